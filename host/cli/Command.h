@@ -1,0 +1,20 @@
+// The plughost command table. Each command lives in its own file and registers itself with a
+// file-level `static const bool registered = registerCommand({...});`.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace plughost {
+
+struct Command {
+    std::string name;    // first argument on the command line: "render", "modules", ...
+    std::string usage;   // one line shown by `plughost help`
+    std::function<int(const std::vector<std::string>& args)> run; // args after the name
+};
+
+bool registerCommand(Command command);
+const std::vector<Command>& commands();
+
+} // namespace plughost

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, configures and builds both presets (default and asan) and runs every
+# test in both. Ends with ctest's summary.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh
+
+status=0
+for preset in default asan; do
+    echo "== preset $preset"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset"
+    ctest --preset "$preset" -j2 || status=1
+done
+exit $status
