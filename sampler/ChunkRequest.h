@@ -1,0 +1,30 @@
+// One entry of RiffChunkReader's request list: which chunk to copy (by the type of its enclosing
+// LIST and its own id) and where the copy, its record count and its offset go.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace sampler {
+
+// Little-endian value of a four-character code: fourcc("RIFF") == 0x46464952.
+constexpr uint32_t fourcc(const char (&code)[5]) {
+    return uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 |
+           uint32_t(uint8_t(code[2])) << 16 | uint32_t(uint8_t(code[3])) << 24;
+}
+
+struct ChunkRequest {
+    std::string label;   // descriptive name, kept with the request; never used for matching
+    uint32_t parentType; // type of the enclosing LIST, or the form type for top-level chunks
+    uint32_t chunkId;    // id of the chunk
+    // Receives a new copy of the whole chunk body (may be null). A later chunk with the same
+    // parent type and id replaces (and frees) an earlier copy.
+    std::unique_ptr<uint8_t[]>* dataOut = nullptr;
+    uint32_t* countOut =
+        nullptr;             // receives body size / recordSize, remainder ignored (may be null)
+    uint32_t recordSize = 1; // size of one record for countOut
+    int32_t* offsetOut = nullptr; // receives the body's byte offset in the file image (may be null)
+};
+
+} // namespace sampler

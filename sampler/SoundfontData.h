@@ -1,0 +1,89 @@
+// One loaded SoundFont file: a reference count, the record count of each chunk the sampler uses
+// and a raw copy of each of those chunk bodies. Nothing here is interpreted at load time; the
+// record readers below decode single records on demand and check every index against its count.
+//
+// Shared read-only by every PresetSelection made from the same file (see SoundfontStore.h).
+#pragma once
+
+#include "sdk3/HostFile.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace sampler {
+
+// Record sizes of the pdta chunks (SoundFont 2.04).
+enum : uint32_t {
+    kPhdrSize = 38,
+    kPbagSize = 4,
+    kPmodSize = 10,
+    kPgenSize = 4,
+    kInstSize = 22,
+    kIbagSize = 4,
+    kImodSize = 10,
+    kIgenSize = 4,
+    kShdrSize = 46,
+};
+
+// sfSampleType bits.
+enum : uint16_t {
+    kSampleMono = 1,
+    kSampleRight = 2,
+    kSampleLeft = 4,
+    kSampleLinked = 8,
+    kSampleRom = 0x8000,
+};
+
+// The fields of a preset header the sampler reads.
+struct PresetHeader {
+    const uint8_t* name = nullptr; // 20 bytes, not necessarily zero-terminated
+    uint16_t preset = 0;
+    uint16_t bank = 0;
+    uint16_t presetBagIndex = 0;
+};
+
+// The fields of a sample header the sampler reads.
+struct SampleHeader {
+    uint32_t start = 0;
+    uint32_t end = 0;
+    uint32_t startLoop = 0;
+    uint32_t endLoop = 0;
+    uint32_t sampleRate = 0;
+    uint8_t originalPitch = 0;
+    int8_t pitchCorrection = 0;
+    uint16_t sampleLink = 0;
+    uint16_t sampleType = 0;
+};
+
+struct SoundfontData {
+    int32_t refCount = 0; // PresetSelections using this file
+
+    // Record counts (smplCount counts 16-bit samples).
+    uint32_t imodCount = 0, ibagCount = 0, instCount = 0, pgenCount = 0, pbagCount = 0,
+             pmodCount = 0, phdrCount = 0, shdrCount = 0, smplCount = 0, igenCount = 0;
+
+    // Raw chunk bodies, null when the chunk was missing. Each holds at least count records.
+    std::unique_ptr<uint8_t[]> pmod, ibag, inst, pgen, imod, pbag, smpl, shdr, phdr, igen;
+
+    // The file's signed 16-bit little-endian samples, smplCount of them (null without sdta/smpl).
+    // The copy comes from operator new[], so it is suitably aligned for int16_t.
+    const int16_t* sampleData() const { return reinterpret_cast<const int16_t*>(smpl.get()); }
+
+    // Record readers. Each returns false (and leaves out untouched) when index is not below the
+    // chunk's record count.
+    bool presetHeader(uint32_t index, PresetHeader& out) const;
+    bool presetBagGenIndex(uint32_t index, uint16_t& genIndex) const;
+    bool presetGenerator(uint32_t index, uint16_t& oper, uint16_t& amount) const;
+    bool instrumentBagIndex(uint32_t index, uint16_t& bagIndex) const;
+    bool instrumentBagGenIndex(uint32_t index, uint16_t& genIndex) const;
+    bool instrumentGenerator(uint32_t index, uint16_t& oper, int16_t& amount) const;
+    bool sampleHeader(uint32_t index, SampleHeader& out) const;
+};
+
+// Reads the whole file through the host and copies the sample data and the nine pdta chunks into
+// data. Returns 0 when the file is a RIFF form of type "sfbk", 1 otherwise. Missing chunks are not
+// an error (their pointer stays null and their count 0). Neither closes the file nor touches
+// data.refCount.
+uint8_t loadSoundfont(SoundfontData& data, mp::HostFile& file);
+
+} // namespace sampler
