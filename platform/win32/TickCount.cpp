@@ -4,6 +4,8 @@
 
 namespace plugkit {
 
-uint32_t tickCountMs() { return static_cast<uint32_t>(GetTickCount()); }
+uint32_t tickCountMs() {
+    return static_cast<uint32_t>(GetTickCount());
+}
 
 } // namespace plugkit
