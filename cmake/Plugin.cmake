@@ -6,6 +6,12 @@
 # docs/module-descriptions.md) are merged into <name>.json beside the library.
 function(plugkit_add_plugin)
     cmake_parse_arguments(P "" "NAME" "SOURCES;LINK;EXPORTS;DESCRIPTIONS" ${ARGN})
+    if(NOT P_SOURCES)
+        # A plug-in folder that holds no sources yet builds nothing (its framework alone has no
+        # entry points to export).
+        message(STATUS "plug-in ${P_NAME}: no sources yet, not built")
+        return()
+    endif()
     add_library(${P_NAME} MODULE ${P_SOURCES})
     target_link_libraries(${P_NAME} PRIVATE ${P_LINK})
     set_target_properties(${P_NAME} PROPERTIES
@@ -16,6 +22,11 @@ function(plugkit_add_plugin)
         list(JOIN P_EXPORTS "; " syms)
         file(WRITE ${script} "{ global: ${syms}; local: *; };\n")
         target_link_options(${P_NAME} PRIVATE "-Wl,--version-script=${script}" "-Wl,--no-undefined")
+        # The entry points live in the framework's static library; nothing in a plug-in that has
+        # no modules yet refers to them, so ask the linker to pull them in.
+        foreach(sym IN LISTS P_EXPORTS)
+            target_link_options(${P_NAME} PRIVATE "-Wl,--undefined=${sym}")
+        endforeach()
         set_property(TARGET ${P_NAME} APPEND PROPERTY LINK_DEPENDS ${script})
     else()
         target_link_options(${P_NAME} PRIVATE -static-libgcc -static-libstdc++ -Wl,--kill-at)
