@@ -51,11 +51,6 @@ private:
 // A pin callback: a member function of the owning module without arguments.
 using MpGuiCallback = void (MpGuiBase::*)();
 
-// Creates a module of class M for the factory's GUI slot.
-template <class M> IMpUnknown* createGuiModule(IMpUnknown* hostObject) {
-    return static_cast<IMpUserInterface*>(new M(hostObject));
-}
-
 } // namespace mp
 
 #include "sdk3/MpGuiPin.h"
