@@ -1,0 +1,82 @@
+// "QO Sample Player": plays one note at a time from the SoundFont selection a sample loader
+// publishes. A rising gate (or a rising retrigger while the gate is high) starts a note; the pitch
+// input picks the key and sets the playback rate continuously, the velocity input picks velocity
+// layers. Every zone that matches becomes one SampleLayer; the layers are interpolated, panned and
+// summed into the left and right outputs. There is no envelope: a note sounds until its samples
+// end, until the next note replaces it, or for ever when it loops.
+#pragma once
+
+#include "sampler/RenderRoutines.h"
+#include "sampler/SampleLayer.h"
+#include "sampler/SincTable.h"
+#include "sampler/SoundfontUser.h"
+#include "sdk3/MpBase.h"
+
+#include <vector>
+
+class SoundfontOscillator2 : public mp::MpBase, public sampler::soundfontUser {
+public:
+    enum Pin : int32_t {
+        PIN_HANDLE = 0,
+        PIN_PITCH = 1,
+        PIN_RETRIGGER = 2,
+        PIN_GATE = 3,
+        PIN_VELOCITY = 4,
+        PIN_INTERPOLATION = 5,
+        PIN_LEFT = 6,
+        PIN_RIGHT = 7,
+    };
+
+    explicit SoundfontOscillator2(mp::IMpUnknown* hostObject);
+
+    // Takes the shared interpolation table and declares the outputs silent.
+    int32_t MP_STDCALL Activate() override;
+    // Declares the outputs silent (the base would declare them streaming).
+    void OnStartEvent() override;
+    // Starts notes on gate and retrigger edges of non-streaming inputs; follows the pitch input's
+    // streaming state.
+    void AfterPinUpdates() override;
+
+private:
+    using Routine = void (SoundfontOscillator2::*)(int32_t offset, int32_t count);
+
+    // position: a sample index in the current block, or -1 for the event group's time.
+    void startNote(int32_t position);
+    void buildLayers(int channel, int key, int velocity);
+    // Called by the render routines when the last layer has ended.
+    void endVoice(int32_t position);
+    // Picks the render routine for playing, pitch streaming and the interpolation pin.
+    void chooseRenderRoutine(int32_t position);
+
+    // The renderer while gate or retrigger streams: finds their edges sample by sample and hands
+    // the runs in between to the current render routine.
+    void scanGateAndRender(int32_t offset, int32_t count);
+    void renderSilence(int32_t offset, int32_t count);
+    void renderNearest(int32_t offset, int32_t count);
+    void renderNearestModulated(int32_t offset, int32_t count);
+    void renderLinear(int32_t offset, int32_t count);
+    void renderLinearModulated(int32_t offset, int32_t count);
+    void renderCubic(int32_t offset, int32_t count);
+    void renderCubicModulated(int32_t offset, int32_t count);
+    void renderSinc8(int32_t offset, int32_t count);
+    void renderSinc8Modulated(int32_t offset, int32_t count);
+    template <sampler::Interpolation kind, bool modulated>
+    void renderLayers(int32_t offset, int32_t count);
+
+    // Pins, declared in the order 0, 5, 1, 2, 3, 4, 6, 7.
+    mp::MpControlPin<int, mp::MP_PIN_INPUT, mp::PDT_INT> pinHandle;         // 0
+    mp::MpControlPin<int, mp::MP_PIN_INPUT, mp::PDT_ENUM> pinInterpolation; // 5
+    mp::MpAudioPin<mp::MP_PIN_INPUT> pinPitch;                              // 1
+    mp::MpAudioPin<mp::MP_PIN_INPUT> pinRetrigger;                          // 2
+    mp::MpAudioPin<mp::MP_PIN_INPUT> pinGate;                               // 3
+    mp::MpAudioPin<mp::MP_PIN_INPUT> pinVelocity;                           // 4
+    mp::MpAudioPin<mp::MP_PIN_OUTPUT> pinLeft;                              // 6
+    mp::MpAudioPin<mp::MP_PIN_OUTPUT> pinRight;                             // 7
+
+    std::vector<sampler::SampleLayer> layers;
+    const sampler::SincTable* sinc = nullptr;
+    bool gateState = false;
+    bool retriggerState = false;
+    bool playing = false;
+    Routine currentRoutine = &SoundfontOscillator2::renderSilence;
+};

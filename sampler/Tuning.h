@@ -1,0 +1,43 @@
+// Note and rate arithmetic of the sample player: which key and velocity a note selects, the
+// pitch-input value at which a sample plays at its recorded rate, and the phase increment.
+#pragma once
+
+#include <cstdint>
+
+namespace sampler {
+
+// 1/120 rounded to single precision: one semitone of the pitch input (0.1 per octave).
+inline constexpr float kSemitone = 1.0f / 120.0f;
+
+// The phase counts 2^-24 samples; this many make one sample.
+inline constexpr double kPhaseOne = 16777216.0;
+
+// The largest increment the phase arithmetic can carry: just under 128 samples per output sample.
+inline constexpr int32_t kMaxIncrement = INT32_MAX;
+
+// Key selected by a pitch-input value: 0.5 is key 69, 1/120 a semitone; nearest key, 0..127.
+int keyFromPitch(float pitch);
+
+// Velocity 0..127 from the 0..1 velocity input, truncated.
+int velocityFromInput(float velocity);
+
+// The generator values and sample-header fields the tuning depends on.
+struct TuningSource {
+    int key;             // the note's key
+    int rootKey;         // overridingRootKey, or the sample's original pitch
+    int fineTune;        // generator 52, cents
+    int pitchCorrection; // the sample header's chPitchCorrection, cents
+    int coarseTune;      // generator 51, semitones
+};
+
+// Pitch-input value at which the sample plays at its recorded rate.
+float referencePitch(const TuningSource& source);
+
+// scaleTuning (generator 56, cents per key) as the factor on the pitch distance.
+float pitchScale(int scaleTuning);
+
+// Phase step per output sample, in 2^-24 samples, for a pitch-input value. Clamped to
+// 0..kMaxIncrement (a NaN pitch gives 0).
+int32_t phaseIncrement(float pitch, float refPitch, float scale, float rateRatio);
+
+} // namespace sampler
