@@ -1,0 +1,120 @@
+#include "host/common/FileServices.h"
+
+#include "host/common/Utf16.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace plughost {
+
+namespace fs = std::filesystem;
+
+class FileServices::File final : public mp::HostFile {
+public:
+    File(FileServices& owner, std::vector<char> bytes) : owner(owner), bytes(std::move(bytes)) {}
+    ~File() = default;
+
+    int32_t MP_STDCALL close() override {
+        ++owner.tally.closes;
+        closed = true;
+        return 0;
+    }
+    int32_t MP_STDCALL getSize(int32_t* size) override {
+        *size = static_cast<int32_t>(bytes.size());
+        return 0;
+    }
+    // Copies the file's first byteCount bytes (no more than the file holds).
+    int32_t MP_STDCALL read(void* buffer, int32_t byteCount) override {
+        ++owner.tally.reads;
+        if (buffer == nullptr || byteCount < 0) {
+            return -1;
+        }
+        const size_t n = std::min(bytes.size(), static_cast<size_t>(byteCount));
+        std::memcpy(buffer, bytes.data(), n);
+        return 0;
+    }
+
+    bool isClosed() const { return closed; }
+
+private:
+    FileServices& owner;
+    std::vector<char> bytes;
+    bool closed = false;
+};
+
+FileServices::FileServices() = default;
+FileServices::~FileServices() = default;
+
+bool FileServices::resolve(const std::u16string& name, std::u16string& fullPath) const {
+    if (name.empty()) {
+        return false;
+    }
+    std::error_code ec;
+    const fs::path path(toUtf8(name));
+    if (path.is_absolute()) {
+        if (!fs::is_regular_file(path, ec)) {
+            return false;
+        }
+        fullPath = name;
+        return true;
+    }
+    for (const std::string& folder : searchFolders) {
+        const fs::path candidate = fs::path(folder) / path;
+        if (fs::is_regular_file(candidate, ec)) {
+            fullPath = toUtf16(candidate.string());
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t FileServices::findFullPath(const char16_t* name, int32_t capacity, char16_t* out) const {
+    const std::u16string given = name != nullptr ? std::u16string(name) : std::u16string();
+    std::u16string full;
+    const bool found = resolve(given, full);
+    const std::u16string& text = found ? full : given;
+    if (out != nullptr && capacity > 0) {
+        const size_t n = std::min(text.size(), static_cast<size_t>(capacity - 1));
+        std::copy_n(text.begin(), n, out);
+        out[n] = u'\0';
+    }
+    return found ? 0 : -1;
+}
+
+int32_t FileServices::openHostFile(const char16_t* name, mp::HostFile** file) {
+    *file = nullptr;
+    std::u16string full;
+    if (name == nullptr || !resolve(name, full)) {
+        ++tally.failedOpens;
+        return -1;
+    }
+    std::ifstream in(fs::path(toUtf8(full)), std::ios::binary);
+    if (!in.is_open()) {
+        ++tally.failedOpens;
+        return -1;
+    }
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        ++tally.failedOpens;
+        return -1;
+    }
+    if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
+        ++tally.failedOpens; // getSize reports 32 bits
+        return -1;
+    }
+    files.push_back(std::make_unique<File>(*this, std::move(bytes)));
+    opened.push_back(full);
+    ++tally.opens;
+    *file = files.back().get();
+    return 0;
+}
+
+int32_t FileServices::openFiles() const {
+    return static_cast<int32_t>(
+        std::count_if(files.begin(), files.end(), [](const auto& f) { return !f->isClosed(); }));
+}
+
+} // namespace plughost

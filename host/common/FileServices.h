@@ -1,0 +1,62 @@
+// The host's file services for plug-ins: resolving a file name against the host's search path
+// and handing out HostFile objects. Used by the audio host and the GUI host alike.
+//
+// Resolution: an absolute path is taken as it is; otherwise the first search folder (in the
+// order given) that holds a regular file of that name wins.
+#pragma once
+
+#include "sdk3/HostFile.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plughost {
+
+class FileServices {
+public:
+    FileServices();
+    ~FileServices();
+    FileServices(const FileServices&) = delete;
+    FileServices& operator=(const FileServices&) = delete;
+
+    void setSearchPath(std::vector<std::string> folders) { searchFolders = std::move(folders); }
+    void addSearchFolder(std::string folder) { searchFolders.push_back(std::move(folder)); }
+    const std::vector<std::string>& searchPath() const { return searchFolders; }
+
+    // The full path of name, or false when no file of that name is found.
+    bool resolve(const std::u16string& name, std::u16string& fullPath) const;
+
+    // findFullPath slot: writes the full path (or, when nothing is found, the name as given)
+    // zero-terminated into out, cut to capacity characters including the zero. Returns 0 when
+    // the file was found, -1 otherwise.
+    int32_t findFullPath(const char16_t* name, int32_t capacity, char16_t* out) const;
+    // openHostFile slot: reads the resolved file whole and hands out a HostFile; 0 on success,
+    // -1 (and null) when the name does not resolve or cannot be read.
+    int32_t openHostFile(const char16_t* name, mp::HostFile** file);
+
+    // What the plug-ins did, for tests.
+    struct Counts {
+        int32_t opens = 0;       // successful openHostFile calls
+        int32_t failedOpens = 0; // openHostFile calls that returned -1
+        int32_t reads = 0;       // read calls on any handed-out file
+        int32_t closes = 0;      // close calls (a second close of one file counts too)
+    };
+    const Counts& counts() const { return tally; }
+    // Files handed out and not yet closed.
+    int32_t openFiles() const;
+    // The full paths opened successfully, in order.
+    const std::vector<std::u16string>& openedPaths() const { return opened; }
+
+private:
+    class File;
+    std::vector<std::string> searchFolders;
+    // Every handed-out file stays alive until the services go, so a late or repeated close by a
+    // plug-in touches valid memory.
+    std::vector<std::unique_ptr<File>> files;
+    std::vector<std::u16string> opened;
+    Counts tally;
+};
+
+} // namespace plughost

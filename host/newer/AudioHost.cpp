@@ -1,0 +1,108 @@
+#include "host/newer/AudioHost.h"
+
+#include <cstring>
+
+namespace plughost {
+
+int32_t AudioHostCall::intValue() const {
+    int32_t v = 0;
+    if (bytes.size() == sizeof v) {
+        std::memcpy(&v, bytes.data(), sizeof v);
+    }
+    return v;
+}
+
+float AudioHostCall::floatValue() const {
+    float v = 0;
+    if (bytes.size() == sizeof v) {
+        std::memcpy(&v, bytes.data(), sizeof v);
+    }
+    return v;
+}
+
+std::u16string AudioHostCall::textValue() const {
+    std::u16string text(bytes.size() / 2, u'\0');
+    std::memcpy(text.data(), bytes.data(), text.size() * 2);
+    return text;
+}
+
+int32_t AudioHost::QueryInterface(const mp::MpGuid* iid, void** object) {
+    if (mp::sameGuid(*iid, mp::MP_IID_UNKNOWN) || mp::sameGuid(*iid, mp::MP_IID_AUDIO_HOST)) {
+        *object = static_cast<mp::IMpAudioHost*>(this);
+        AddRef();
+        return mp::STATUS_OK;
+    }
+    *object = nullptr;
+    return mp::STATUS_UNSUPPORTED;
+}
+
+int32_t AudioHost::AddRef() {
+    return ++references;
+}
+
+int32_t AudioHost::Release() {
+    ++releases;
+    return --references;
+}
+
+int32_t AudioHost::SendPinValue(int32_t time, int32_t pinId, int32_t size, const void* data) {
+    AudioHostCall call{AudioHostCall::Kind::PinValue, currentBlock, time, pinId, {}, false};
+    if (size > 0 && data != nullptr) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        call.bytes.assign(bytes, bytes + size);
+    }
+    recorded.push_back(std::move(call));
+    return mp::STATUS_OK;
+}
+
+int32_t AudioHost::SendPinStreaming(int32_t time, int32_t pinId, int32_t streaming) {
+    recorded.push_back(
+        {AudioHostCall::Kind::PinStreaming, currentBlock, time, pinId, {}, streaming != 0});
+    return mp::STATUS_OK;
+}
+
+int32_t AudioHost::RequestSleep() {
+    ++sleeps;
+    recorded.push_back({AudioHostCall::Kind::Sleep, currentBlock, 0, 0, {}, false});
+    return mp::STATUS_OK;
+}
+
+int32_t AudioHost::GetBlockSize(int32_t* size) {
+    *size = blockSize;
+    return mp::STATUS_OK;
+}
+
+int32_t AudioHost::GetSampleRate(float* rate) {
+    *rate = sampleRate;
+    return mp::STATUS_OK;
+}
+
+int32_t AudioHost::findFullPath(const char16_t* fileName, int32_t capacity, char16_t* fullPath) {
+    return fileServices.findFullPath(fileName, capacity, fullPath);
+}
+
+int32_t AudioHost::openHostFile(const char16_t* fileName, mp::HostFile** file) {
+    return fileServices.openHostFile(fileName, file);
+}
+
+std::vector<AudioHostCall> AudioHost::callsOf(AudioHostCall::Kind kind) const {
+    std::vector<AudioHostCall> out;
+    for (const AudioHostCall& c : recorded) {
+        if (c.kind == kind) {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::vector<AudioHostCall> AudioHost::callsFor(AudioHostCall::Kind kind, int32_t pinId) const {
+    std::vector<AudioHostCall> out;
+    for (const AudioHostCall& c : recorded) {
+        if (c.kind == kind && c.pinId == pinId) {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+} // namespace plughost

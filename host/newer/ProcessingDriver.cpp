@@ -1,0 +1,219 @@
+#include "host/newer/ProcessingDriver.h"
+
+#include "host/common/Utf16.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace plughost {
+
+namespace {
+
+std::vector<uint8_t> bytesOf(const void* data, size_t size) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    return std::vector<uint8_t>(p, p + size);
+}
+
+// The value bytes a host sends for a pin's default text.
+std::vector<uint8_t> defaultBytes(const PinDescription& pin) {
+    switch (pin.datatype) {
+    case mp::PDT_TEXT: {
+        const std::u16string text = toUtf16(pin.defaultValue);
+        return bytesOf(text.data(), text.size() * sizeof(char16_t));
+    }
+    case mp::PDT_FLOAT: {
+        const float v = std::strtof(pin.defaultValue.c_str(), nullptr);
+        return bytesOf(&v, sizeof v);
+    }
+    case mp::PDT_BOOL: {
+        const int32_t v = (pin.defaultValue == "1" || pin.defaultValue == "true") ? 1 : 0;
+        return bytesOf(&v, sizeof v);
+    }
+    default: { // int, enum
+        const auto v = static_cast<int32_t>(std::strtol(pin.defaultValue.c_str(), nullptr, 10));
+        return bytesOf(&v, sizeof v);
+    }
+    }
+}
+
+} // namespace
+
+ProcessingDriver::ProcessingDriver(const NewerPlugin& plugin, const std::u16string& id,
+                                   AudioHost& audioHost)
+    : audio(audioHost) {
+    host.offer(mp::MP_IID_AUDIO_HOST, static_cast<mp::IMpAudioHost*>(&audio));
+    const ModuleDescription* described = plugin.description().module(id);
+    if (described == nullptr) {
+        failure = "no description of module \"" + toUtf8(id) + "\"";
+        return;
+    }
+    moduleDescription = *described;
+    mp::IMpUnknown* unknown = nullptr;
+    created = plugin.createModule(id, mp::MP_KIND_PROCESSING, &host, &unknown);
+    if (created != mp::STATUS_OK || unknown == nullptr) {
+        failure = "CreateModule(\"" + toUtf8(id) + "\", 0) returned " + std::to_string(created);
+        return;
+    }
+    void* asPlugin = nullptr;
+    unknown->QueryInterface(&mp::MP_IID_PLUGIN, &asPlugin);
+    unknown->Release(); // the IMpPlugin reference (if any) keeps the module
+    if (asPlugin == nullptr) {
+        failure = "module \"" + toUtf8(id) + "\" does not offer IMpPlugin";
+        return;
+    }
+    module = static_cast<mp::IMpPlugin*>(asPlugin);
+    const int32_t blockSize = std::max<int32_t>(audio.getBlockSize(), 1);
+    for (const PinDescription& pin : moduleDescription.pins) {
+        if (pin.datatype == mp::PDT_AUDIO) {
+            std::vector<float>& b = buffers[pin.index];
+            b.assign(static_cast<size_t>(blockSize), 0.0f);
+            attached[pin.index] = module->AttachBuffer(pin.index, b.data());
+        }
+    }
+    activated = module->Activate();
+}
+
+ProcessingDriver::~ProcessingDriver() {
+    if (module != nullptr) {
+        module->Release();
+    }
+}
+
+void ProcessingDriver::queue(Pending event) {
+    pending.push_back(std::move(event));
+}
+
+void ProcessingDriver::setBytes(int32_t pin, std::vector<uint8_t> bytes, int32_t time,
+                                Storage storage) {
+    queue({time, mp::EVT_PIN_SET, pin, std::move(bytes), storage});
+}
+
+void ProcessingDriver::setInt(int32_t pin, int32_t value, int32_t time) {
+    setBytes(pin, bytesOf(&value, sizeof value), time);
+}
+
+void ProcessingDriver::setText(int32_t pin, const std::u16string& value, int32_t time) {
+    setBytes(pin, bytesOf(value.data(), value.size() * sizeof(char16_t)), time, Storage::Pointer);
+}
+
+void ProcessingDriver::streamStart(int32_t pin, int32_t time) {
+    queue({time, mp::EVT_STREAM_START, pin, {}, Storage::Auto});
+}
+
+void ProcessingDriver::streamStop(int32_t pin, int32_t time) {
+    queue({time, mp::EVT_STREAM_STOP, pin, {}, Storage::Auto});
+}
+
+void ProcessingDriver::otherEvent(int32_t pin, int32_t time) {
+    queue({time, mp::EVT_PIN_OTHER, pin, {}, Storage::Auto});
+}
+
+void ProcessingDriver::startEvent(int32_t time) {
+    queue({time, mp::EVT_START, 0, {}, Storage::Auto});
+}
+
+void ProcessingDriver::queueDefaults() {
+    for (const PinDescription& pin : moduleDescription.pins) {
+        if (pin.direction != PinDirection::In) {
+            continue;
+        }
+        if (pin.datatype == mp::PDT_AUDIO) {
+            fill(pin.index, std::strtof(pin.defaultValue.c_str(), nullptr));
+            streamStop(pin.index);
+        } else {
+            setBytes(pin.index, defaultBytes(pin));
+        }
+    }
+}
+
+void ProcessingDriver::start() {
+    queueDefaults();
+    startEvent(0);
+}
+
+float* ProcessingDriver::buffer(int32_t pin) {
+    const auto found = buffers.find(pin);
+    return found == buffers.end() ? nullptr : found->second.data();
+}
+
+void ProcessingDriver::fill(int32_t pin, float value) {
+    const auto found = buffers.find(pin);
+    if (found != buffers.end()) {
+        std::fill(found->second.begin(), found->second.end(), value);
+    }
+}
+
+void ProcessingDriver::processBlock(int32_t count) {
+    // Stable: events at one time keep the order they were queued in.
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const Pending& a, const Pending& b) { return a.time < b.time; });
+    blockData.clear();
+    std::vector<mp::MpEventRecord> records;
+    records.reserve(pending.size());
+    for (Pending& p : pending) {
+        mp::MpEventRecord r{};
+        r.time = p.time;
+        r.type = p.type;
+        r.pinId = p.pin;
+        r.size = static_cast<int32_t>(p.bytes.size());
+        const bool inlined = p.storage == Storage::Inline ||
+                             (p.storage == Storage::Auto && p.bytes.size() <= sizeof r.inlineData);
+        if (inlined) {
+            std::memcpy(r.inlineData, p.bytes.data(),
+                        std::min(p.bytes.size(), sizeof r.inlineData));
+        } else {
+            blockData.push_back(std::move(p.bytes));
+            r.dataPtr = blockData.back().data();
+        }
+        records.push_back(r);
+    }
+    pending.clear();
+    runBlock(count, records);
+}
+
+void ProcessingDriver::processEvents(int32_t count, std::vector<mp::MpEventRecord> records) {
+    pending.clear();
+    runBlock(count, records);
+}
+
+void ProcessingDriver::runBlock(int32_t count, std::vector<mp::MpEventRecord>& records) {
+    const int32_t blockSize = std::max<int32_t>(audio.getBlockSize(), 1);
+    if (count < 0 || count > blockSize) {
+        count = blockSize; // the buffers hold one host block
+    }
+    audio.setCurrentBlock(blocks);
+    ++blocks;
+    if (module == nullptr) {
+        return;
+    }
+    if (asleep && records.empty()) {
+        holdOutputs(count);
+        return;
+    }
+    asleep = false;
+    for (size_t i = 0; i + 1 < records.size(); ++i) {
+        records[i].next = &records[i + 1];
+    }
+    if (!records.empty()) {
+        records.back().next = nullptr;
+    }
+    const int32_t sleepsBefore = audio.sleepRequests();
+    module->ProcessBlock(count, records.empty() ? nullptr : records.data());
+    ++calls;
+    lastCount = count;
+    asleep = audio.sleepRequests() > sleepsBefore;
+}
+
+void ProcessingDriver::holdOutputs(int32_t count) {
+    for (const PinDescription& pin : moduleDescription.pins) {
+        if (pin.datatype != mp::PDT_AUDIO || pin.direction != PinDirection::Out) {
+            continue;
+        }
+        std::vector<float>& b = buffers[pin.index];
+        const float last = lastCount > 0 ? b[static_cast<size_t>(lastCount - 1)] : 0.0f;
+        std::fill(b.begin(), b.begin() + count, last);
+    }
+}
+
+} // namespace plughost

@@ -1,0 +1,115 @@
+// Drives one processing module as the host does: creates it (kind 0) with a host object offering
+// the given AudioHost, attaches a block buffer to every audio pin of its description, activates
+// it, then runs blocks. Each block's queued events become the module's time-ordered event list
+// (values inline or by pointer, stream start/stop, the start event). A module that asked to sleep
+// is not called again until an event is queued for it; meanwhile its audio outputs hold their
+// last sample.
+//
+//     AudioHost audio(64, 44100.0f);
+//     ProcessingDriver driver(*plugin, u"QO Sample Player", audio);
+//     driver.start();                 // description defaults + start event at 0
+//     driver.setInt(0, handle, 10);   // a value at sample 10
+//     driver.processBlock();
+//     audio.calls() ...; driver.buffer(3)[0] ...
+//
+// One AudioHost per driver: sleep requests are read from its record.
+#pragma once
+
+#include "host/common/HostObject.h"
+#include "host/newer/AudioHost.h"
+#include "host/newer/NewerPlugin.h"
+#include "sdk3/IMpPlugin.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace plughost {
+
+class ProcessingDriver {
+public:
+    // Creates, attaches and activates. On failure ok() is false and error() says why; no other
+    // call reaches the module then.
+    ProcessingDriver(const NewerPlugin& plugin, const std::u16string& id, AudioHost& audioHost);
+    // Releases the module (it must go before the plug-in is unloaded).
+    ~ProcessingDriver();
+    ProcessingDriver(const ProcessingDriver&) = delete;
+    ProcessingDriver& operator=(const ProcessingDriver&) = delete;
+
+    bool ok() const { return module != nullptr; }
+    int32_t createStatus() const { return created; }
+    const std::string& error() const { return failure; }
+    mp::IMpPlugin* plugin() const { return module; }
+    HostObject& hostObject() { return host; }
+    AudioHost& audioHost() { return audio; }
+    const ModuleDescription& description() const { return moduleDescription; }
+    // Results of the AttachBuffer and Activate calls made by the constructor.
+    const std::map<int32_t, int32_t>& attachResults() const { return attached; }
+    int32_t activateResult() const { return activated; }
+
+    // How a value's bytes travel in its event record.
+    enum class Storage {
+        Auto,    // inline when it fits in 8 bytes, else by pointer
+        Inline,  // in the record's inline bytes (at most 8 are copied)
+        Pointer, // by dataPtr
+    };
+    // Events for the next block, at a sample time in it.
+    void setBytes(int32_t pin, std::vector<uint8_t> bytes, int32_t time = 0,
+                  Storage storage = Storage::Auto);
+    void setInt(int32_t pin, int32_t value, int32_t time = 0);
+    void setText(int32_t pin, const std::u16string& value, int32_t time = 0);
+    void streamStart(int32_t pin, int32_t time = 0);
+    void streamStop(int32_t pin, int32_t time = 0);
+    void otherEvent(int32_t pin, int32_t time = 0); // type 103
+    void startEvent(int32_t time = 0);
+    // Every input pin's default from the description at time 0: control pins as a value, audio
+    // inputs as a constant buffer and a stream stop.
+    void queueDefaults();
+    // What the host does before the first block: queueDefaults, then the start event at 0.
+    void start();
+
+    // An audio pin's block buffer (the host's; module outputs land here), or null.
+    float* buffer(int32_t pin);
+    void fill(int32_t pin, float value);
+
+    // Runs one block of count samples (-1: the host's block size; at most that).
+    void processBlock(int32_t count = -1);
+    // Runs one block with exactly these records, linked in the order given (not sorted), after
+    // any queued events are dropped. For lists a host would not build.
+    void processEvents(int32_t count, std::vector<mp::MpEventRecord> records);
+
+    bool sleeping() const { return asleep; }
+    // ProcessBlock calls made so far, and blocks run (called or skipped while asleep).
+    int32_t processCalls() const { return calls; }
+    int32_t blocksRun() const { return blocks; }
+
+private:
+    struct Pending {
+        int32_t time;
+        int32_t type;
+        int32_t pin;
+        std::vector<uint8_t> bytes;
+        Storage storage;
+    };
+    void queue(Pending event);
+    void runBlock(int32_t count, std::vector<mp::MpEventRecord>& records);
+    void holdOutputs(int32_t count);
+
+    AudioHost& audio;
+    HostObject host;
+    ModuleDescription moduleDescription;
+    mp::IMpPlugin* module = nullptr;
+    int32_t created = 0;
+    int32_t activated = 0;
+    std::string failure;
+    std::map<int32_t, int32_t> attached;
+    std::map<int32_t, std::vector<float>> buffers; // audio pin -> block buffer
+    std::vector<Pending> pending;
+    std::vector<std::vector<uint8_t>> blockData; // value bytes referenced by dataPtr this block
+    bool asleep = false;
+    int32_t calls = 0;
+    int32_t blocks = 0;
+    int32_t lastCount = 0;
+};
+
+} // namespace plughost
