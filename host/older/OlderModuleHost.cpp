@@ -1,0 +1,578 @@
+#include "host/older/OlderModuleHost.h"
+
+#include "host/midi/SmfReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace plughost::older {
+
+namespace {
+
+// Pins are never asked beyond this many descriptions: a module that describes pins without end
+// cannot hang the host.
+constexpr int32_t kMaxDescriptions = 4096;
+
+std::optional<std::string> copyText(const char* text) {
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(text);
+}
+
+std::optional<double> parseNumber(const std::optional<std::string>& text) {
+    if (!text || text->empty()) {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text->c_str(), &end);
+    if (end == text->c_str()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+OlderModuleHost::OlderModuleHost(const OlderPlugin& plugin, OlderHostOptions options)
+    : plugin_(plugin), options_(options), now_(options.startClock),
+      blockStart_(options.startClock) {
+    options_.blockSize = std::max<int32_t>(1, options_.blockSize);
+}
+
+std::unique_ptr<OlderModuleHost> OlderModuleHost::create(const OlderPlugin& plugin,
+                                                         OlderHostOptions options,
+                                                         std::string& error, int32_t index) {
+    std::unique_ptr<OlderModuleHost> host(new OlderModuleHost(plugin, options));
+    void* made = plugin.makeModule(index, sdk2::MODULE_TYPE_PROCESSING, &callback,
+                                   reinterpret_cast<intptr_t>(host.get()));
+    if (made == nullptr) {
+        error = plugin.library().path() + ": makeModule made no processing module";
+        return nullptr;
+    }
+    auto* record = static_cast<sdk2::ModuleRecord*>(made);
+    if (record->magic != sdk2::MODULE_RECORD_MAGIC) {
+        error = plugin.library().path() + ": makeModule returned a record without its magic word";
+        return nullptr; // not ours to close: we cannot trust its dispatcher
+    }
+    host->record_ = record;
+    host->process_ = record->process;
+    return host;
+}
+
+OlderModuleHost::~OlderModuleHost() {
+    close();
+}
+
+intptr_t OlderModuleHost::dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer,
+                                   float extra) {
+    if (record_ == nullptr) {
+        return 0;
+    }
+    const size_t entry = calls_.size();
+    calls_.push_back(OlderCall{OlderCall::Kind::Dispatch, clock(), opcode, index, value,
+                               reinterpret_cast<uintptr_t>(pointer), extra, 0, std::nullopt});
+    callClock_ = clock();
+    inCall_ = true;
+    const intptr_t result = record_->dispatcher(record_, opcode, index, value, pointer, extra);
+    inCall_ = false;
+    calls_[entry].result = result;
+    if (opcode == sdk2::DISPATCH_CLOSE) {
+        record_ = nullptr;
+        process_ = nullptr;
+    }
+    return result;
+}
+
+void OlderModuleHost::describePins() {
+    descriptions_.clear();
+    pins_.clear();
+    for (int32_t j = 0; j < kMaxDescriptions; ++j) {
+        sdk2::SEPinProperties p{};
+        if (dispatch(sdk2::DISPATCH_GET_PIN_PROPERTIES, j, 0, &p) == 0) {
+            break;
+        }
+        HostPinDescription d{j,
+                             sdk2::describesProcessingPin(p.flags),
+                             p,
+                             copyText(p.name) ? *copyText(p.name) : "",
+                             copyText(p.defaultValue),
+                             copyText(p.extra)};
+        descriptions_.push_back(d);
+        if (d.getsPin) {
+            pins_.push_back(HostPin{j, p.direction, p.datatype, p.flags, d.name, d.defaultValue,
+                                    d.extra, p.variable});
+        }
+    }
+    const size_t described = pins_.size();
+    const bool duplicateLast = !descriptions_.empty() && descriptions_.back().getsPin &&
+                               (descriptions_.back().raw.flags & sdk2::IO_DUPLICATE_LAST) != 0;
+    const size_t total = options_.reportedPinCount
+                             ? static_cast<size_t>(std::max(0, *options_.reportedPinCount))
+                             : described + static_cast<size_t>(std::max(0, options_.duplicatePins));
+    if (total < described) {
+        pins_.resize(total);
+    }
+    while (pins_.size() < total) {
+        HostPin pin;
+        if (duplicateLast) {
+            pin = pins_[described - 1];
+            pin.variable = nullptr; // repeats keep their values in the pin's own storage
+        }
+        pins_.push_back(pin);
+    }
+    described_ = true;
+}
+
+int32_t OlderModuleHost::reportedPinCount() const {
+    if (options_.reportedPinCount) {
+        return *options_.reportedPinCount;
+    }
+    return static_cast<int32_t>(pins_.size());
+}
+
+double OlderModuleHost::startValue(int32_t pin) const {
+    if (state_[pin].preset) {
+        return *state_[pin].preset;
+    }
+    const auto value = parseNumber(pins_[pin].defaultValue).value_or(0.0);
+    return pins_[pin].datatype == sdk2::DT_FSAMPLE ? value / 10.0 : value;
+}
+
+void OlderModuleHost::open() {
+    if (record_ == nullptr || opened_) {
+        return;
+    }
+    if (!described_) {
+        describePins();
+    }
+    state_.resize(pins_.size());
+    for (size_t i = 0; i < pins_.size(); ++i) {
+        if (pins_[i].datatype == sdk2::DT_FSAMPLE) {
+            state_[i].buffer.assign(static_cast<size_t>(options_.blockSize), 0.0f);
+        }
+    }
+    dispatch(sdk2::DISPATCH_SET_SAMPLE_RATE, 0, 0, nullptr, options_.sampleRate);
+    dispatch(sdk2::DISPATCH_SET_BLOCK_SIZE, 0, options_.blockSize);
+    blockStart_ = now_;
+    for (int32_t i = 0; i < static_cast<int32_t>(pins_.size()); ++i) {
+        if (pins_[i].direction != sdk2::DR_IN) {
+            continue;
+        }
+        const double value = startValue(i);
+        if (pins_[i].datatype == sdk2::DT_FSAMPLE) {
+            state_[i].current = static_cast<float>(value);
+            std::fill(state_[i].buffer.begin(), state_[i].buffer.end(), state_[i].current);
+        } else {
+            writeVariable(i, value);
+        }
+    }
+    writeBufferAddresses();
+    dispatch(sdk2::DISPATCH_OPEN);
+    opened_ = true;
+    openTime_ = now_;
+    // The modules rely on one report of every input pin before their first process call.
+    for (int32_t i = 0; i < static_cast<int32_t>(pins_.size()); ++i) {
+        if (pins_[i].direction != sdk2::DR_IN) {
+            continue;
+        }
+        const int32_t status = state_[i].streaming ? sdk2::PIN_STREAMING : sdk2::PIN_CHANGED_ONCE;
+        std::optional<double> value;
+        if (pins_[i].datatype != sdk2::DT_FSAMPLE) {
+            value = startValue(i);
+        }
+        enqueue(now_, sdk2::HostEvent{0, sdk2::EVENT_PIN_STATUS, status, 0, i}, value);
+    }
+}
+
+void OlderModuleHost::close() {
+    if (record_ != nullptr) {
+        dispatch(sdk2::DISPATCH_CLOSE);
+    }
+}
+
+void OlderModuleHost::setInput(int32_t pin, double value, std::optional<uint64_t> at,
+                               int32_t status) {
+    if (!described_) {
+        describePins();
+    }
+    if (!validPin(pin)) {
+        return;
+    }
+    if (state_.size() < pins_.size()) {
+        state_.resize(pins_.size());
+    }
+    if (!opened_) {
+        state_[pin].preset = value;
+        state_[pin].streaming = status == sdk2::PIN_STREAMING;
+        return;
+    }
+    const uint64_t when = std::max(at.value_or(now_), now_);
+    std::optional<double> variableValue;
+    if (pins_[pin].datatype == sdk2::DT_FSAMPLE) {
+        auto& changes = state_[pin].changes;
+        auto place = std::upper_bound(changes.begin(), changes.end(), when,
+                                      [](uint64_t t, const SampleChange& c) { return t < c.at; });
+        changes.insert(place, SampleChange{when, static_cast<float>(value)});
+    } else {
+        variableValue = value;
+    }
+    enqueue(when, sdk2::HostEvent{0, sdk2::EVENT_PIN_STATUS, status, 0, pin}, variableValue);
+}
+
+void OlderModuleHost::setConnected(int32_t pin, bool connected) {
+    if (!described_) {
+        describePins();
+    }
+    if (!validPin(pin)) {
+        return;
+    }
+    if (state_.size() < pins_.size()) {
+        state_.resize(pins_.size());
+    }
+    state_[pin].connected = connected;
+}
+
+void OlderModuleHost::queueMidi(int32_t pin, uint64_t at, int32_t message, int32_t value) {
+    queueEvent(at, sdk2::HostEvent{0, sdk2::EVENT_MIDI, message, value, pin});
+}
+
+bool OlderModuleHost::queueMidiFile(int32_t pin, const std::string& path, std::string& error,
+                                    std::optional<uint64_t> at) {
+    SmfSong song;
+    if (!readSmfFile(path, song, error)) {
+        return false;
+    }
+    const uint64_t base = std::max(at.value_or(now_), now_);
+    for (const SmfEvent& e : song.events) {
+        const auto offset = static_cast<uint64_t>(std::llround(e.seconds * options_.sampleRate));
+        queueMidi(pin, base + offset, static_cast<int32_t>(e.message));
+    }
+    return true;
+}
+
+void OlderModuleHost::queueEvent(uint64_t at, const sdk2::HostEvent& event) {
+    enqueue(at, event, std::nullopt);
+}
+
+void OlderModuleHost::enqueue(uint64_t at, const sdk2::HostEvent& event,
+                              std::optional<double> value) {
+    const uint64_t when = std::max(at, now_);
+    // After every event of the same time: simultaneous events arrive in the order queued.
+    auto place = std::upper_bound(pending_.begin(), pending_.end(), when,
+                                  [](uint64_t t, const Pending& p) { return t < p.at; });
+    pending_.insert(place, Pending{when, sequence_++, event, value});
+}
+
+void OlderModuleHost::run(int64_t frames) {
+    while (frames > 0 && record_ != nullptr) {
+        const auto block = static_cast<int32_t>(std::min<int64_t>(frames, options_.blockSize));
+        processBlock(block);
+        frames -= block;
+    }
+}
+
+void OlderModuleHost::processBlock(int32_t frames) {
+    if (record_ == nullptr || !opened_) {
+        return;
+    }
+    frames = std::clamp(frames, 1, options_.blockSize);
+    blockStart_ = now_;
+    writeBufferAddresses();
+    fillInputBuffers(frames);
+
+    const uint64_t end = now_ + static_cast<uint64_t>(frames);
+    int32_t position = 0;
+    while (!pending_.empty() && pending_.front().at < end && record_ != nullptr) {
+        Pending next = pending_.front();
+        pending_.erase(pending_.begin());
+        const auto offset = static_cast<int32_t>(next.at - blockStart_);
+        if (offset > position) {
+            processSpan(position, offset - position);
+            position = offset;
+        }
+        deliver(next);
+    }
+    if (position < frames && record_ != nullptr) {
+        processSpan(position, frames - position);
+    }
+    for (auto& s : state_) {
+        if (s.buffer.empty()) {
+            continue;
+        }
+        if (options_.keepHistory) {
+            s.history.insert(s.history.end(), s.buffer.begin(), s.buffer.begin() + frames);
+        }
+        s.held = s.buffer[static_cast<size_t>(frames) - 1];
+    }
+    lastFrames_ = frames;
+    now_ = end;
+}
+
+void OlderModuleHost::deliver(Pending& pending) {
+    const int32_t pin = static_cast<int32_t>(pending.event.value3);
+    if (pending.value && pending.event.eventType == sdk2::EVENT_PIN_STATUS && validPin(pin)) {
+        writeVariable(pin, *pending.value);
+    }
+    pending.event.time_stamp = static_cast<uint32_t>(pending.at);
+    const size_t entry = calls_.size();
+    calls_.push_back(
+        OlderCall{OlderCall::Kind::Event, pending.event.time_stamp, pending.event.eventType,
+                  pending.event.intValue1, pending.event.intValue2,
+                  static_cast<uintptr_t>(pending.event.value3), 0.0f, 0, std::nullopt});
+    asleep_ = false; // any event wakes the module
+    callClock_ = pending.event.time_stamp;
+    inCall_ = true;
+    calls_[entry].result = record_->event(record_->object, &pending.event);
+    inCall_ = false;
+}
+
+void OlderModuleHost::processSpan(int32_t offset, int32_t frames) {
+    if (asleep_) {
+        holdOutputs(offset, frames);
+        return;
+    }
+    callClock_ = static_cast<uint32_t>(blockStart_ + static_cast<uint64_t>(offset));
+    calls_.push_back(OlderCall{OlderCall::Kind::Process, callClock_, 0, offset, frames, 0, 0.0f, 0,
+                               std::nullopt});
+    inCall_ = true;
+    if (process_ != nullptr) {
+        process_(record_->object, offset, frames);
+    }
+    inCall_ = false;
+}
+
+void OlderModuleHost::holdOutputs(int32_t offset, int32_t frames) {
+    for (size_t i = 0; i < pins_.size(); ++i) {
+        auto& s = state_[i];
+        if (pins_[i].direction != sdk2::DR_OUT || s.buffer.empty()) {
+            continue;
+        }
+        const float value = offset > 0 ? s.buffer[static_cast<size_t>(offset) - 1] : s.held;
+        std::fill_n(s.buffer.begin() + offset, frames, value);
+    }
+}
+
+void OlderModuleHost::fillInputBuffers(int32_t frames) {
+    for (size_t i = 0; i < pins_.size(); ++i) {
+        auto& s = state_[i];
+        if (pins_[i].direction != sdk2::DR_IN || s.buffer.empty()) {
+            continue;
+        }
+        for (int32_t k = 0; k < frames; ++k) {
+            const uint64_t t = blockStart_ + static_cast<uint64_t>(k);
+            while (!s.changes.empty() && s.changes.front().at <= t) {
+                s.current = s.changes.front().value;
+                s.changes.erase(s.changes.begin());
+            }
+            s.buffer[static_cast<size_t>(k)] = s.current;
+        }
+    }
+}
+
+void OlderModuleHost::writeVariable(int32_t pin, double value) {
+    void* variable = pins_[pin].variable;
+    if (variable == nullptr) {
+        return; // the pin keeps its value itself; the host cannot reach it
+    }
+    switch (pins_[pin].datatype) {
+    case sdk2::DT_LIST16: {
+        const auto v = static_cast<int16_t>(std::lround(value));
+        std::memcpy(variable, &v, sizeof v);
+        break;
+    }
+    case sdk2::DT_BOOL8: {
+        const uint8_t v = value != 0.0 ? 1 : 0;
+        std::memcpy(variable, &v, sizeof v);
+        break;
+    }
+    case sdk2::DT_FLOAT32: {
+        const auto v = static_cast<float>(value);
+        std::memcpy(variable, &v, sizeof v);
+        break;
+    }
+    case sdk2::DT_POINTER: {
+        const auto v = static_cast<intptr_t>(std::llround(value));
+        std::memcpy(variable, &v, sizeof v);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void OlderModuleHost::writeBufferAddresses() {
+    for (size_t i = 0; i < pins_.size(); ++i) {
+        if (pins_[i].datatype == sdk2::DT_FSAMPLE && pins_[i].variable != nullptr &&
+            !state_[i].buffer.empty()) {
+            float* address = state_[i].buffer.data();
+            std::memcpy(pins_[i].variable, &address, sizeof address);
+        }
+    }
+}
+
+std::span<const float> OlderModuleHost::buffer(int32_t pin) const {
+    if (!validPin(pin) || static_cast<size_t>(pin) >= state_.size()) {
+        return {};
+    }
+    const auto& b = state_[pin].buffer;
+    return std::span<const float>(b.data(),
+                                  std::min<size_t>(b.size(), static_cast<size_t>(lastFrames_)));
+}
+
+const std::vector<float>& OlderModuleHost::outputHistory(int32_t pin) const {
+    static const std::vector<float> none;
+    if (!validPin(pin) || static_cast<size_t>(pin) >= state_.size()) {
+        return none;
+    }
+    return state_[pin].history;
+}
+
+double OlderModuleHost::pinValue(int32_t pin) const {
+    if (!validPin(pin)) {
+        return 0.0;
+    }
+    const void* variable = pins_[pin].variable;
+    switch (pins_[pin].datatype) {
+    case sdk2::DT_FSAMPLE: {
+        const auto b = buffer(pin);
+        return b.empty() ? 0.0 : b.back();
+    }
+    case sdk2::DT_LIST16: {
+        int16_t v = 0;
+        if (variable) {
+            std::memcpy(&v, variable, sizeof v);
+        }
+        return v;
+    }
+    case sdk2::DT_BOOL8: {
+        uint8_t v = 0;
+        if (variable) {
+            std::memcpy(&v, variable, sizeof v);
+        }
+        return v;
+    }
+    case sdk2::DT_FLOAT32: {
+        float v = 0.0f;
+        if (variable) {
+            std::memcpy(&v, variable, sizeof v);
+        }
+        return v;
+    }
+    case sdk2::DT_POINTER: {
+        intptr_t v = 0;
+        if (variable) {
+            std::memcpy(&v, variable, sizeof v);
+        }
+        return static_cast<double>(v);
+    }
+    default:
+        return 0.0;
+    }
+}
+
+std::vector<OlderCall> OlderModuleHost::hostCalls(int32_t opcode) const {
+    std::vector<OlderCall> out;
+    for (const auto& c : calls_) {
+        if (c.kind == OlderCall::Kind::HostCall && c.opcode == opcode) {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::vector<OlderCall> OlderModuleHost::statusCalls(int32_t pin) const {
+    std::vector<OlderCall> out;
+    for (const auto& c : calls_) {
+        if (c.kind == OlderCall::Kind::HostCall && c.opcode == sdk2::HOST_SET_PIN_STATUS &&
+            c.index == pin) {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+void OlderModuleHost::clearCalls() {
+    calls_.clear();
+    midiOut_.clear();
+}
+
+intptr_t SDK2_CDECL OlderModuleHost::callback(void* record, int32_t opcode, int32_t index,
+                                              int32_t value, void* pointer, float extra) {
+    if (record == nullptr) {
+        return 0;
+    }
+    int32_t magic = 0;
+    std::memcpy(&magic, record, sizeof magic);
+    if (magic != sdk2::MODULE_RECORD_MAGIC) {
+        return 0; // GUI instances never need the host here
+    }
+    auto* host =
+        reinterpret_cast<OlderModuleHost*>(static_cast<sdk2::ModuleRecord*>(record)->hostHandle);
+    return host ? host->answer(opcode, index, value, pointer, extra) : 0;
+}
+
+intptr_t OlderModuleHost::answer(int32_t opcode, int32_t index, int32_t value, void* pointer,
+                                 float extra) {
+    OlderCall call{OlderCall::Kind::HostCall,
+                   inCall_ ? callClock_ : clock(),
+                   opcode,
+                   index,
+                   value,
+                   reinterpret_cast<uintptr_t>(pointer),
+                   extra,
+                   0,
+                   std::nullopt};
+    intptr_t result = 0;
+    switch (opcode) {
+    case sdk2::HOST_SET_PIN_STATUS:
+        if (validPin(index) && pins_[index].datatype != sdk2::DT_FSAMPLE &&
+            pins_[index].variable != nullptr) {
+            call.pinValue = pinValue(index);
+        }
+        break;
+    case sdk2::HOST_IS_PIN_CONNECTED:
+        result = validPin(index) && static_cast<size_t>(index) < state_.size()
+                     ? (state_[index].connected ? 1 : 0)
+                     : (validPin(index) ? 1 : 0);
+        break;
+    case sdk2::HOST_GET_SAMPLE_CLOCK:
+        result = static_cast<intptr_t>(call.clock);
+        break;
+    case sdk2::HOST_SEND_MIDI:
+        midiOut_.push_back(MidiOut{
+            index, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer)), value, call.clock});
+        break;
+    case sdk2::HOST_GET_PIN_BUFFER:
+        if (validPin(index) && static_cast<size_t>(index) < state_.size() &&
+            !state_[index].buffer.empty()) {
+            result = reinterpret_cast<intptr_t>(state_[index].buffer.data());
+        }
+        break;
+    case sdk2::HOST_GET_BUFFER_CLOCK:
+        result = static_cast<intptr_t>(static_cast<uint32_t>(blockStart_));
+        break;
+    case sdk2::HOST_SLEEP:
+        if (options_.honourSleep) {
+            asleep_ = true;
+        }
+        break;
+    case sdk2::HOST_GET_PIN_COUNT:
+        result = reportedPinCount();
+        break;
+    case sdk2::HOST_PROCESS_ENTRY_CHANGED:
+        if (record_ != nullptr) {
+            process_ = record_->process;
+        }
+        break;
+    default:
+        break;
+    }
+    call.result = result;
+    calls_.push_back(call);
+    return result;
+}
+
+} // namespace plughost::older
