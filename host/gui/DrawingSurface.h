@@ -1,0 +1,49 @@
+// What the host paints a drawing module into: a transparent ARGB image the size of the module's
+// area. Its device context, handed to the module's Paint, is a cairo_t* on this image.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace plughost {
+
+struct Argb {
+    uint8_t a;
+    uint8_t r;
+    uint8_t g;
+    uint8_t b;
+};
+
+class DrawingSurface {
+public:
+    // A fully transparent image; sizes below 1 are taken as 1.
+    DrawingSurface(int32_t width, int32_t height);
+    ~DrawingSurface();
+    DrawingSurface(const DrawingSurface&) = delete;
+    DrawingSurface& operator=(const DrawingSurface&) = delete;
+
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+
+    // The device context for Paint. Origin at the image's top left, one unit per pixel.
+    void* deviceContext() const { return context_; }
+    // False once something drawn put the context into an error state (a module must never).
+    bool contextHealthy() const;
+
+    // One pixel, colour components un-premultiplied (0 where alpha is 0). Outside: all zero.
+    Argb pixel(int32_t x, int32_t y) const;
+
+    // Writes the image as PNG; on failure returns false with one line in error.
+    bool writePng(const std::string& path, std::string& error) const;
+
+private:
+    int32_t width_;
+    int32_t height_;
+    cairo_surface_t* surface_;
+    cairo_t* context_;
+};
+
+} // namespace plughost
