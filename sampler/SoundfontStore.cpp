@@ -23,16 +23,14 @@ int32_t SoundfontStore::drawHandle() {
 
 int32_t SoundfontStore::acquire(mp::HostFile& file, const std::u16string& path, int32_t bank,
                                 int32_t preset) {
+    if (auto same = byCombination_.find({path, bank, preset}); same != byCombination_.end()) {
+        ++entries_.at(same->second).selection->refCount;
+        return same->second;
+    }
     SoundfontData* shared = nullptr;
-    for (auto& [handle, entry] : entries_) {
-        if (entry.path != path) {
-            continue;
-        }
-        shared = entry.selection->data;
-        if (entry.bank == bank && entry.preset == preset) {
-            ++entry.selection->refCount;
-            return handle;
-        }
+    if (auto samePath = byCombination_.lower_bound({path, INT32_MIN, INT32_MIN});
+        samePath != byCombination_.end() && std::get<0>(samePath->first) == path) {
+        shared = entries_.at(samePath->second).selection->data;
     }
     // Every handle taken: drawing one would never end. Checked before anything is made or read.
     if (entries_.size() >= size_t(kHandleCount)) {
@@ -65,6 +63,7 @@ int32_t SoundfontStore::acquire(mp::HostFile& file, const std::u16string& path, 
     entry.preset = preset;
     entry.selection = std::move(selection);
     entries_.emplace(handle, std::move(entry));
+    byCombination_.emplace(Combination{path, bank, preset}, handle);
     return handle;
 }
 
@@ -80,6 +79,8 @@ int32_t SoundfontStore::release(int32_t handle) {
     const int32_t remaining = --selection.refCount;
     if (remaining <= 0) {
         dropData(selection.data);
+        const SoundfontEntry& entry = it->second;
+        byCombination_.erase({entry.path, entry.bank, entry.preset});
         entries_.erase(it);
     }
     return remaining;

@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 namespace sampler {
 
@@ -65,7 +66,12 @@ private:
     int32_t drawHandle();
     static void dropData(SoundfontData* data);
 
+    // Entries by path, bank and preset. Every entry of one path shares one SoundfontData and
+    // each combination has one entry, so this finds what a walk over all entries would.
+    using Combination = std::tuple<std::u16string, int32_t, int32_t>;
+
     std::map<int32_t, SoundfontEntry> entries_;
+    std::map<Combination, int32_t> byCombination_;
     uint32_t randomState_ = 1; // the C library's linear congruential rule, never reseeded
 };
 

@@ -1,0 +1,107 @@
+// Builds SoundFont 2 (RIFF "sfbk") images in memory for tests, so a fixture is a few lines that
+// show one case. Terminal records (EOP, EOI, EOS and the closing bag and generator records) are
+// added by build(); the RIFF helpers let a test assemble damaged or unusual files by hand.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+using Bytes = std::vector<uint8_t>;
+
+// RIFF building blocks. Odd-sized bodies get their pad byte.
+Bytes riffChunk(const std::string& id, const Bytes& body);
+Bytes riffChunkWithSize(const std::string& id, uint32_t declaredSize, const Bytes& body);
+Bytes riffList(const std::string& type, std::initializer_list<Bytes> children);
+Bytes riffList(const std::string& type, const std::vector<Bytes>& children);
+Bytes riffForm(const std::string& formType, std::initializer_list<Bytes> children);
+Bytes riffForm(const std::string& formType, const std::vector<Bytes>& children);
+Bytes concat(std::initializer_list<Bytes> parts);
+
+// One generator record: operator and 16-bit amount.
+struct Gen {
+    uint16_t oper;
+    uint16_t amount;
+};
+Gen genRange(uint16_t oper, int low, int high); // keyRange 43 / velRange 44
+Gen genKeyRange(int low, int high);
+Gen genVelRange(int low, int high);
+Gen genInstrument(uint16_t index);
+Gen genSampleId(uint16_t index);
+Gen genValue(uint16_t oper, int16_t value);
+
+struct SampleSpec {
+    std::string name = "sample";
+    std::vector<int16_t> data; // written to smpl, followed by 46 zero samples
+    uint32_t loopStart = 0;    // relative to the sample's own start
+    uint32_t loopEnd = 0;      // relative to the sample's own start
+    uint32_t sampleRate = 44100;
+    uint8_t originalPitch = 60;
+    int8_t pitchCorrection = 0;
+    uint16_t sampleLink = 0;
+    uint16_t sampleType = 1; // 1 mono, 2 right, 4 left, 0x8000 ROM
+};
+
+class SoundfontWriter {
+public:
+    // Each returns the new record's index.
+    uint16_t addSample(const SampleSpec& spec);
+    uint16_t addInstrument(const std::string& name);
+    // A zone of the latest instrument / preset with its generators in the given order.
+    uint16_t addInstrumentZone(std::vector<Gen> gens);
+    uint16_t addPreset(const std::string& name, uint16_t preset, uint16_t bank);
+    uint16_t addPresetZone(std::vector<Gen> gens);
+
+    // Chunk bodies, terminal records included.
+    Bytes smplBody() const;
+    Bytes phdrBody() const;
+    Bytes pbagBody() const;
+    Bytes pmodBody() const;
+    Bytes pgenBody() const;
+    Bytes instBody() const;
+    Bytes ibagBody() const;
+    Bytes imodBody() const;
+    Bytes igenBody() const;
+    Bytes shdrBody() const;
+
+    Bytes infoList() const;
+    Bytes sdtaList() const;
+    Bytes pdtaList() const;
+    // The whole file: INFO, sdta, pdta.
+    Bytes build() const;
+
+    // dwStart of sample index in smpl (in samples).
+    uint32_t sampleStart(uint16_t index) const { return samples_.at(index).start; }
+
+private:
+    struct Sample {
+        SampleSpec spec;
+        uint32_t start;
+    };
+    struct Zone {
+        std::vector<Gen> gens;
+    };
+    struct Instrument {
+        std::string name;
+        std::vector<Zone> zones;
+    };
+    struct Preset {
+        std::string name;
+        uint16_t preset;
+        uint16_t bank;
+        std::vector<Zone> zones;
+    };
+    std::vector<Sample> samples_;
+    std::vector<Instrument> instruments_;
+    std::vector<Preset> presets_;
+    uint32_t nextSampleStart_ = 0;
+};
+
+// A plain instrument: one zone over all keys playing sample 0 of a one-sample file.
+// (Used when a test needs just "some valid SoundFont".)
+SoundfontWriter minimalSoundfont(uint16_t bank = 0, uint16_t preset = 0);
+
+} // namespace testsupport
