@@ -1,0 +1,215 @@
+// "QO System Command": one launch per press and release, and the name reaching the default
+// handler untouched. A stand-in xdg-open placed first on PATH appends its arguments to a record
+// file, so the test sees exactly what a real handler would receive.
+#include "GuiToolsFixture.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace guitest {
+namespace {
+
+namespace fs = std::filesystem;
+using Arguments = std::vector<std::string>;
+
+enum : int32_t { pinTrigger = 0, pinTarget = 3 };
+
+// A scratch folder with the stand-in handler; PATH points there first while the fixture lives.
+class SystemCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qosyscmd-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        fs::create_directory(dir / "bin");
+        fs::create_directory(dir / "files");
+        record = dir / "record";
+        // Each call appends: its argument count, then each argument, all NUL-terminated.
+        const fs::path handler = dir / "bin" / "xdg-open";
+        std::ofstream(handler) << "#!/bin/sh\nprintf '%s\\0' \"$#\" \"$@\" >> '" << record.string()
+                               << "'\n";
+        fs::permissions(handler, fs::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        oldPath = path != nullptr ? path : "";
+        setenv("PATH", ((dir / "bin").string() + ":" + oldPath).c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("PATH", oldPath.c_str(), 1);
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    // Every call recorded so far, each as its argument list.
+    std::vector<Arguments> calls() const {
+        std::ifstream in(record, std::ios::binary);
+        std::vector<std::string> fields;
+        std::string field;
+        while (std::getline(in, field, '\0')) {
+            fields.push_back(field);
+        }
+        std::vector<Arguments> out;
+        for (size_t i = 0; i < fields.size();) {
+            const size_t n = std::stoul(fields[i]);
+            out.emplace_back(fields.begin() + i + 1, fields.begin() + i + 1 + n);
+            i += 1 + n;
+        }
+        return out;
+    }
+
+    // The handler runs on its own; wait (bounded) until it has been called count times.
+    std::vector<Arguments> waitForCalls(size_t count) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::vector<Arguments> seen = calls();
+        while (seen.size() < count && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            seen = calls();
+        }
+        return seen;
+    }
+
+    // A press and release on a module whose target is a marker name: once its call is recorded,
+    // every launch made before it has had the same time to arrive.
+    void launchMarker(GuiModuleDriver& gui) {
+        gui.reportText(pinTarget, u"marker");
+        gui.reportBool(pinTrigger, true);
+        gui.reportBool(pinTrigger, false);
+    }
+
+    fs::path dir;
+    fs::path record;
+    std::string oldPath;
+};
+
+// Children of this process that have exited and not been reaped.
+int zombieChildren() {
+    int zombies = 0;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) {
+        return 0;
+    }
+    while (const dirent* entry = readdir(proc)) {
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) {
+            continue;
+        }
+        // pid (comm) state ppid ...: the command may hold blanks, so read after the last ')'.
+        std::istringstream rest(line.substr(line.rfind(')') + 1));
+        char state = 0;
+        int parent = 0;
+        rest >> state >> parent;
+        zombies += (state == 'Z' && parent == getpid()) ? 1 : 0;
+    }
+    closedir(proc);
+    return zombies;
+}
+
+TEST_F(SystemCommand, LaunchesOncePerPressAndRelease) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> reports; // bool bytes as the host sends them
+        size_t launches;
+    };
+    const std::vector<uint8_t> F = {0}, T = {1}, Two = {2};
+    const Case cases[] = {
+        {"false, true, true, false", {F, T, T, F}, 1},
+        {"true, false, false", {T, F, F}, 1},
+        {"a first false launches nothing", {F}, 0},
+        {"pressed but not released", {F, T, T}, 0},
+        {"two presses and releases", {T, F, T, F}, 2},
+        {"a byte 2 is not false: no release", {T, Two}, 0},
+        {"a byte 2 counts as pressed", {Two, F}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(record);
+        auto gui = create(u"QO System Command");
+        gui->reportText(pinTarget, u"document.txt");
+        for (const auto& r : c.reports) {
+            ASSERT_EQ(gui->reportRaw(pinTrigger, 1, r.data()), 0);
+        }
+        launchMarker(*gui);
+        const std::vector<Arguments> seen = waitForCalls(c.launches + 1);
+        ASSERT_EQ(seen.size(), c.launches + 1);
+        size_t documents = 0;
+        for (const Arguments& a : seen) {
+            ASSERT_EQ(a.size(), 1u);
+            documents += a[0] == "document.txt" ? 1 : 0;
+        }
+        EXPECT_EQ(documents, c.launches);
+        EXPECT_TRUE(takeSends(*gui).empty()) << "the module writes no pins";
+    }
+}
+
+TEST_F(SystemCommand, AResolvedNameReachesTheHandlerUnchangedAsOneArgument) {
+    // Blanks, both quotes, ";", "$()" and a backquote: a shell would split, expand or run these.
+    const std::string name = "-rf it's \"odd\"; $(touch pwned) `touch pwned2` & x.txt";
+    std::ofstream(dir / "files" / name) << "content";
+    auto gui = create(u"QO System Command");
+    gui->host().files().addSearchFolder((dir / "files").string());
+    gui->reportText(pinTarget, std::u16string(name.begin(), name.end()));
+    gui->reportBool(pinTrigger, true);
+    gui->reportBool(pinTrigger, false);
+
+    const std::vector<Arguments> seen = waitForCalls(1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], Arguments{(dir / "files" / name).string()});
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists(dir / "files" / "pwned"));
+    EXPECT_FALSE(fs::exists("pwned2"));
+}
+
+TEST_F(SystemCommand, AnUnresolvedNameStartingWithADashIsNotAnOption) {
+    // The host hands back the name as given; as a relative name it is passed as "./" + name.
+    const std::string name = "--version; $(touch pwned)";
+    auto gui = create(u"QO System Command");
+    gui->reportText(pinTarget, std::u16string(name.begin(), name.end()));
+    gui->reportBool(pinTrigger, true);
+    gui->reportBool(pinTrigger, false);
+
+    const std::vector<Arguments> seen = waitForCalls(1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], Arguments{"./" + name});
+    EXPECT_FALSE(fs::exists("pwned"));
+}
+
+TEST_F(SystemCommand, NonAsciiNamesArriveAsUtf8) {
+    auto gui = create(u"QO System Command");
+    gui->reportText(pinTarget, u"Caf\u00e9 \u266b \U0001F3B9.sf2");
+    gui->reportBool(pinTrigger, true);
+    gui->reportBool(pinTrigger, false);
+    const std::vector<Arguments> seen = waitForCalls(1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], Arguments{"Caf\xC3\xA9 \xE2\x99\xAB \xF0\x9F\x8E\xB9.sf2"});
+}
+
+TEST_F(SystemCommand, TheHandlerIsReapedWithoutWaitingOnTheUiThread) {
+    auto gui = create(u"QO System Command");
+    // A handler that lingers: the release must return long before it ends.
+    std::ofstream(dir / "bin" / "xdg-open")
+        << "#!/bin/sh\nprintf '%s\\0' \"$#\" \"$@\" >> '" << record.string() << "'\nsleep 1\n";
+    gui->reportText(pinTarget, u"slow.txt");
+    gui->reportBool(pinTrigger, true);
+    const auto before = std::chrono::steady_clock::now();
+    gui->reportBool(pinTrigger, false);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    ASSERT_EQ(waitForCalls(1).size(), 1u);
+
+    // Once the handler has ended it does not stay behind as a zombie.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    while (zombieChildren() > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(zombieChildren(), 0);
+}
+
+} // namespace
+} // namespace guitest
