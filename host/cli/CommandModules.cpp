@@ -3,6 +3,8 @@
 #include "host/cli/Command.h"
 #include "host/common/HostObject.h"
 #include "host/common/Utf16.h"
+#include "host/gui/DrawingHost.h"
+#include "host/gui/GuiHost.h"
 #include "host/newer/AudioHost.h"
 #include "host/newer/NewerPlugin.h"
 #include "sdk3/MpTypes.h"
@@ -37,6 +39,11 @@ int runModules(const std::vector<std::string>& args) {
     AudioHost audio;
     HostObject host;
     host.offer(mp::MP_IID_AUDIO_HOST, static_cast<mp::IMpAudioHost*>(&audio));
+    GuiHost gui;
+    host.offer(mp::MP_IID_GUI_HOST, static_cast<mp::IMpGuiHost*>(&gui));
+    DrawingHost drawing;
+    host.offer(mp::SE_IID_GRAPHICS_COMPOSITED_HOST,
+               static_cast<mp::ISeGraphicsCompositedHost*>(&drawing));
 
     for (const ModuleDescription& module : plugin->description().modules) {
         std::string line = "\"" + toUtf8(module.id) + "\"";
