@@ -1,0 +1,104 @@
+// Shared by the drawing-module tests: the built qoguitools plug-in (loaded once per suite), a UI
+// loop per test (so the modules' timer lands on a context of the test's own), and a small model
+// of the pictures the modules should paint.
+#pragma once
+
+#include "host/gui/DrawnModule.h"
+#include "host/gui/UiLoop.h"
+#include "host/newer/NewerPlugin.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace animated_test {
+
+inline const std::u16string kTransparency = u"SE Test Transparency";
+inline const std::u16string kToss = u"My QO Toss Anim";
+
+enum Pin : int32_t {
+    Rate = 0,
+    ArcStart = 1,
+    ArcLength = 2,
+    PenWidth = 100,
+    Red = 101,
+    Green = 102,
+    Blue = 103,
+};
+
+class AnimatedTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string error;
+        plugin() = plughost::NewerPlugin::load(PLUGKIT_PLUGIN_DIR "/qoguitools.so", error);
+        ASSERT_NE(plugin(), nullptr) << error;
+    }
+    static void TearDownTestSuite() { plugin().reset(); }
+
+    static std::unique_ptr<plughost::NewerPlugin>& plugin() {
+        static std::unique_ptr<plughost::NewerPlugin> loaded;
+        return loaded;
+    }
+
+    std::unique_ptr<plughost::DrawnModule> make(const std::u16string& id) {
+        std::string error;
+        auto module = plughost::DrawnModule::create(*plugin(), id, error);
+        EXPECT_NE(module, nullptr) << error;
+        return module;
+    }
+
+    // Attaches the module and returns the period of the one timer source that runs afterwards,
+    // in whole milliseconds, from the source's expiry time and the moments around the attach.
+    // -1 when there is not exactly one source.
+    int32_t attachAndMeasurePeriod(plughost::DrawnModule& module) {
+        const int64_t before = g_get_monotonic_time();
+        module.graphics()->OnAttach();
+        const int64_t after = g_get_monotonic_time();
+        return periodOfOnlySource(before, after);
+    }
+    int32_t periodOfOnlySource(int64_t before, int64_t after) {
+        const auto sources = loop.liveSources();
+        if (sources.size() != 1) {
+            return -1;
+        }
+        const int64_t longest = sources[0].readyTimeUs - before;
+        const int64_t shortest = sources[0].readyTimeUs - after;
+        // The source was created between before and after: its period lies in
+        // [shortest, longest]; report it when that names one whole millisecond.
+        const int64_t ms = (longest / 1000) * 1000;
+        return ms >= shortest ? static_cast<int32_t>(ms / 1000) : -2;
+    }
+
+    plughost::UiLoop loop; // outlives every module a test creates
+};
+
+// The arc the transparency module should draw: the ellipse inscribed in the placed rectangle inset
+// by the pen width, between two angles seen from its centre (clockwise, y down).
+struct ArcModel {
+    double cx, cy, a, b;
+    double startDegrees, sweepDegrees;
+
+    struct Point {
+        double x, y;
+    };
+    Point at(double degrees) const {
+        const double r = degrees * M_PI / 180.0;
+        const double t = std::atan2(a * std::sin(r), b * std::cos(r));
+        return {cx + a * std::cos(t), cy + b * std::sin(t)};
+    }
+    // Distance from (x, y) to the arc, by dense sampling.
+    double distance(double x, double y) const {
+        double best = 1e9;
+        const int steps = 1000; // under 0.3 px apart on these arcs
+        for (int i = 0; i <= steps; ++i) {
+            const Point p = at(startDegrees + sweepDegrees * i / steps);
+            best = std::min(best, std::hypot(p.x - x, p.y - y));
+        }
+        return best;
+    }
+};
+
+} // namespace animated_test
