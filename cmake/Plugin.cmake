@@ -7,10 +7,10 @@
 function(plugkit_add_plugin)
     cmake_parse_arguments(P "" "NAME" "SOURCES;LINK;EXPORTS;DESCRIPTIONS" ${ARGN})
     if(NOT P_SOURCES)
-        # A plug-in folder that holds no sources yet builds nothing (its framework alone has no
-        # entry points to export).
-        message(STATUS "plug-in ${P_NAME}: no sources yet, not built")
-        return()
+        # Until its modules exist a plug-in holds only its framework (the entry points come from
+        # the framework's library); the target needs at least one source of its own.
+        set(P_SOURCES ${CMAKE_CURRENT_BINARY_DIR}/${P_NAME}_framework_only.cpp)
+        file(WRITE ${P_SOURCES} "// ${P_NAME} has no modules yet.\n")
     endif()
     add_library(${P_NAME} MODULE ${P_SOURCES})
     target_link_libraries(${P_NAME} PRIVATE ${P_LINK})
