@@ -89,8 +89,8 @@ struct OlderHostOptions {
     bool honourSleep = true;   // false: keep calling a module that asked to sleep
     bool keepHistory = true;   // keep every output sample since open (outputHistory)
     int32_t duplicatePins = 0; // extra pins repeating an IO_DUPLICATE_LAST description
-    std::optional<int32_t> reportedPinCount; // HOST_GET_PIN_COUNT answer instead of the count
-                                             // the descriptions give
+    std::optional<int32_t> reportedPinCount = std::nullopt; // HOST_GET_PIN_COUNT answer instead of
+                                                            // the count the descriptions give
 };
 
 class OlderModuleHost {

@@ -1,0 +1,73 @@
+// Shared by the older-interface tests: plug-in paths, the test plug-in loaded once per suite, and
+// helpers to send it commands and read its reports from the host's record.
+#pragma once
+
+#include "host/older/FailedCheckCapture.h"
+#include "host/older/OlderModuleHost.h"
+#include "host/older/OlderPlugin.h"
+#include "tests/support/testplugin2/TestPlugin2Protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace sdk2test {
+
+using plughost::older::OlderCall;
+using plughost::older::OlderHostOptions;
+using plughost::older::OlderModuleHost;
+using plughost::older::OlderPlugin;
+
+inline std::string pluginPath(const std::string& name) {
+#if defined(_WIN32)
+    return std::string(PLUGKIT_PLUGIN_DIR) + "/" + name + ".dll";
+#else
+    return std::string(PLUGKIT_PLUGIN_DIR) + "/" + name + ".so";
+#endif
+}
+
+inline std::unique_ptr<OlderPlugin> loadPlugin(const std::string& name) {
+    std::string error;
+    auto plugin = OlderPlugin::load(pluginPath(name), error);
+    EXPECT_TRUE(plugin) << error;
+    return plugin;
+}
+
+// Tests that drive the test plug-in's module.
+class TestPlugin2 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { plugin = loadPlugin("sdk2testplugin"); }
+    static void TearDownTestSuite() { plugin.reset(); }
+
+    static std::unique_ptr<OlderModuleHost> makeHost(OlderHostOptions options = {}) {
+        std::string error;
+        auto host = OlderModuleHost::create(*plugin, options, error);
+        EXPECT_TRUE(host) << error;
+        return host;
+    }
+    // A command for the module at host time `at` (default: now).
+    static void command(OlderModuleHost& host, testplugin2::Command c, uint8_t argument = 0,
+                        std::optional<uint64_t> at = std::nullopt) {
+        host.queueMidi(testplugin2::PIN_MIDI_IN, at.value_or(host.now()),
+                       sdk2::packMidi(0xB0, c, argument));
+    }
+    static std::vector<OlderCall> reports(const OlderModuleHost& host, testplugin2::Report r) {
+        return host.hostCalls(r);
+    }
+    // The one report of kind r for pin; fails the test unless there is exactly one.
+    static OlderCall reportFor(const OlderModuleHost& host, testplugin2::Report r, int32_t pin) {
+        std::vector<OlderCall> found;
+        for (const auto& c : host.hostCalls(r)) {
+            if (c.index == pin) {
+                found.push_back(c);
+            }
+        }
+        EXPECT_EQ(found.size(), 1u) << "report " << r << " for pin " << pin;
+        return found.empty() ? OlderCall{} : found.front();
+    }
+
+    static inline std::unique_ptr<OlderPlugin> plugin;
+};
+
+} // namespace sdk2test
