@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -122,11 +123,11 @@ TEST(ParseDecimalPrefix, LongAndRandomTextsMatchStrtod) {
 }
 
 std::u16string referenceFormat(double v, int decimals) {
-    const int n = std::snprintf(nullptr, 0, "%.*f", decimals, v);
-    std::string s(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(s.data(), s.size(), "%.*f", decimals, v);
-    s.resize(static_cast<size_t>(n));
-    return widen(s);
+    std::vector<char> buffer(4096);
+    const int n = std::snprintf(buffer.data(), buffer.size(), "%.*f", decimals, v);
+    EXPECT_GT(n, 0);
+    EXPECT_LT(static_cast<size_t>(n), buffer.size());
+    return widen(std::string(buffer.data(), static_cast<size_t>(n)));
 }
 
 TEST(FormatFixed, MatchesSnprintfIncludingTies) {
