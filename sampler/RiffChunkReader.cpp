@@ -15,18 +15,31 @@ constexpr uint64_t kTypeSize = 4;   // form or list type at the start of a conta
 int RiffChunkReader::openImage(mp::HostFile& file, uint32_t* formType) {
     int32_t size = 0;
     file.getSize(&size);
-    std::vector<uint8_t> image(size > 0 ? size_t(size) : 0);
-    if (!image.empty()) {
-        file.read(image.data(), size);
+    dropImage();
+    imageSize_ = size > 0 ? uint64_t(size) : 0;
+    image_ = std::make_unique_for_overwrite<uint8_t[]>(imageSize_);
+    if (imageSize_ > 0) {
+        file.read(image_.get(), size);
     }
-    return openImage(std::move(image), formType);
-}
-
-int RiffChunkReader::openImage(std::vector<uint8_t> image, uint32_t* formType) {
-    image_ = std::move(image);
     position_ = 0;
     open_ = true;
     return enterFirstChunk(formType);
+}
+
+int RiffChunkReader::openImage(const std::vector<uint8_t>& image, uint32_t* formType) {
+    dropImage();
+    imageSize_ = image.size();
+    image_ = std::make_unique_for_overwrite<uint8_t[]>(imageSize_);
+    std::copy(image.begin(), image.end(), image_.get());
+    position_ = 0;
+    open_ = true;
+    return enterFirstChunk(formType);
+}
+
+void RiffChunkReader::dropImage() {
+    image_.reset();
+    imageSize_ = 0;
+    open_ = false;
 }
 
 int RiffChunkReader::enterFirstChunk(uint32_t* formType) {
@@ -35,7 +48,7 @@ int RiffChunkReader::enterFirstChunk(uint32_t* formType) {
     }
     depth_ = 0;
     ChunkDescriptor whole;
-    whole.size = uint32_t(std::min<uint64_t>(image_.size(), UINT32_MAX));
+    whole.size = uint32_t(std::min<uint64_t>(imageSize_, UINT32_MAX));
     ChunkDescriptor first;
     if (!descend(whole, first) || first.id != kRiff || first.size < kTypeSize) {
         return 1;
@@ -48,12 +61,12 @@ int RiffChunkReader::enterFirstChunk(uint32_t* formType) {
 }
 
 uint32_t RiffChunkReader::readU32(uint64_t offset) const {
-    const uint8_t* p = image_.data() + offset;
+    const uint8_t* p = image_.get() + offset;
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 bool RiffChunkReader::descend(const ChunkDescriptor& parent, ChunkDescriptor& chunk) {
-    const uint64_t parentEnd = std::min<uint64_t>(endOf(parent), image_.size());
+    const uint64_t parentEnd = std::min<uint64_t>(endOf(parent), imageSize_);
     if (position_ + kHeaderSize > parentEnd) {
         return false;
     }
@@ -62,7 +75,7 @@ bool RiffChunkReader::descend(const ChunkDescriptor& parent, ChunkDescriptor& ch
     const uint32_t declared = readU32(position_ + 4);
     chunk.dataOffset = position_ + kHeaderSize;
     // A chunk that claims more bytes than the image has is cut to the image.
-    chunk.size = uint32_t(std::min<uint64_t>(declared, image_.size() - chunk.dataOffset));
+    chunk.size = uint32_t(std::min<uint64_t>(declared, imageSize_ - chunk.dataOffset));
     position_ = chunk.dataOffset;
     chunk.isContainer = chunk.id == kRiff || chunk.id == kList;
     if (chunk.isContainer && chunk.size >= kTypeSize) {
@@ -76,7 +89,7 @@ bool RiffChunkReader::ascend(const ChunkDescriptor& chunk) {
     // Odd-sized chunks are followed by a pad byte; a file that ends right after such a chunk
     // simply has no further chunks.
     const uint64_t end = endOf(chunk) + (chunk.size & 1u);
-    position_ = std::min<uint64_t>(end, image_.size());
+    position_ = std::min<uint64_t>(end, imageSize_);
     return true;
 }
 
@@ -98,7 +111,7 @@ void RiffChunkReader::copyMatchingChunk(const ChunkDescriptor& chunk, uint32_t p
         if (it->dataOut) {
             auto copy = std::make_unique_for_overwrite<uint8_t[]>(chunk.size);
             if (chunk.size) {
-                std::memcpy(copy.get(), image_.data() + chunk.dataOffset, chunk.size);
+                std::memcpy(copy.get(), image_.get() + chunk.dataOffset, chunk.size);
             }
             *it->dataOut = std::move(copy);
         }
@@ -132,16 +145,12 @@ int RiffChunkReader::walk() {
         copyMatchingChunk(chunk, stack_[depth_].type);
         ascend(chunk);
     }
-    image_.clear();
-    image_.shrink_to_fit();
-    open_ = false;
+    dropImage();
     return 0;
 }
 
 void RiffChunkReader::clear() {
-    image_.clear();
-    image_.shrink_to_fit();
-    open_ = false;
+    dropImage();
     requests_.clear();
 }
 

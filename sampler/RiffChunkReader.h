@@ -15,6 +15,7 @@
 #include "sdk3/HostFile.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace sampler {
@@ -28,8 +29,8 @@ public:
     // otherwise
     // (*formType is 0).
     int openImage(mp::HostFile& file, uint32_t* formType);
-    // Same, for an image the caller already holds.
-    int openImage(std::vector<uint8_t> image, uint32_t* formType);
+    // Same, for an image the caller already holds (copied).
+    int openImage(const std::vector<uint8_t>& image, uint32_t* formType);
 
     void addRequest(ChunkRequest request);
 
@@ -59,7 +60,11 @@ private:
     uint32_t readU32(uint64_t offset) const;
     void copyMatchingChunk(const ChunkDescriptor& chunk, uint32_t parentType);
 
-    std::vector<uint8_t> image_;
+    void dropImage();
+
+    // Not zero-filled: every byte is overwritten by the file read before use.
+    std::unique_ptr<uint8_t[]> image_;
+    uint64_t imageSize_ = 0;
     uint64_t position_ = 0;
     bool open_ = false;
     std::vector<ChunkRequest> requests_;

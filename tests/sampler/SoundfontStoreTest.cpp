@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 using namespace sampler;
 using namespace testsupport;
 
@@ -185,4 +188,34 @@ TEST(SoundfontUser, ANoteKeepsItsSelectionAfterTheLoaderLetsGo) {
     } // destruction releases
     EXPECT_EQ(store.lookup(again)->selection->refCount, 1);
     EXPECT_EQ(releaseSoundfont(again), 0);
+}
+
+TEST(SoundfontStore, EveryPresetOfTheInstalledGeneralMidiSoundfontExpandsToZones) {
+    const char* path = TIMGM6MB_PATH;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        GTEST_SKIP() << path << " is not installed (scripts/deps.sh installs it)";
+    }
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    MemoryHostFile file(std::move(bytes));
+    SoundfontStore store;
+    const int32_t first = store.acquire(file, u"gm", 0, 0);
+    ASSERT_GE(first, 0);
+    const SoundfontData& data = *store.lookup(first)->selection->data;
+    ASSERT_GT(data.phdrCount, 128u);
+    ASSERT_GT(data.smplCount, 0u);
+    for (uint32_t i = 0; i + 1 < data.phdrCount; ++i) {
+        PresetHeader h;
+        ASSERT_TRUE(data.presetHeader(i, h));
+        const int32_t handle = store.acquire(file, u"gm", h.bank, h.preset);
+        ASSERT_GE(handle, 0);
+        const PresetSelection& s = *store.lookup(handle)->selection;
+        EXPECT_FALSE(s.zones.empty()) << h.bank << "/" << h.preset;
+        for (const ZoneRecord& z : s.zones) {
+            SampleHeader sample;
+            EXPECT_TRUE(data.sampleHeader(uint16_t(z.generators[GEN_SAMPLE_ID]), sample));
+            EXPECT_LE(sample.end, data.smplCount);
+        }
+    }
+    EXPECT_EQ(file.readCount, 1);
 }

@@ -1,0 +1,37 @@
+// "QO Sample Loader": has the host open the SoundFont named on its file-name pin, obtains a handle
+// for the chosen bank and preset from the shared store and publishes it on its handle pin, where
+// any number of players pick it up. Holds one store reference: for the handle it publishes.
+#pragma once
+
+#include "sdk3/MpBase.h"
+
+#include <string>
+
+class SampleLoader2 : public mp::MpBase {
+public:
+    enum Pin : int32_t {
+        PIN_FILE_NAME = 0,
+        PIN_BANK = 1,
+        PIN_PRESET = 2,
+        PIN_HANDLE = 3,
+    };
+
+    explicit SampleLoader2(mp::IMpUnknown* hostObject);
+    ~SampleLoader2() override;
+
+    // Loads (or finds) the file/bank/preset whenever one of the three inputs was set.
+    void AfterPinUpdates() override;
+
+private:
+    static constexpr int32_t kPathCapacity = 500;
+
+    // The handle for the current pins, or -1; the caller owns the reference it carries.
+    int32_t acquireCurrent();
+
+    mp::MpControlPin<std::u16string, mp::MP_PIN_INPUT, mp::PDT_TEXT> pinFileName; // 0
+    mp::MpControlPin<int, mp::MP_PIN_INPUT, mp::PDT_INT> pinBank;                 // 1
+    mp::MpControlPin<int, mp::MP_PIN_INPUT, mp::PDT_INT> pinPreset;               // 2
+    mp::MpControlPin<int, mp::MP_PIN_OUTPUT, mp::PDT_INT> pinHandle;              // 3
+
+    int32_t heldHandle = -1;
+};

@@ -1,0 +1,158 @@
+// `plughost sf2 FILE`: one "BANK PRESET NAME" line per preset header, sorted by bank, preset and
+// file order; a file that is not a SoundFont gives one line on stderr and status 1.
+#include "tests/support/SoundfontWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Output {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Sf2Command : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("sf2_command_" + std::to_string(getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    fs::path write(const std::string& name, const Bytes& bytes) {
+        const fs::path p = folder / name;
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return p;
+    }
+
+    Output run(const fs::path& file) {
+        const fs::path out = folder / "stdout.txt";
+        const fs::path err = folder / "stderr.txt";
+        const std::string command = std::string("'") + PLUGHOST_PATH + "' sf2 '" + file.string() +
+                                    "' >'" + out.string() + "' 2>'" + err.string() + "'";
+        const int raw = std::system(command.c_str());
+        Output o;
+        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        o.out = slurp(out);
+        o.err = slurp(err);
+        return o;
+    }
+
+    fs::path folder;
+};
+
+} // namespace
+
+TEST_F(Sf2Command, ListsPresetsSortedByBankPresetAndFileOrder) {
+    SoundfontWriter w;
+    SampleSpec s;
+    s.data = {1};
+    w.addSample(s);
+    w.addInstrument("i");
+    w.addInstrumentZone({genSampleId(0)});
+    const struct {
+        const char* name;
+        uint16_t preset, bank;
+    } presets[] = {
+        {"Drums", 0, 128},
+        {"Strings", 48, 0},
+        {"Piano", 0, 0},
+        {"Second Piano", 0, 0},
+        {"Bank One", 5, 1},
+        {"Bass", 33, 0},
+        {"Exactly20Characters!", 1, 300},
+        {"Twenty one characters", 2, 300},
+        {"New\nLine", 3, 300},
+    };
+    for (const auto& p : presets) {
+        w.addPreset(p.name, p.preset, p.bank);
+        w.addPresetZone({genInstrument(0)});
+    }
+    const Output o = run(write("set.sf2", w.build()));
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "0 0 Piano\n"
+                     "0 0 Second Piano\n"
+                     "0 33 Bass\n"
+                     "0 48 Strings\n"
+                     "1 5 Bank One\n"
+                     "128 0 Drums\n"
+                     "300 1 Exactly20Characters!\n"
+                     "300 2 Twenty one character\n"
+                     "300 3 New?Line\n"); // one line per preset
+    EXPECT_EQ(o.err, "");
+}
+
+TEST_F(Sf2Command, AFileWithoutPresetsListsNothing) {
+    SoundfontWriter w; // only the terminal preset header
+    const Output o = run(write("empty.sf2", w.build()));
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "");
+}
+
+TEST_F(Sf2Command, FilesThatAreNotSoundfontsGiveOneErrorLine) {
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"song.wav", riffForm("WAVE", {riffChunk("data", Bytes(4))})},
+        {"text.sf2", Bytes{'n', 'o', 't', ' ', 'a', ' ', 's', 'f', '2', '\n', 'x', 'y'}},
+        {"empty.sf2", {}},
+    };
+    for (const auto& c : cases) {
+        const Output o = run(write(c.name, c.bytes));
+        EXPECT_EQ(o.status, 1) << c.name;
+        EXPECT_EQ(o.out, "") << c.name;
+        ASSERT_FALSE(o.err.empty()) << c.name;
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << c.name << ": " << o.err;
+    }
+    const Output missing = run(folder / "no such file.sf2");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+}
+
+TEST_F(Sf2Command, TheInstalledGeneralMidiSoundfontListsItsPresets) {
+    const fs::path real = TIMGM6MB_PATH;
+    if (!fs::exists(real)) {
+        GTEST_SKIP() << real << " is not installed";
+    }
+    const Output o = run(real);
+    EXPECT_EQ(o.status, 0);
+    std::istringstream lines(o.out);
+    std::string line;
+    int count = 0;
+    std::pair<int, int> previous{-1, -1};
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        int bank = -1, preset = -1;
+        ASSERT_TRUE(fields >> bank >> preset) << line;
+        EXPECT_LE(previous, std::make_pair(bank, preset)) << line;
+        previous = {bank, preset};
+        ++count;
+    }
+    EXPECT_GE(count, 128);
+    EXPECT_EQ(o.out.substr(0, 12), "0 0 Piano 1\n");
+}
