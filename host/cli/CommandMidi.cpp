@@ -1,0 +1,317 @@
+// plughost midi IN.mid [--max-poly N] [--channel C] [--transpose T] [--poly-active 0|1]
+//                      [--mono 0|1] [--glide MODE] [--notemod MODE] [--notemod-low L]
+//                      [--notemod-high H] [--gate-comp G] [--off-comp O] [--rate R] [--block B]
+//                      [--plugin PATH]
+// Runs a Standard MIDI File through the polyphony control module ("Polyphony_Glide_NoteMod_JQ2010"
+// of jqpolyglide) and prints, one line per call, what the module sends:
+//   CLOCK midi STATUS DATA1 DATA2   a message on "MIDI Notes"
+//   CLOCK voice V                   a status of "Voice ID (index)", V its value at that call
+//   CLOCK glide X                   a status of "Glide_Reset", X the output's sample at CLOCK
+//   CLOCK notemod X                 a status of "New Note ModFX", likewise
+// ordered by clock and, at equal clocks, by the order of the calls.
+#include "host/cli/Command.h"
+#include "host/midi/SmfReader.h"
+#include "host/older/OlderModuleHost.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <climits>
+#include <unistd.h>
+#endif
+
+namespace plughost {
+namespace {
+
+using older::OlderCall;
+
+// The module's pins this command drives or reads.
+enum : int32_t {
+    kMaxPolyphony = 0,
+    kGlideMode = 1,
+    kMidiIn = 2,
+    kChannel = 3,
+    kNoteModMode = 4,
+    kNoteModLow = 5,
+    kNoteModHigh = 6,
+    kNoteModPlayReset = 7,
+    kMidiNotes = 8,
+    kVoiceId = 9,
+    kGlideReset = 10,
+    kNewNoteModFx = 11,
+    kPolyphonyActive = 12,
+    kGateComp = 13,
+    kOffComp = 14,
+    kMonoMode = 15,
+    kTranspose = 16,
+};
+
+constexpr const char* kModuleId = "Polyphony_Glide_NoteMod_JQ2010";
+constexpr const char* kGlideModes[] = {"OFF", "Chord", "Note", "Note2"};
+constexpr const char* kNoteModModes[] = {"Off", "Rnd", "2+",  "3+",  "4+",  "5+",  "6+", "7+",
+                                         "8+",  "3+-", "4+-", "5+-", "6+-", "7+-", "8+-"};
+constexpr int32_t kOffCompValues[] = {0,  1,  2,  3,  4,  5,   6,   7,   8,  9,
+                                      10, 15, 25, 50, 75, 100, 150, 200, 250};
+
+struct MidiOptions {
+    std::string file;
+    std::string plugin;
+    // Input pin values, the pins' own defaults unless an option gives one.
+    int32_t maxPolyphony = 8;
+    int32_t channel = 1; // MIDI channel 1..16; the pin takes channel - 1
+    int32_t transpose = 0;
+    int32_t polyphonyActive = 0;
+    int32_t monoMode = 0;
+    int32_t glideMode = 0;
+    int32_t noteModMode = 0;
+    double noteModLow = 0.0;
+    double noteModHigh = 10.0;
+    int32_t gateComp = 3;
+    int32_t offComp = 25;
+    int32_t rate = 44100;
+    int32_t block = 64;
+};
+
+bool parseInt(const std::string& text, int32_t& value) {
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < INT32_MIN || v > INT32_MAX) {
+        return false;
+    }
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+bool parseFloat(const std::string& text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && std::isfinite(value);
+}
+
+bool sameText(const std::string& a, const char* b) {
+    std::string lower;
+    for (char c : a) {
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    std::string other;
+    for (const char* p = b; *p; ++p) {
+        other += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    }
+    return lower == other;
+}
+
+// A list pin's value: its number, or the item's text as the host shows it.
+template <size_t N>
+bool parseChoice(const std::string& text, const char* const (&items)[N], int32_t& value) {
+    for (size_t i = 0; i < N; ++i) {
+        if (sameText(text, items[i])) {
+            value = static_cast<int32_t>(i);
+            return true;
+        }
+    }
+    return parseInt(text, value) && value >= 0 && value < static_cast<int32_t>(N);
+}
+
+bool inRange(const std::string& text, int32_t low, int32_t high, int32_t& value) {
+    return parseInt(text, value) && value >= low && value <= high;
+}
+
+bool parseArgs(const std::vector<std::string>& args, MidiOptions& o, std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.size() < 2 || a.compare(0, 2, "--") != 0) {
+            if (!o.file.empty()) {
+                error = "more than one MIDI file given (\"" + a + "\")";
+                return false;
+            }
+            o.file = a;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            error = a + " needs a value";
+            return false;
+        }
+        const std::string& v = args[++i];
+        bool ok = true;
+        if (a == "--max-poly") {
+            ok = inRange(v, 1, 32, o.maxPolyphony);
+        } else if (a == "--channel") {
+            ok = inRange(v, 1, 16, o.channel);
+        } else if (a == "--transpose") {
+            ok = inRange(v, -48, 48, o.transpose);
+        } else if (a == "--poly-active") {
+            ok = inRange(v, 0, 1, o.polyphonyActive);
+        } else if (a == "--mono") {
+            ok = inRange(v, 0, 1, o.monoMode);
+        } else if (a == "--glide") {
+            ok = parseChoice(v, kGlideModes, o.glideMode);
+        } else if (a == "--notemod") {
+            ok = parseChoice(v, kNoteModModes, o.noteModMode);
+        } else if (a == "--notemod-low") {
+            ok = parseFloat(v, o.noteModLow);
+        } else if (a == "--notemod-high") {
+            ok = parseFloat(v, o.noteModHigh);
+        } else if (a == "--gate-comp") {
+            ok = inRange(v, 0, 3, o.gateComp);
+        } else if (a == "--off-comp") {
+            ok = parseInt(v, o.offComp) &&
+                 std::find(std::begin(kOffCompValues), std::end(kOffCompValues), o.offComp) !=
+                     std::end(kOffCompValues);
+        } else if (a == "--rate") {
+            ok = inRange(v, 1, 768000, o.rate);
+        } else if (a == "--block") {
+            ok = inRange(v, 1, 65536, o.block);
+        } else if (a == "--plugin") {
+            o.plugin = v;
+        } else {
+            error = "unknown option " + a;
+            return false;
+        }
+        if (!ok) {
+            error = a + ": invalid value \"" + v + "\"";
+            return false;
+        }
+    }
+    if (o.file.empty()) {
+        error = "no MIDI file given";
+        return false;
+    }
+    return true;
+}
+
+// The plug-in beside our own program: build/bin/plughost finds build/plugins/jqpolyglide.so.
+std::string defaultPluginPath() {
+#if defined(_WIN32)
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string self(path, length < MAX_PATH ? length : 0);
+    const char* name = "jqpolyglide.dll";
+#else
+    char path[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    std::string self(path, length > 0 ? static_cast<size_t>(length) : 0);
+    const char* name = "jqpolyglide.so";
+#endif
+    const size_t slash = self.find_last_of("/\\");
+    const std::string dir = slash == std::string::npos ? "." : self.substr(0, slash);
+    return dir + "/../plugins/" + name;
+}
+
+void presetInputs(older::OlderModuleHost& host, const MidiOptions& o) {
+    host.setInput(kMaxPolyphony, o.maxPolyphony);
+    host.setInput(kGlideMode, o.glideMode);
+    host.setInput(kChannel, o.channel - 1);
+    host.setInput(kNoteModMode, o.noteModMode);
+    host.setInput(kNoteModLow, o.noteModLow);
+    host.setInput(kNoteModHigh, o.noteModHigh);
+    host.setInput(kNoteModPlayReset, 0.0);
+    host.setInput(kPolyphonyActive, o.polyphonyActive);
+    host.setInput(kGateComp, o.gateComp);
+    host.setInput(kOffComp, o.offComp);
+    host.setInput(kMonoMode, o.monoMode);
+    host.setInput(kTranspose, o.transpose);
+}
+
+// The sample output's value at host time clock (the last one written if processing ended first).
+double sampleAt(const older::OlderModuleHost& host, int32_t pin, uint32_t clock) {
+    const auto& history = host.outputHistory(pin);
+    if (history.empty()) {
+        return 0.0;
+    }
+    const uint64_t k = clock >= host.openTime() ? clock - host.openTime() : 0;
+    return history[std::min<uint64_t>(k, history.size() - 1)];
+}
+
+int runMidi(const std::vector<std::string>& args) {
+    MidiOptions o;
+    std::string error;
+    if (!parseArgs(args, o, error)) {
+        std::fprintf(stderr, "plughost midi: %s\n", error.c_str());
+        return 2;
+    }
+    SmfSong song;
+    if (!readSmfFile(o.file, song, error)) {
+        std::fprintf(stderr, "plughost midi: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string pluginPath = o.plugin.empty() ? defaultPluginPath() : o.plugin;
+    const auto plugin = older::OlderPlugin::load(pluginPath, error);
+    older::ModuleInfo info;
+    if (!plugin || !plugin->describe(0, info) || info.id != kModuleId) {
+        std::fprintf(stderr, "plughost midi: %s\n",
+                     plugin ? (pluginPath + ": no module " + kModuleId).c_str() : error.c_str());
+        return 1;
+    }
+
+    older::OlderHostOptions hostOptions;
+    hostOptions.blockSize = o.block;
+    hostOptions.sampleRate = static_cast<float>(o.rate);
+    auto host = older::OlderModuleHost::create(*plugin, hostOptions, error);
+    if (!host) {
+        std::fprintf(stderr, "plughost midi: %s\n", error.c_str());
+        return 1;
+    }
+    presetInputs(*host, o);
+    host->open();
+
+    uint64_t last = 0;
+    for (const SmfEvent& e : song.events) {
+        const auto clock = static_cast<uint64_t>(std::llround(e.seconds * o.rate));
+        host->queueMidi(kMidiIn, clock, static_cast<int32_t>(e.message));
+        last = std::max(last, clock);
+    }
+    host->run(static_cast<int64_t>(last) + o.rate);
+
+    struct Line {
+        uint32_t clock;
+        std::string text;
+    };
+    std::vector<Line> lines;
+    char text[96];
+    for (const OlderCall& c : host->calls()) {
+        if (c.kind != OlderCall::Kind::HostCall) {
+            continue;
+        }
+        const uint32_t clock = c.pointerClock();
+        if (c.opcode == sdk2::HOST_SEND_MIDI && c.index == kMidiNotes) {
+            std::snprintf(text, sizeof text, "%u midi %d %d %d", clock, sdk2::midiStatus(c.value),
+                          sdk2::midiData1(c.value), sdk2::midiData2(c.value));
+        } else if (c.opcode != sdk2::HOST_SET_PIN_STATUS) {
+            continue;
+        } else if (c.index == kVoiceId) {
+            std::snprintf(text, sizeof text, "%u voice %d", clock,
+                          static_cast<int>(c.pinValue.value_or(0.0)));
+        } else if (c.index == kGlideReset || c.index == kNewNoteModFx) {
+            std::snprintf(text, sizeof text, "%u %s %.6g", clock,
+                          c.index == kGlideReset ? "glide" : "notemod",
+                          sampleAt(*host, c.index, clock));
+        } else {
+            continue;
+        }
+        lines.push_back(Line{clock, text});
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Line& a, const Line& b) { return a.clock < b.clock; });
+    for (const Line& l : lines) {
+        std::printf("%s\n", l.text.c_str());
+    }
+    return 0;
+}
+
+const bool registered = registerCommand(
+    {"midi",
+     "midi IN.mid [--max-poly N] [--channel 1-16] [--transpose T] [--poly-active 0|1] "
+     "[--mono 0|1] [--glide MODE] [--notemod MODE] [--notemod-low L] [--notemod-high H] "
+     "[--gate-comp G] [--off-comp O] [--rate R] [--block B] [--plugin PATH]",
+     runMidi});
+
+} // namespace
+} // namespace plughost

@@ -1,0 +1,211 @@
+// Shared by the polyphony control tests: the built jqpolyglide loaded once, an instance opened
+// with chosen pin values (reported by the host once each after open, as the real host does), MIDI
+// queued on "MIDI In", and what the module sent, read back from the host's record.
+#pragma once
+
+#include "host/older/OlderModuleHost.h"
+#include "host/older/OlderPlugin.h"
+#include "sdk2/HostEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace polyglidetest {
+
+using plughost::older::OlderCall;
+using plughost::older::OlderHostOptions;
+using plughost::older::OlderModuleHost;
+using plughost::older::OlderPlugin;
+
+// Pin indices of the module.
+enum Pin : int32_t {
+    MAX_POLYPHONY = 0,
+    GLIDE_MODE = 1,
+    MIDI_IN = 2,
+    CHANNEL = 3,
+    NOTEMOD_MODE = 4,
+    NOTEMOD_LOW = 5,
+    NOTEMOD_HIGH = 6,
+    NOTEMOD_PLAY_RESET = 7,
+    MIDI_NOTES = 8,
+    VOICE_ID = 9,
+    GLIDE_RESET = 10,
+    NEW_NOTE_MODFX = 11,
+    POLYPHONY_ACTIVE = 12,
+    GATE_COMP = 13,
+    OFF_COMP = 14,
+    MONO_MODE = 15,
+    TRANSPOSE = 16,
+};
+
+// Pin values at open; the defaults are the module's own.
+struct Settings {
+    int maxPolyphony = 8;
+    int glideMode = 0;
+    int channel = 0;
+    int noteModMode = 0;
+    float noteModLow = 0.0f;
+    float noteModHigh = 10.0f;
+    int polyphonyActive = 0;
+    int gateComp = 3;
+    int offComp = 25;
+    int monoMode = 0;
+    int transpose = 0;
+    bool modFxConnected = true;
+    int blockSize = 64;
+};
+
+// A message the module sent on "MIDI Notes".
+struct Midi {
+    uint32_t clock;
+    int status;
+    int data1;
+    int data2;
+    bool operator==(const Midi&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const Midi& m) {
+    return out << "{" << m.clock << ": " << m.status << " " << m.data1 << " " << m.data2 << "}";
+}
+
+// A status the module sent on an output: its clock and the value the output had then.
+struct Status {
+    uint32_t clock;
+    double value;
+    bool operator==(const Status&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const Status& s) {
+    return out << "{" << s.clock << ": " << s.value << "}";
+}
+
+inline std::string pluginPath() {
+#if defined(_WIN32)
+    return std::string(PLUGKIT_PLUGIN_DIR) + "/jqpolyglide.dll";
+#else
+    return std::string(PLUGKIT_PLUGIN_DIR) + "/jqpolyglide.so";
+#endif
+}
+
+class PolyglideTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string error;
+        plugin = OlderPlugin::load(pluginPath(), error);
+        ASSERT_TRUE(plugin) << error;
+    }
+    static void TearDownTestSuite() { plugin.reset(); }
+
+    // A new instance with every input preset, opened at host time 0.
+    static std::unique_ptr<OlderModuleHost> open(const Settings& s = {}) {
+        OlderHostOptions options;
+        options.blockSize = s.blockSize;
+        std::string error;
+        auto host = OlderModuleHost::create(*plugin, options, error);
+        EXPECT_TRUE(host) << error;
+        if (!host) {
+            return host;
+        }
+        host->setInput(MAX_POLYPHONY, s.maxPolyphony);
+        host->setInput(GLIDE_MODE, s.glideMode);
+        host->setInput(CHANNEL, s.channel);
+        host->setInput(NOTEMOD_MODE, s.noteModMode);
+        host->setInput(NOTEMOD_LOW, s.noteModLow);
+        host->setInput(NOTEMOD_HIGH, s.noteModHigh);
+        host->setInput(NOTEMOD_PLAY_RESET, 0.0);
+        host->setInput(POLYPHONY_ACTIVE, s.polyphonyActive);
+        host->setInput(GATE_COMP, s.gateComp);
+        host->setInput(OFF_COMP, s.offComp);
+        host->setInput(MONO_MODE, s.monoMode);
+        host->setInput(TRANSPOSE, s.transpose);
+        host->setConnected(NEW_NOTE_MODFX, s.modFxConnected);
+        host->open();
+        return host;
+    }
+
+    static void noteOn(OlderModuleHost& host, uint64_t at, int note, int velocity = 100,
+                       int channel = 0) {
+        message(host, at, 0x90 | channel, note, velocity);
+    }
+    static void noteOff(OlderModuleHost& host, uint64_t at, int note, int velocity = 0,
+                        int channel = 0) {
+        message(host, at, 0x80 | channel, note, velocity);
+    }
+    static void message(OlderModuleHost& host, uint64_t at, int status, int data1, int data2) {
+        host.queueMidi(MIDI_IN, at,
+                       sdk2::packMidi(static_cast<uint8_t>(status), static_cast<uint8_t>(data1),
+                                      static_cast<uint8_t>(data2)));
+    }
+
+    // Every message on "MIDI Notes", in the order sent, with the clock the module gave.
+    static std::vector<Midi> midiOut(const OlderModuleHost& host) {
+        std::vector<Midi> out;
+        for (const auto& m : host.midiOut()) {
+            if (m.pin == MIDI_NOTES) {
+                out.push_back(Midi{m.clock, sdk2::midiStatus(m.message), sdk2::midiData1(m.message),
+                                   sdk2::midiData2(m.message)});
+            }
+        }
+        return out;
+    }
+    // Statuses of "Voice ID (index)" with the output's value at each call.
+    static std::vector<Status> voiceStatuses(const OlderModuleHost& host) {
+        std::vector<Status> out;
+        for (const auto& c : host.statusCalls(VOICE_ID)) {
+            EXPECT_EQ(c.value, sdk2::PIN_CHANGED_ONCE);
+            out.push_back(Status{c.pointerClock(), c.pinValue.value_or(-999.0)});
+        }
+        return out;
+    }
+    // The same without the reports of the open and of the first pin reports (all at clock 0).
+    static std::vector<Status> noteVoices(const OlderModuleHost& host) {
+        std::vector<Status> out;
+        for (const auto& s : voiceStatuses(host)) {
+            if (s.clock != 0) {
+                out.push_back(s);
+            }
+        }
+        return out;
+    }
+    // Statuses of a sample output with the output's sample at the status clock.
+    static std::vector<Status> sampleStatuses(const OlderModuleHost& host, int32_t pin) {
+        std::vector<Status> out;
+        for (const auto& c : host.statusCalls(pin)) {
+            EXPECT_EQ(c.value, sdk2::PIN_CHANGED_ONCE);
+            out.push_back(Status{c.pointerClock(), sampleAt(host, pin, c.pointerClock())});
+        }
+        return out;
+    }
+    // The same without the reports that answer the pin reports after open (all at clock 0).
+    static std::vector<Status> noteStatuses(const OlderModuleHost& host, int32_t pin) {
+        std::vector<Status> out;
+        for (const auto& s : sampleStatuses(host, pin)) {
+            if (s.clock != 0) {
+                out.push_back(s);
+            }
+        }
+        return out;
+    }
+    static double sampleAt(const OlderModuleHost& host, int32_t pin, uint64_t clock) {
+        const auto& history = host.outputHistory(pin);
+        const uint64_t k = clock - host.openTime();
+        EXPECT_LT(k, history.size()) << "clock " << clock << " not processed yet";
+        return k < history.size() ? history[k] : -999.0;
+    }
+    // The values of the statuses, without their clocks.
+    static std::vector<double> valuesOf(const std::vector<Status>& statuses) {
+        std::vector<double> out;
+        for (const auto& s : statuses) {
+            out.push_back(s.value);
+        }
+        return out;
+    }
+
+    static std::unique_ptr<OlderPlugin> plugin;
+};
+
+inline std::unique_ptr<OlderPlugin> PolyglideTest::plugin;
+
+} // namespace polyglidetest
