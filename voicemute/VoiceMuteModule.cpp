@@ -191,13 +191,13 @@ void Module::process(int32_t bufferOffset, int32_t sampleFrames) {
 
     if (Level && m_fadeStep != 0.0f && minus(m_fadeCounter, sampleFrames) <= 0) {
         // The fade ends in this call: the one place with a per-sample end test.
-        const uint32_t firstClock = SampleClock();
         for (int32_t i = 0; i < sampleFrames; ++i) {
             m_fadeCounter = minus(m_fadeCounter, 1);
             if (m_fadeCounter == 0) {
                 m_level = 0.0f;
                 m_fadeStep = 0.0f;
-                m_levelPin->transmitStatus(firstClock + static_cast<uint32_t>(i), PIN_CHANGED_ONCE);
+                m_levelPin->transmitStatus(SampleClock() + static_cast<uint32_t>(i),
+                                           PIN_CHANGED_ONCE);
                 m_sleepAllowed = true;
                 restartCountdown();
                 m_fadeCounter = kNotFading;
