@@ -136,6 +136,18 @@ TEST_F(VoiceMute, TakeOverNeedsActiveAndTheRememberedNonZeroId) {
     }
 }
 
+// A new release ratio is checked like an ID change: with the remembered ID still on the input,
+// the voice is taken over at the new ratio.
+TEST_F(VoiceMute, ReleaseRatioReportAlsoRunsTheTakeOverCheck) {
+    auto host = start({});
+    const uint64_t t1 = host->now() + 12;
+    host->setInput(RELEASE_RATIO, 0.04, t1);
+    host->run(kBlock);
+    EXPECT_EQ(sampleAt(*host, TIME_SCALE_OUT, t1 - 1), 0.1f);
+    EXPECT_EQ(sampleAt(*host, TIME_SCALE_OUT, t1), 0.04f);
+    EXPECT_NEAR(sampleAt(*host, LEVEL_OUT, t1), 0.99, 1e-5);
+}
+
 TEST_F(VoiceMute, HundredSampleFadeOverSixtyFourSampleCalls) {
     auto host = start({});
     const uint64_t t1 = host->now();
@@ -178,20 +190,46 @@ TEST_F(VoiceMute, GateOnDuringAFadeRestoresFullLevel) {
               (std::pair<uint32_t, int32_t>{static_cast<uint32_t>(t1 + 40), ONCE}));
 }
 
-TEST_F(VoiceMute, FadeTimeZeroSilencesWithinOneSample) {
-    auto host = start({.fadeTime = 0.0});
-    const uint64_t t1 = host->now() + 7;
-    host->setInput(ID_IN, 3.0, t1);
-    host->run(kBlock);
-    EXPECT_EQ(sampleAt(*host, LEVEL_OUT, t1 - 1), 1.0f);
-    for (uint64_t t = t1; t < host->now(); ++t) {
-        EXPECT_EQ(sampleAt(*host, LEVEL_OUT, t), 0.0f);
+// Samples of a fade: the input value x 100 at 10 kHz, truncated toward zero, at least 1.
+TEST_F(VoiceMute, FadeLengthFollowsTheFadeTimeInput) {
+    const struct {
+        double fadeTime;
+        int length;
+    } cases[] = {{1.0, 100}, {0.255, 25}, {0.5, 50}, {0.0, 1}, {-2.0, 1}, {0.001, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fadeTime);
+        auto host = start({.fadeTime = c.fadeTime});
+        const uint64_t t1 = host->now() + 7;
+        host->setInput(ID_IN, 3.0, t1);
+        host->run(3 * kBlock);
+        EXPECT_EQ(sampleAt(*host, LEVEL_OUT, t1 - 1), 1.0f);
+        if (c.length > 1) {
+            EXPECT_GT(sampleAt(*host, LEVEL_OUT, t1 + c.length - 2), 0.0f);
+        }
+        EXPECT_EQ(sampleAt(*host, LEVEL_OUT, t1 + c.length - 1), 0.0f);
+        const auto s = statuses(*host, LEVEL_OUT);
+        ASSERT_EQ(s.size(), 4u);
+        EXPECT_EQ(s[2], (std::pair<uint32_t, int32_t>{static_cast<uint32_t>(t1), STREAMING}));
+        EXPECT_EQ(s[3],
+                  (std::pair<uint32_t, int32_t>{static_cast<uint32_t>(t1 + c.length - 1), ONCE}));
     }
-    const auto s = statuses(*host, LEVEL_OUT);
-    ASSERT_GE(s.size(), 2u);
-    const uint32_t at = static_cast<uint32_t>(t1);
-    EXPECT_EQ(s[s.size() - 2], (std::pair<uint32_t, int32_t>{at, STREAMING}));
-    EXPECT_EQ(s.back(), (std::pair<uint32_t, int32_t>{at, ONCE}));
+}
+
+// Samples per unit belong to the library: the last open sets them for every instance.
+TEST_F(VoiceMute, LastOpenSetsTheFadeScaleOfEveryInstance) {
+    auto first = start({});
+    std::string error;
+    auto second =
+        OlderModuleHost::create(*plugin, {.blockSize = kBlock, .sampleRate = 20000.0f}, error);
+    ASSERT_TRUE(second) << error;
+    second->open();
+    // The first instance hears its fade time again: 1.0 now means 200 samples.
+    const uint64_t t1 = first->now();
+    first->setInput(FADE_TIME, 1.0, t1);
+    first->setInput(ID_IN, 3.0, t1);
+    first->run(4 * kBlock);
+    EXPECT_GT(sampleAt(*first, LEVEL_OUT, t1 + 198), 0.0f);
+    EXPECT_EQ(sampleAt(*first, LEVEL_OUT, t1 + 199), 0.0f);
 }
 
 TEST_F(VoiceMute, OnlyTimeScaleConnectedSwitchesTheRatioAndNothingElse) {
