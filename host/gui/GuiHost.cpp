@@ -29,7 +29,9 @@ uint8_t GuiPinBytes::boolByte() const {
 
 std::u16string GuiPinBytes::textValue() const {
     std::u16string text(bytes.size() / 2, u'\0');
-    std::memcpy(text.data(), bytes.data(), text.size() * 2);
+    if (!text.empty()) {
+        std::memcpy(text.data(), bytes.data(), text.size() * 2);
+    }
     return text;
 }
 
