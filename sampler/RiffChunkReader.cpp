@@ -1,5 +1,7 @@
 #include "sampler/RiffChunkReader.h"
 
+#include "sampler/LargeBuffer.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -17,7 +19,7 @@ int RiffChunkReader::openImage(mp::HostFile& file, uint32_t* formType) {
     file.getSize(&size);
     dropImage();
     imageSize_ = size > 0 ? uint64_t(size) : 0;
-    image_ = std::make_unique_for_overwrite<uint8_t[]>(imageSize_);
+    image_ = allocateBuffer(imageSize_);
     if (imageSize_ > 0) {
         file.read(image_.get(), size);
     }
@@ -29,7 +31,7 @@ int RiffChunkReader::openImage(mp::HostFile& file, uint32_t* formType) {
 int RiffChunkReader::openImage(const std::vector<uint8_t>& image, uint32_t* formType) {
     dropImage();
     imageSize_ = image.size();
-    image_ = std::make_unique_for_overwrite<uint8_t[]>(imageSize_);
+    image_ = allocateBuffer(imageSize_);
     std::copy(image.begin(), image.end(), image_.get());
     position_ = 0;
     open_ = true;
@@ -109,7 +111,7 @@ void RiffChunkReader::copyMatchingChunk(const ChunkDescriptor& chunk, uint32_t p
             *it->offsetOut = int32_t(chunk.dataOffset);
         }
         if (it->dataOut) {
-            auto copy = std::make_unique_for_overwrite<uint8_t[]>(chunk.size);
+            auto copy = allocateBuffer(chunk.size);
             if (chunk.size) {
                 std::memcpy(copy.get(), image_.get() + chunk.dataOffset, chunk.size);
             }
