@@ -22,7 +22,9 @@ float AudioHostCall::floatValue() const {
 
 std::u16string AudioHostCall::textValue() const {
     std::u16string text(bytes.size() / 2, u'\0');
-    std::memcpy(text.data(), bytes.data(), text.size() * 2);
+    if (!text.empty()) {
+        std::memcpy(text.data(), bytes.data(), text.size() * 2);
+    }
     return text;
 }
 

@@ -160,11 +160,15 @@ void ProcessingDriver::processBlock(int32_t count) {
         const bool inlined = p.storage == Storage::Inline ||
                              (p.storage == Storage::Auto && p.bytes.size() <= sizeof r.inlineData);
         if (inlined) {
-            std::memcpy(r.inlineData, p.bytes.data(),
-                        std::min(p.bytes.size(), sizeof r.inlineData));
+            if (!p.bytes.empty()) {
+                std::memcpy(r.inlineData, p.bytes.data(),
+                            std::min(p.bytes.size(), sizeof r.inlineData));
+            }
         } else {
+            // An empty value still travels by a valid pointer, as the host's would.
+            static const uint8_t kNoBytes = 0;
             blockData.push_back(std::move(p.bytes));
-            r.dataPtr = blockData.back().data();
+            r.dataPtr = blockData.back().empty() ? &kNoBytes : blockData.back().data();
         }
         records.push_back(r);
     }

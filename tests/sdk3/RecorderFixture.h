@@ -26,7 +26,9 @@ inline std::string testPluginPath() {
 
 inline std::vector<int32_t> probeFields(const AudioHostCall& call) {
     std::vector<int32_t> fields(call.bytes.size() / sizeof(int32_t));
-    std::memcpy(fields.data(), call.bytes.data(), fields.size() * sizeof(int32_t));
+    if (!fields.empty()) {
+        std::memcpy(fields.data(), call.bytes.data(), fields.size() * sizeof(int32_t));
+    }
     return fields;
 }
 
