@@ -87,7 +87,7 @@ struct OlderHostOptions {
     float sampleRate = 44100.0f;
     uint32_t startClock = 0;   // host time of the first sample
     bool honourSleep = true;   // false: keep calling a module that asked to sleep
-    bool keepHistory = true;   // keep every output sample since open (outputHistory)
+    bool keepHistory = true;   // keep every sample since open (outputHistory); grows with the run
     int32_t duplicatePins = 0; // extra pins repeating an IO_DUPLICATE_LAST description
     std::optional<int32_t> reportedPinCount = std::nullopt; // HOST_GET_PIN_COUNT answer instead of
                                                             // the count the descriptions give
