@@ -23,6 +23,9 @@ struct HostEvent {
     intptr_t value3;     // offset 16: pointer-sized third value
 };
 
+static_assert(offsetof(HostEvent, time_stamp) == 0);
+static_assert(offsetof(HostEvent, eventType) == 4);
+static_assert(offsetof(HostEvent, intValue1) == 8);
 static_assert(offsetof(HostEvent, intValue2) == 12);
 static_assert(!SDK2_32BIT || sizeof(HostEvent) == 20);
 static_assert(!SDK2_32BIT || offsetof(HostEvent, value3) == 16);

@@ -59,9 +59,14 @@ struct SEPinProperties {
 };
 
 static_assert(!SDK2_32BIT || sizeof(SEPinProperties) == 32);
+static_assert(offsetof(SEPinProperties, variable) == 0);
+static_assert(!SDK2_32BIT || offsetof(SEPinProperties, direction) == 4);
+static_assert(!SDK2_32BIT || offsetof(SEPinProperties, datatype) == 8);
 static_assert(!SDK2_32BIT || offsetof(SEPinProperties, name) == 12);
+static_assert(!SDK2_32BIT || offsetof(SEPinProperties, defaultValue) == 16);
 static_assert(!SDK2_32BIT || offsetof(SEPinProperties, extra) == 20);
 static_assert(!SDK2_32BIT || offsetof(SEPinProperties, flags) == 24);
+static_assert(!SDK2_32BIT || offsetof(SEPinProperties, zero) == 28);
 
 // True when a description gets an SEPin: not GUI-only, or GUI communication that also reaches the
 // processing side.

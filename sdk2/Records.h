@@ -76,7 +76,11 @@ static_assert(offsetof(ModuleRecord, magic) == 0 && offsetof(ModuleRecord, one) 
 static_assert(offsetof(GuiRecord, magic) == 0 && offsetof(GuiRecord, one) == 4);
 
 static_assert(!SDK2_32BIT || sizeof(ModuleProperties) == 24);
+static_assert(offsetof(ModuleProperties, name) == 0);
+static_assert(!SDK2_32BIT || offsetof(ModuleProperties, id) == 4);
 static_assert(!SDK2_32BIT || offsetof(ModuleProperties, about) == 8);
+static_assert(!SDK2_32BIT || offsetof(ModuleProperties, hostOwned1) == 12);
+static_assert(!SDK2_32BIT || offsetof(ModuleProperties, hostOwned2) == 16);
 static_assert(!SDK2_32BIT || offsetof(ModuleProperties, version) == 20);
 
 static_assert(!SDK2_32BIT || sizeof(ModuleRecord) == 48);
@@ -96,5 +100,8 @@ static_assert(!SDK2_32BIT || offsetof(GuiRecord, zero20) == 20);
 
 static_assert(!SDK2_32BIT || sizeof(ProcessFunctionRef) == 12);
 static_assert(!SDK2_32BIT || sizeof(ProcessFunctionRecord) == 16);
+static_assert(offsetof(ProcessFunctionRecord, referenceSize) == 4);
+static_assert(!SDK2_32BIT || offsetof(ProcessFunctionRecord, reference) == 8);
+static_assert(!SDK2_32BIT || offsetof(ProcessFunctionRecord, zero) == 12);
 
 } // namespace sdk2

@@ -70,6 +70,10 @@ struct MpEventRecord {
     const void* dataPtr;   // the value bytes, or null
     MpEventRecord* next;   // next record, null at the end of the list
 };
+static_assert(offsetof(MpEventRecord, time) == 0);
+static_assert(offsetof(MpEventRecord, type) == 4);
+static_assert(offsetof(MpEventRecord, pinId) == 8);
+static_assert(offsetof(MpEventRecord, size) == 12);
 static_assert(offsetof(MpEventRecord, inlineData) == 16);
 static_assert(offsetof(MpEventRecord, dataPtr) == 24);
 #if defined(_WIN32) && !defined(_WIN64)
