@@ -1,5 +1,7 @@
-// plughost modules PLUGIN: which module ids a newer-interface plug-in describes, and for each
-// which kinds (processing, gui) its factory creates with a host offering every interface.
+// plughost modules PLUGIN: which module ids a plug-in offers, and for each which kinds
+// (processing, gui) it creates. Newer interface: the ids of the description beside the library,
+// created through the factory with a host offering every interface. Older interface: the ids
+// getModuleProperties describes, created through makeModule.
 #include "host/cli/Command.h"
 #include "host/common/HostObject.h"
 #include "host/common/Utf16.h"
@@ -7,6 +9,10 @@
 #include "host/gui/GuiHost.h"
 #include "host/newer/AudioHost.h"
 #include "host/newer/NewerPlugin.h"
+#include "host/older/OlderModuleHost.h"
+#include "host/older/OlderPlugin.h"
+#include "sdk2/Opcodes.h"
+#include "sdk2/Records.h"
 #include "sdk3/MpTypes.h"
 
 #include <cstdio>
@@ -24,6 +30,41 @@ bool creates(const NewerPlugin& plugin, const std::u16string& id, int32_t kind, 
     return status == mp::STATUS_OK && module != nullptr;
 }
 
+// The GUI side of an older module asks nothing of the host while it is only made and closed.
+intptr_t SDK2_CDECL quietHostCallback(void*, int32_t, int32_t, int32_t, void*, float) {
+    return 0;
+}
+
+// makeModule with the GUI type, then the GUI's own close; true when a GUI record came back.
+bool createsOlderGui(const older::OlderPlugin& plugin, int32_t index) {
+    void* made = plugin.makeModule(index, sdk2::MODULE_TYPE_GUI, &quietHostCallback, 0);
+    if (made == nullptr) {
+        return false;
+    }
+    auto* record = static_cast<sdk2::GuiRecord*>(made);
+    if (record->magic != sdk2::GUI_RECORD_MAGIC || record->dispatcher == nullptr) {
+        return false; // not a GUI record: nothing the host may safely call
+    }
+    record->dispatcher(record, sdk2::GUI_CLOSE, 0, 0, nullptr, 0.0f);
+    return true;
+}
+
+int listOlderModules(const older::OlderPlugin& plugin) {
+    older::ModuleInfo info;
+    for (int32_t index = 0; plugin.describe(index, info); ++index) {
+        std::string line = "\"" + info.id + "\"";
+        std::string error;
+        if (older::OlderModuleHost::create(plugin, {}, error, index)) {
+            line += " processing"; // closed again as the host object goes
+        }
+        if (createsOlderGui(plugin, index)) {
+            line += " gui";
+        }
+        std::printf("%s\n", line.c_str());
+    }
+    return 0;
+}
+
 int runModules(const std::vector<std::string>& args) {
     if (args.size() != 1) {
         std::fprintf(stderr, "usage: plughost modules PLUGIN\n");
@@ -32,6 +73,10 @@ int runModules(const std::vector<std::string>& args) {
     std::string error;
     const auto plugin = NewerPlugin::load(args[0], error);
     if (!plugin) {
+        std::string olderError;
+        if (const auto olderPlugin = older::OlderPlugin::load(args[0], olderError)) {
+            return listOlderModules(*olderPlugin);
+        }
         std::fprintf(stderr, "plughost modules: %s\n", error.c_str());
         return 1;
     }
