@@ -56,6 +56,8 @@ public:
     void subProcessSleep(int32_t bufferOffset, int32_t sampleFrames);
 
 private:
+    void* pinVariable(int32_t index); // the variable the host writes for a pin, or null
+
     // --- MIDI and voices ---------------------------------------------------------------------
     void onNoteOn(uint32_t clock, int32_t message, int32_t note);
     void onNoteOff(uint32_t clock, int32_t message, int32_t note);

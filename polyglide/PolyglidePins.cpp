@@ -52,18 +52,49 @@ constexpr PinDescription kPins[PIN_COUNT] = {
 
 } // namespace
 
+void* Module::pinVariable(int32_t index) {
+    switch (index) {
+    case PIN_MAX_POLYPHONY:
+        return &maxPolyphony_;
+    case PIN_GLIDE_MODE:
+        return &glideMode_;
+    case PIN_CHANNEL:
+        return &channel_;
+    case PIN_NOTEMOD_MODE:
+        return &noteModMode_;
+    case PIN_NOTEMOD_LOW:
+        return &noteModLow_;
+    case PIN_NOTEMOD_HIGH:
+        return &noteModHigh_;
+    case PIN_NOTEMOD_PLAY_RESET:
+        return &playResetBuffer_;
+    case PIN_VOICE_ID:
+        return &voiceId_;
+    case PIN_GLIDE_RESET:
+        return &glideResetBuffer_;
+    case PIN_NEW_NOTE_MODFX:
+        return &noteModFxBuffer_;
+    case PIN_POLYPHONY_ACTIVE:
+        return &polyphonyActive_;
+    case PIN_GATE_COMP:
+        return &gateComp_;
+    case PIN_OFF_COMP:
+        return &offComp_;
+    case PIN_MONO_MODE:
+        return &monoMode_;
+    case PIN_TRANSPOSE:
+        return &transpose_;
+    default:
+        return nullptr; // the two MIDI pins carry no variable
+    }
+}
+
 bool Module::getPinProperties(int32_t index, SEPinProperties* properties) {
     if (index < 0 || index >= PIN_COUNT || properties == nullptr) {
         return false;
     }
-    void* const variables[PIN_COUNT] = {
-        &maxPolyphony_,     &glideMode_,       nullptr,           &channel_,  &noteModMode_,
-        &noteModLow_,       &noteModHigh_,     &playResetBuffer_, nullptr,    &voiceId_,
-        &glideResetBuffer_, &noteModFxBuffer_, &polyphonyActive_, &gateComp_, &offComp_,
-        &monoMode_,         &transpose_,
-    };
     const PinDescription& pin = kPins[index];
-    properties->variable = variables[index];
+    properties->variable = pinVariable(index);
     properties->direction = pin.direction;
     properties->datatype = pin.datatype;
     properties->name = pin.name;
