@@ -311,6 +311,22 @@ void OlderModuleHost::processBlock(int32_t frames) {
     now_ = end;
 }
 
+bool OlderModuleHost::suspendBlock(int32_t frames) {
+    if (record_ == nullptr || !opened_) {
+        return false;
+    }
+    frames = std::clamp(frames, 1, options_.blockSize);
+    const uint64_t end = now_ + static_cast<uint64_t>(frames);
+    if (!pending_.empty() && pending_.front().at < end) {
+        processBlock(frames);
+        return false;
+    }
+    blockStart_ = now_;
+    lastFrames_ = frames;
+    now_ = end;
+    return true;
+}
+
 void OlderModuleHost::deliver(Pending& pending) {
     const int32_t pin = static_cast<int32_t>(pending.event.value3);
     if (pending.value && pending.event.eventType == sdk2::EVENT_PIN_STATUS && validPin(pin)) {

@@ -154,6 +154,11 @@ public:
     // outputs hold their last value. Any event wakes it.
     void processBlock(int32_t frames);
 
+    // A block of a suspended instance (a host suspends the modules of a voice that has finished):
+    // the clock moves on by frames with no call into the module and its outputs hold. When an
+    // event falls in that stretch the block is processed as usual instead. True when skipped.
+    bool suspendBlock(int32_t frames);
+
     uint64_t now() const { return now_; }                          // host time of the next sample
     uint32_t clock() const { return static_cast<uint32_t>(now_); } // the same as the module sees it
     bool asleep() const { return asleep_; }

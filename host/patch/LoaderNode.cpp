@@ -1,0 +1,41 @@
+#include "host/patch/LoaderNode.h"
+
+namespace plughost::patch {
+
+LoaderNode::LoaderNode(const NewerPlugin& plugin, int32_t blockSize, float sampleRate,
+                       std::u16string file, int32_t bank, int32_t preset)
+    : audio_(blockSize, sampleRate),
+      driver_(std::make_unique<ProcessingDriver>(plugin, u"QO Sample Loader", audio_)),
+      file_(std::move(file)), bank_(bank), preset_(preset) {}
+
+void LoaderNode::process(uint64_t blockStart, int32_t frames) {
+    sent_.clear();
+    if (!driver_->ok()) {
+        return;
+    }
+    if (!started_) {
+        // The patch's stored values follow the description's defaults in the first block.
+        driver_->start();
+        driver_->setText(kFileName, file_);
+        driver_->setInt(kBank, bank_);
+        driver_->setInt(kPreset, preset_);
+        started_ = true;
+    }
+    driver_->processBlock(frames);
+    for (const AudioHostCall& c : audio_.calls()) {
+        if (c.kind == AudioHostCall::Kind::PinValue && c.pinId == kHandle) {
+            handle_ = c.intValue();
+            PatchEvent e;
+            e.time = blockStart + static_cast<uint64_t>(c.time > 0 ? c.time : 0);
+            e.value = handle_;
+            sent_.push_back(e);
+        }
+    }
+    audio_.clearCalls();
+}
+
+std::span<const PatchEvent> LoaderNode::sent(int32_t output) const {
+    return output == kHandle ? std::span<const PatchEvent>(sent_) : std::span<const PatchEvent>();
+}
+
+} // namespace plughost::patch

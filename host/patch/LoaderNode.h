@@ -1,0 +1,43 @@
+// "QO Sample Loader" of zorsampler in a patch: created through the plug-in's factory, given a
+// file, a bank and a preset in its first block, and publishing the handle it sends on "Handle".
+#pragma once
+
+#include "host/newer/AudioHost.h"
+#include "host/newer/NewerPlugin.h"
+#include "host/newer/ProcessingDriver.h"
+#include "host/patch/Patch.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plughost::patch {
+
+class LoaderNode : public PatchNode {
+public:
+    enum Pin : int32_t { kFileName = 0, kBank = 1, kPreset = 2, kHandle = 3 };
+
+    LoaderNode(const NewerPlugin& plugin, int32_t blockSize, float sampleRate, std::u16string file,
+               int32_t bank, int32_t preset);
+
+    bool ok() const { return driver_->ok(); }
+    const std::string& error() const { return driver_->error(); }
+
+    void process(uint64_t blockStart, int32_t frames) override;
+    std::span<const PatchEvent> sent(int32_t output) const override;
+
+    // The last handle the module sent; -1 before it sent one or when it could not load the file.
+    int32_t handle() const { return handle_; }
+
+private:
+    AudioHost audio_;
+    std::unique_ptr<ProcessingDriver> driver_;
+    std::u16string file_;
+    int32_t bank_;
+    int32_t preset_;
+    bool started_ = false;
+    int32_t handle_ = -1;
+    std::vector<PatchEvent> sent_;
+};
+
+} // namespace plughost::patch

@@ -1,0 +1,99 @@
+#include "host/patch/Patch.h"
+
+#include <algorithm>
+
+namespace plughost::patch {
+
+int32_t Patch::indexOf(const PatchNode& node) const {
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+        if (nodes_[i].node.get() == &node) {
+            return static_cast<int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+void Patch::connect(const PatchNode& from, int32_t output, const PatchNode& to, int32_t input) {
+    const int32_t a = indexOf(from);
+    const int32_t b = indexOf(to);
+    if (a < 0 || b < 0) {
+        broken_ = true;
+        return;
+    }
+    nodes_[static_cast<size_t>(a)].links.push_back(
+        Link{output, nodes_[static_cast<size_t>(b)].node.get(), input});
+    prepared_ = false;
+}
+
+bool Patch::prepare(std::string& error) {
+    if (broken_) {
+        error = "a connection names a module that is not in the patch";
+        return false;
+    }
+    // Kahn's algorithm; among the nodes that are ready, the one added first runs first, so the
+    // order (and with it every result) depends only on how the patch was built.
+    const size_t n = nodes_.size();
+    std::vector<int32_t> feeding(n, 0);
+    for (const Entry& e : nodes_) {
+        for (const Link& l : e.links) {
+            ++feeding[static_cast<size_t>(indexOf(*l.to))];
+        }
+    }
+    order_.clear();
+    std::vector<bool> done(n, false);
+    while (order_.size() < n) {
+        size_t next = n;
+        for (size_t i = 0; i < n; ++i) {
+            if (!done[i] && feeding[i] == 0) {
+                next = i;
+                break;
+            }
+        }
+        if (next == n) {
+            error = "the patch's connections form a loop";
+            order_.clear();
+            return false;
+        }
+        done[next] = true;
+        order_.push_back(static_cast<int32_t>(next));
+        for (const Link& l : nodes_[next].links) {
+            --feeding[static_cast<size_t>(indexOf(*l.to))];
+        }
+    }
+    prepared_ = true;
+    return true;
+}
+
+void Patch::run(int64_t frames) {
+    while (frames > 0) {
+        const auto block = static_cast<int32_t>(std::min<int64_t>(frames, blockSize_));
+        runBlock(block);
+        frames -= block;
+    }
+}
+
+void Patch::runBlock(int32_t frames) {
+    if (!prepared_) {
+        std::string ignored;
+        if (!prepare(ignored)) {
+            return;
+        }
+    }
+    frames = std::clamp(frames, 1, blockSize_);
+    for (const int32_t index : order_) {
+        Entry& e = nodes_[static_cast<size_t>(index)];
+        e.node->process(now_, frames);
+        for (const Link& l : e.links) {
+            for (const PatchEvent& event : e.node->sent(l.output)) {
+                l.to->receive(l.input, event);
+            }
+            const std::span<const float> samples = e.node->audio(l.output);
+            if (!samples.empty()) {
+                l.to->receiveAudio(l.input, samples);
+            }
+        }
+    }
+    now_ += static_cast<uint64_t>(frames);
+}
+
+} // namespace plughost::patch

@@ -1,0 +1,98 @@
+// A patch: nodes (plug-in modules or host parts) and the connections between their pins. Each
+// block runs every node once, upstream before downstream, and hands what a node sent during the
+// block to the inputs it is connected to before the downstream node runs. So a value or MIDI
+// message sent at host time t reaches its downstream inputs at time t of the same block; one sent
+// for a later time (a module may stamp a message a few samples ahead) waits in the downstream
+// node until its block comes.
+//
+//     Patch patch(64);
+//     auto& a = patch.add(std::make_unique<SomeNode>(...));
+//     auto& b = patch.add(std::make_unique<OtherNode>(...));
+//     patch.connect(a, 0, b, 2);       // a's output 0 feeds b's input 2
+//     if (!patch.prepare(error)) ...   // dependency order (a cycle is refused)
+//     patch.run(frames);
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace plughost::patch {
+
+// A timed value or MIDI message travelling along a connection.
+struct PatchEvent {
+    enum class Kind : uint8_t { Value, Midi };
+    uint64_t time = 0; // host time: samples since the patch started
+    Kind kind = Kind::Value;
+    double value = 0.0;   // Value: the new value
+    uint32_t message = 0; // Midi: packed status | data1 << 8 | data2 << 16
+    // Links events that one cause produced on different outputs (a note-on and the voice number
+    // it was given); 0 for none.
+    uint32_t serial = 0;
+};
+
+class PatchNode {
+public:
+    virtual ~PatchNode() = default;
+    // Runs the block [blockStart, blockStart + frames). Everything received before the call
+    // with a time inside the block belongs to it; later events stay for later blocks.
+    virtual void process(uint64_t blockStart, int32_t frames) = 0;
+    // What the node sent on an output during its last process call, in time order. Times may
+    // lie beyond the block.
+    virtual std::span<const PatchEvent> sent(int32_t /*output*/) const { return {}; }
+    // An output's samples for the last block; empty when it carries no audio (or is silent
+    // because the node is suspended).
+    virtual std::span<const float> audio(int32_t /*output*/) const { return {}; }
+    virtual void receive(int32_t /*input*/, const PatchEvent& /*event*/) {}
+    virtual void receiveAudio(int32_t /*input*/, std::span<const float> /*samples*/) {}
+};
+
+class Patch {
+public:
+    explicit Patch(int32_t blockSize) : blockSize_(blockSize > 0 ? blockSize : 1) {}
+
+    // Adds a node; the patch owns it. The reference stays valid for the patch's life.
+    template <class Node> Node& add(std::unique_ptr<Node> node) {
+        Node& added = *node;
+        nodes_.push_back(Entry{std::move(node), {}});
+        prepared_ = false;
+        return added;
+    }
+    // output of `from` feeds input of `to`; both nodes must have been added.
+    void connect(const PatchNode& from, int32_t output, const PatchNode& to, int32_t input);
+
+    // Orders the nodes so that every node runs after the nodes that feed it. False (with one
+    // line in error) when the connections form a cycle or name a node not in the patch.
+    bool prepare(std::string& error);
+
+    // Runs frames samples in blocks of at most the block size (prepares first if needed).
+    void run(int64_t frames);
+    // One block of 1 .. block size samples.
+    void runBlock(int32_t frames);
+
+    int32_t blockSize() const { return blockSize_; }
+    uint64_t now() const { return now_; }
+
+private:
+    struct Link {
+        int32_t output;
+        PatchNode* to;
+        int32_t input;
+    };
+    struct Entry {
+        std::unique_ptr<PatchNode> node;
+        std::vector<Link> links; // connections leaving this node
+    };
+    int32_t indexOf(const PatchNode& node) const;
+
+    int32_t blockSize_;
+    uint64_t now_ = 0;
+    bool prepared_ = false;
+    bool broken_ = false; // a connection named a node outside the patch
+    std::vector<Entry> nodes_;
+    std::vector<int32_t> order_; // indices into nodes_, upstream first
+};
+
+} // namespace plughost::patch

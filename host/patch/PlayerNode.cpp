@@ -1,0 +1,97 @@
+#include "host/patch/PlayerNode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace plughost::patch {
+
+PlayerNode::PlayerNode(const NewerPlugin& plugin, int32_t blockSize, float sampleRate,
+                       int32_t interpolation)
+    : audio_(blockSize, sampleRate),
+      driver_(std::make_unique<ProcessingDriver>(plugin, u"QO Sample Player", audio_)),
+      interpolation_(interpolation), left_(driver_->buffer(kLeft)),
+      right_(driver_->buffer(kRight)) {
+    for (const PinDescription& pin : driver_->description().pins) {
+        if (pin.datatype == mp::PDT_AUDIO && pin.direction == PinDirection::In && pin.index >= 0 &&
+            pin.index < static_cast<int32_t>(current_.size())) {
+            current_[static_cast<size_t>(pin.index)] =
+                std::strtof(pin.defaultValue.c_str(), nullptr);
+        }
+    }
+}
+
+void PlayerNode::receive(int32_t input, const PatchEvent& event) {
+    if (input < kHandle || input > kVoiceActive || input == kLeft || input == kRight) {
+        return;
+    }
+    auto place = std::upper_bound(pending_.begin(), pending_.end(), event.time,
+                                  [](uint64_t t, const Change& c) { return t < c.event.time; });
+    pending_.insert(place, Change{input, event});
+}
+
+void PlayerNode::process(uint64_t blockStart, int32_t frames) {
+    processed_ = false;
+    frames_ = frames;
+    if (!driver_->ok()) {
+        return;
+    }
+    const uint64_t end = blockStart + static_cast<uint64_t>(frames);
+    const bool due = !pending_.empty() && pending_.front().event.time < end;
+    if (suspended_ && !due && started_) {
+        return;
+    }
+    if (!started_) {
+        driver_->start();
+        driver_->setInt(kInterpolation, interpolation_);
+        started_ = true;
+    }
+    for (const int32_t pin : {kPitch, kRetrigger, kGate, kVelocity}) {
+        float* b = driver_->buffer(pin);
+        std::fill(b, b + frames, current_[static_cast<size_t>(pin)]);
+    }
+    bool suspendAfter = suspended_;
+    size_t used = 0;
+    for (; used < pending_.size() && pending_[used].event.time < end; ++used) {
+        const Change& c = pending_[used];
+        const auto at =
+            static_cast<int32_t>(c.event.time > blockStart ? c.event.time - blockStart : 0);
+        switch (c.pin) {
+        case kVoiceActive:
+            suspendAfter = c.event.value == 0.0;
+            break;
+        case kHandle:
+        case kInterpolation:
+            driver_->setInt(c.pin, static_cast<int32_t>(std::lround(c.event.value)), at);
+            break;
+        case kPitch:
+        case kRetrigger:
+        case kGate:
+        case kVelocity: {
+            const auto value = static_cast<float>(c.event.value);
+            current_[static_cast<size_t>(c.pin)] = value;
+            float* b = driver_->buffer(c.pin);
+            std::fill(b + at, b + frames, value);
+            driver_->streamStop(c.pin, at);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
+    driver_->processBlock(frames);
+    audio_.clearCalls();
+    processed_ = true;
+    suspended_ = suspendAfter;
+}
+
+std::span<const float> PlayerNode::audio(int32_t output) const {
+    if (!processed_ || (output != kLeft && output != kRight)) {
+        return {};
+    }
+    const float* b = output == kLeft ? left_ : right_;
+    return b ? std::span<const float>(b, static_cast<size_t>(frames_)) : std::span<const float>();
+}
+
+} // namespace plughost::patch

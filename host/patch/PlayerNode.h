@@ -1,0 +1,62 @@
+// "QO Sample Player" of zorsampler in a patch, one per voice. Its audio inputs (pitch, gate,
+// velocity) follow the values the voice sends: a value arriving at sample t holds the input's
+// buffer from t on and reaches the module as a stream stop at t, so the module reads it there.
+// Besides the module's pins the node has the voice's "active" input: while the voice is
+// suspended the module is not called and its outputs carry nothing.
+#pragma once
+
+#include "host/newer/AudioHost.h"
+#include "host/newer/NewerPlugin.h"
+#include "host/newer/ProcessingDriver.h"
+#include "host/patch/Patch.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plughost::patch {
+
+class PlayerNode : public PatchNode {
+public:
+    enum Pin : int32_t {
+        kHandle = 0,
+        kPitch = 1,
+        kRetrigger = 2,
+        kGate = 3,
+        kVelocity = 4,
+        kInterpolation = 5,
+        kLeft = 6,
+        kRight = 7,
+        kVoiceActive = 8, // the host's own input, not a pin of the module
+    };
+
+    PlayerNode(const NewerPlugin& plugin, int32_t blockSize, float sampleRate,
+               int32_t interpolation);
+
+    bool ok() const { return driver_->ok(); }
+    const std::string& error() const { return driver_->error(); }
+
+    void process(uint64_t blockStart, int32_t frames) override;
+    std::span<const float> audio(int32_t output) const override;
+    void receive(int32_t input, const PatchEvent& event) override;
+
+private:
+    struct Change {
+        int32_t pin;
+        PatchEvent event;
+    };
+    AudioHost audio_;
+    std::unique_ptr<ProcessingDriver> driver_;
+    int32_t interpolation_;
+    const float* left_; // the host's output buffers, attached for the module's life
+    const float* right_;
+    bool started_ = false;
+    bool suspended_ = false;
+    bool processed_ = false; // the module ran in the last block
+    int32_t frames_ = 0;
+    std::array<float, 5> current_{}; // audio input values, by pin
+    std::vector<Change> pending_;    // by time, then arrival
+};
+
+} // namespace plughost::patch

@@ -1,0 +1,147 @@
+#include "host/patch/Render.h"
+
+#include "host/common/Utf16.h"
+#include "host/newer/NewerPlugin.h"
+#include "host/older/OlderPlugin.h"
+#include "host/patch/LoaderNode.h"
+#include "host/patch/MixNode.h"
+#include "host/patch/Patch.h"
+#include "host/patch/PlayerNode.h"
+#include "host/patch/PolyphonyNode.h"
+#include "host/patch/SongNode.h"
+#include "host/patch/VoiceBank.h"
+#include "host/patch/VoiceMuteNode.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plughost::patch {
+
+namespace {
+
+#if defined(_WIN32)
+constexpr const char* kSuffix = ".dll";
+#else
+constexpr const char* kSuffix = ".so";
+#endif
+
+std::vector<TimedMessage> timed(const std::vector<SongMessage>& song, int32_t rate) {
+    std::vector<TimedMessage> out;
+    out.reserve(song.size());
+    for (const SongMessage& m : song) {
+        const double at = std::max(0.0, m.seconds) * rate;
+        out.push_back(TimedMessage{static_cast<uint64_t>(std::llround(at)), m.message});
+    }
+    return out;
+}
+
+} // namespace
+
+bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
+    result = RenderResult{};
+    const std::string folder = o.pluginFolder.empty() ? "." : o.pluginFolder;
+    // The plug-ins outlive every module made from them: they are declared before the patch.
+    const auto sampler = NewerPlugin::load(folder + "/zorsampler" + kSuffix, error);
+    if (!sampler) {
+        return false;
+    }
+    const auto polyglide = older::OlderPlugin::load(folder + "/jqpolyglide" + kSuffix, error);
+    if (!polyglide) {
+        return false;
+    }
+    const auto voicemute = older::OlderPlugin::load(folder + "/jqvoicemute" + kSuffix, error);
+    if (!voicemute) {
+        return false;
+    }
+
+    const auto rate = static_cast<float>(o.sampleRate);
+    const int32_t voices = hostVoicesFor(o.voices);
+    auto songNode = std::make_unique<SongNode>(timed(o.song, o.sampleRate));
+    const uint64_t last = songNode->lastTime();
+    // Past the last message: the module's delayed note-offs, then every voice's release.
+    const uint64_t minimum = last + 256;
+    const auto tail = static_cast<uint64_t>((o.releaseSeconds + 2.0) * o.sampleRate);
+    const uint64_t limit = last + tail;
+
+    Patch patch(o.blockSize);
+    auto& song = patch.add(std::move(songNode));
+    auto& loader = patch.add(std::make_unique<LoaderNode>(*sampler, o.blockSize, rate,
+                                                          toUtf16(o.soundfont), o.bank, o.preset));
+    if (!loader.ok()) {
+        error = loader.error();
+        return false;
+    }
+    PolyphonySettings settings;
+    settings.maxPolyphony = o.voices;
+    settings.polyphonyActive = 1;
+    settings.channel = o.channel;
+    auto polyNode = PolyphonyNode::create(*polyglide, o.blockSize, rate, settings, error);
+    if (!polyNode) {
+        return false;
+    }
+    auto& poly = patch.add(std::move(polyNode));
+    VoiceBankOptions bankOptions;
+    bankOptions.voices = voices;
+    bankOptions.blockSize = o.blockSize;
+    bankOptions.sampleRate = o.sampleRate;
+    bankOptions.releaseSeconds = o.releaseSeconds;
+    auto& bank = patch.add(std::make_unique<VoiceBank>(bankOptions));
+    auto& mix = patch.add(std::make_unique<MixNode>(voices, static_cast<int64_t>(limit)));
+
+    patch.connect(song, SongNode::kMidiOut, poly, kMidiIn);
+    patch.connect(poly, kMidiNotes, bank, VoiceBank::kMidiInput);
+    patch.connect(poly, kVoiceIdOut, bank, VoiceBank::kVoiceIdInput);
+    for (int32_t v = 0; v < voices; ++v) {
+        auto& player =
+            patch.add(std::make_unique<PlayerNode>(*sampler, o.blockSize, rate, o.interpolation));
+        if (!player.ok()) {
+            error = player.error();
+            return false;
+        }
+        auto muteNode = VoiceMuteNode::create(*voicemute, o.blockSize, rate, o.muteFadeMs, error);
+        if (!muteNode) {
+            return false;
+        }
+        auto& mute = patch.add(std::move(muteNode));
+        patch.connect(loader, LoaderNode::kHandle, player, PlayerNode::kHandle);
+        const auto out = [v](VoiceBank::VoiceOutput which) { return VoiceBank::output(v, which); };
+        patch.connect(bank, out(VoiceBank::kGate), player, PlayerNode::kGate);
+        patch.connect(bank, out(VoiceBank::kPitch), player, PlayerNode::kPitch);
+        patch.connect(bank, out(VoiceBank::kVelocity), player, PlayerNode::kVelocity);
+        patch.connect(bank, out(VoiceBank::kActive), player, PlayerNode::kVoiceActive);
+        patch.connect(bank, out(VoiceBank::kGate), mute, VoiceMuteNode::kGate);
+        patch.connect(bank, out(VoiceBank::kVoiceId), mute, VoiceMuteNode::kIdIn);
+        patch.connect(bank, out(VoiceBank::kActive), mute, VoiceMuteNode::kVoiceActive);
+        patch.connect(player, PlayerNode::kLeft, mix, MixNode::input(v, MixNode::kLeft));
+        patch.connect(player, PlayerNode::kRight, mix, MixNode::input(v, MixNode::kRight));
+        patch.connect(mute, VoiceMuteNode::kLevel, mix, MixNode::input(v, MixNode::kLevel));
+        patch.connect(bank, out(VoiceBank::kEnvelope), mix, MixNode::input(v, MixNode::kEnvelope));
+    }
+    if (!patch.prepare(error)) {
+        return false;
+    }
+
+    patch.runBlock(o.blockSize);
+    if (loader.handle() < 0) {
+        error = o.soundfont + ": the sample loader could not load it as a SoundFont 2 file";
+        return false;
+    }
+    const auto progressEvery = static_cast<uint64_t>(o.sampleRate) / 4;
+    uint64_t nextProgress = progressEvery;
+    while (patch.now() < limit && (patch.now() < minimum || !song.finished() || !bank.allIdle())) {
+        patch.runBlock(o.blockSize);
+        if (o.progress && patch.now() >= nextProgress) {
+            o.progress(std::min(1.0, static_cast<double>(patch.now()) /
+                                         static_cast<double>(std::max<uint64_t>(minimum, 1))));
+            nextProgress += progressEvery;
+        }
+    }
+    result.samples = mix.samples();
+    result.frames = mix.frames();
+    result.notes = bank.notes();
+    result.maxVoices = bank.maxSounding();
+    result.stolen = poly.stolen();
+    return true;
+}
+
+} // namespace plughost::patch

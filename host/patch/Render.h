@@ -1,0 +1,57 @@
+// Renders a song through the modules, as a patch in the host runs them:
+//
+//   song ─▶ "Polyphony_Glide_NoteMod_JQ2010" ─▶ MIDI-to-voltage voices (N + 8) ─▶ per voice:
+//           "QO Sample Player" (handle from the one "QO Sample Loader") and
+//           "Mute_Voice_Control_ID_JQ2008" ─▶ mix (player × mute level × envelope, summed)
+//
+// Every module is created through its plug-in's exports. The result is the mix as interleaved
+// stereo float samples.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace plughost::patch {
+
+struct SongMessage {
+    double seconds = 0.0;
+    uint32_t message = 0; // packed channel message
+};
+
+struct RenderOptions {
+    std::string soundfont; // absolute path
+    int32_t bank = 0;
+    int32_t preset = 0;
+    std::vector<SongMessage> song;
+    int32_t channel = 1;       // 1..16
+    int32_t voices = 8;        // Max Polyphony, 1..32
+    int32_t interpolation = 1; // the player's pin: 0, 4, 8; anything else linear
+    int32_t sampleRate = 44100;
+    int32_t blockSize = 64;
+    double releaseSeconds = 0.2; // envelope release after the gate falls
+    double muteFadeMs = 5.0;     // the voice mute's fade when a voice is taken over
+    std::string pluginFolder;    // where zorsampler, jqpolyglide and jqvoicemute are
+    // Called now and then with the fraction done (0..1).
+    std::function<void(double)> progress;
+};
+
+struct RenderResult {
+    std::vector<float> samples; // interleaved left, right
+    int64_t frames = 0;
+    int64_t notes = 0;     // note-ons the voices played
+    int32_t maxVoices = 0; // most voices sounding at once
+    int64_t stolen = 0;    // notes the polyphony control cut off for a new one
+};
+
+// False with one line in error when a plug-in cannot be loaded or a module made, or when the
+// loader publishes no SoundFont (the file is missing or not a SoundFont).
+bool render(const RenderOptions& options, RenderResult& result, std::string& error);
+
+// Host voices for a polyphony of n: the module's about text advises eight more than it allows.
+constexpr int32_t hostVoicesFor(int32_t n) {
+    return n + 8;
+}
+
+} // namespace plughost::patch

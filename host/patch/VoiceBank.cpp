@@ -1,0 +1,276 @@
+#include "host/patch/VoiceBank.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plughost::patch {
+
+namespace {
+
+constexpr uint32_t kNoteOff = 0x80;
+constexpr uint32_t kNoteOn = 0x90;
+constexpr uint32_t kController = 0xB0;
+constexpr int32_t kHoldPedal = 64;
+constexpr int32_t kAllSoundOff = 120;
+constexpr int32_t kAllNotesOff = 123;
+
+float stepFor(double seconds, double rate) {
+    const double samples = seconds * rate;
+    return samples >= 1.0 ? static_cast<float>(1.0 / samples) : 1.0f;
+}
+
+} // namespace
+
+VoiceBank::VoiceBank(const VoiceBankOptions& options)
+    : options_(options), attackStep_(stepFor(options.attackSeconds, options.sampleRate)),
+      releaseStep_(stepFor(options.releaseSeconds, options.sampleRate)) {
+    options_.voices = std::max(1, options_.voices);
+    options_.blockSize = std::max(1, options_.blockSize);
+    const auto n = static_cast<size_t>(options_.voices);
+    voices_.resize(n);
+    sent_.resize(n * kOutputsPerVoice);
+    envelopes_.assign(n * static_cast<size_t>(options_.blockSize), 0.0f);
+    rendered_.assign(n, false);
+}
+
+void VoiceBank::receive(int32_t input, const PatchEvent& event) {
+    if (input != kMidiInput && input != kVoiceIdInput) {
+        return;
+    }
+    // After every event of the same time: simultaneous events keep their order of arrival.
+    auto place = std::upper_bound(pending_.begin(), pending_.end(), event.time,
+                                  [](uint64_t t, const Pending& p) { return t < p.event.time; });
+    pending_.insert(place, Pending{input, event});
+}
+
+std::span<const PatchEvent> VoiceBank::sent(int32_t output) const {
+    if (output < 0 || static_cast<size_t>(output) >= sent_.size()) {
+        return {};
+    }
+    return sent_[static_cast<size_t>(output)];
+}
+
+std::span<const float> VoiceBank::audio(int32_t output) const {
+    if (output < 0 || output % kOutputsPerVoice != kEnvelope) {
+        return {};
+    }
+    const auto v = static_cast<size_t>(output / kOutputsPerVoice);
+    if (v >= voices_.size() || !rendered_[v]) {
+        return {};
+    }
+    return std::span<const float>(envelopes_.data() + v * static_cast<size_t>(options_.blockSize),
+                                  static_cast<size_t>(frames_));
+}
+
+bool VoiceBank::allIdle() const {
+    return std::all_of(voices_.begin(), voices_.end(),
+                       [](const Voice& v) { return v.stage == Stage::Idle; });
+}
+
+void VoiceBank::process(uint64_t blockStart, int32_t frames) {
+    blockStart_ = blockStart;
+    frames_ = std::clamp(frames, 1, options_.blockSize);
+    for (auto& s : sent_) {
+        s.clear();
+    }
+    for (size_t v = 0; v < voices_.size(); ++v) {
+        rendered_[v] = voices_[v].stage != Stage::Idle;
+    }
+    const uint64_t end = blockStart + static_cast<uint64_t>(frames_);
+    position_ = 0;
+    size_t used = 0;
+    while (used < pending_.size() && pending_[used].event.time < end) {
+        const Pending& p = pending_[used++];
+        const auto at =
+            static_cast<int32_t>(p.event.time > blockStart ? p.event.time - blockStart : 0);
+        if (at > position_) {
+            renderEnvelopes(position_, at);
+            position_ = at;
+        }
+        handle(p);
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
+    renderEnvelopes(position_, frames_);
+
+    int32_t sounding = 0;
+    for (size_t v = 0; v < voices_.size(); ++v) {
+        sounding += rendered_[v] ? 1 : 0;
+    }
+    maxSounding_ = std::max(maxSounding_, sounding);
+}
+
+void VoiceBank::handle(const Pending& p) {
+    const uint64_t t = std::max(p.event.time, blockStart_);
+    if (p.input == kVoiceIdInput) {
+        // A new note's voice number: every other sounding voice hears it.
+        for (size_t v = 0; v < voices_.size(); ++v) {
+            if (voices_[v].stage != Stage::Idle && voices_[v].serial != p.event.serial) {
+                send(static_cast<int32_t>(v), kVoiceId, t, p.event.value);
+            }
+        }
+        return;
+    }
+    if (p.event.kind != PatchEvent::Kind::Midi) {
+        return;
+    }
+    const uint32_t m = p.event.message;
+    const uint32_t status = m & 0xF0;
+    const auto data1 = static_cast<int32_t>((m >> 8) & 0x7F);
+    const auto data2 = static_cast<int32_t>((m >> 16) & 0x7F);
+    if (status == kNoteOn && data2 > 0) {
+        noteOn(t, data1, data2, p.event.value, p.event.serial);
+    } else if (status == kNoteOff || status == kNoteOn) {
+        noteOff(t, data1);
+    } else if (status == kController && data1 == kHoldPedal) {
+        pedal_ = data2 >= 64;
+        if (!pedal_) {
+            for (size_t v = 0; v < voices_.size(); ++v) {
+                if (voices_[v].sustained) {
+                    release(t, static_cast<int32_t>(v));
+                }
+            }
+        }
+    } else if (status == kController && (data1 == kAllNotesOff || data1 == kAllSoundOff)) {
+        for (size_t v = 0; v < voices_.size(); ++v) {
+            if (voices_[v].gate) {
+                release(t, static_cast<int32_t>(v));
+            }
+        }
+    }
+}
+
+int32_t VoiceBank::chooseVoice() const {
+    // A suspended voice first, then the one released longest ago, then (all held: the
+    // polyphony control keeps fewer notes than voices, so only a mis-set patch gets here) the
+    // oldest note.
+    int32_t best = -1;
+    for (size_t v = 0; v < voices_.size(); ++v) {
+        if (voices_[v].stage == Stage::Idle) {
+            return static_cast<int32_t>(v);
+        }
+    }
+    for (size_t v = 0; v < voices_.size(); ++v) {
+        const Voice& c = voices_[v];
+        if (!c.gate && (best < 0 || c.released < voices_[static_cast<size_t>(best)].released)) {
+            best = static_cast<int32_t>(v);
+        }
+    }
+    if (best >= 0) {
+        return best;
+    }
+    best = 0;
+    for (size_t v = 1; v < voices_.size(); ++v) {
+        if (voices_[v].started < voices_[static_cast<size_t>(best)].started) {
+            best = static_cast<int32_t>(v);
+        }
+    }
+    return best;
+}
+
+void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity, double voiceId, uint32_t serial) {
+    const int32_t v = chooseVoice();
+    Voice& voice = voices_[static_cast<size_t>(v)];
+    if (voice.stage == Stage::Idle) {
+        send(v, kActive, t, 1.0);
+        if (!rendered_[static_cast<size_t>(v)]) {
+            float* out = envelopes_.data() +
+                         static_cast<size_t>(v) * static_cast<size_t>(options_.blockSize);
+            std::fill(out, out + position_, 0.0f);
+            rendered_[static_cast<size_t>(v)] = true;
+        }
+    }
+    if (voice.gate) {
+        // Taking a held voice: the gate must fall before it can rise again.
+        send(v, kGate, t, 0.0);
+        t = std::min(t + 1, blockStart_ + static_cast<uint64_t>(frames_) - 1);
+    }
+    voice.gate = true;
+    voice.sustained = false;
+    voice.key = key;
+    voice.serial = serial;
+    voice.started = ++order_;
+    voice.stage = Stage::Attack;
+    ++notes_;
+    send(v, kVoiceId, t, voiceId);
+    send(v, kPitch, t, 0.5 + (key - 69) / 120.0);
+    send(v, kVelocity, t, velocity / 127.0);
+    send(v, kGate, t, 1.0);
+}
+
+void VoiceBank::noteOff(uint64_t t, int32_t key) {
+    // Every held voice of that key: a key that was struck twice must not stay stuck.
+    for (size_t v = 0; v < voices_.size(); ++v) {
+        Voice& voice = voices_[v];
+        if (!voice.gate || voice.key != key || voice.sustained) {
+            continue;
+        }
+        if (pedal_) {
+            voice.sustained = true;
+        } else {
+            release(t, static_cast<int32_t>(v));
+        }
+    }
+}
+
+void VoiceBank::release(uint64_t t, int32_t v) {
+    Voice& voice = voices_[static_cast<size_t>(v)];
+    voice.gate = false;
+    voice.sustained = false;
+    voice.released = ++order_;
+    if (voice.stage != Stage::Idle) {
+        voice.stage = Stage::Release;
+    }
+    send(v, kGate, t, 0.0);
+}
+
+void VoiceBank::send(int32_t v, VoiceOutput o, uint64_t t, double value) {
+    PatchEvent e;
+    e.time = t;
+    e.kind = PatchEvent::Kind::Value;
+    e.value = value;
+    sent_[static_cast<size_t>(output(v, o))].push_back(e);
+}
+
+void VoiceBank::renderEnvelopes(int32_t from, int32_t to) {
+    if (to <= from) {
+        return;
+    }
+    const auto block = static_cast<size_t>(options_.blockSize);
+    for (size_t v = 0; v < voices_.size(); ++v) {
+        Voice& voice = voices_[v];
+        if (!rendered_[v]) {
+            continue;
+        }
+        float* out = envelopes_.data() + v * block;
+        float level = voice.level;
+        int32_t k = from;
+        if (voice.stage == Stage::Attack) {
+            for (; k < to && level < 1.0f; ++k) {
+                level = std::min(1.0f, level + attackStep_);
+                out[k] = level;
+            }
+            if (level >= 1.0f) {
+                voice.stage = Stage::Sustain;
+            }
+        }
+        if (voice.stage == Stage::Sustain) {
+            std::fill(out + k, out + to, 1.0f);
+            level = 1.0f;
+            k = to;
+        }
+        if (voice.stage == Stage::Release) {
+            for (; k < to && level > 0.0f; ++k) {
+                level = std::max(0.0f, level - releaseStep_);
+                out[k] = level;
+            }
+            if (level <= 0.0f) {
+                voice.stage = Stage::Idle;
+                send(static_cast<int32_t>(v), kActive, blockStart_ + static_cast<uint64_t>(k), 0.0);
+            }
+        }
+        std::fill(out + k, out + to, 0.0f); // idle for the rest of the stretch
+        voice.level = level;
+    }
+}
+
+} // namespace plughost::patch

@@ -1,0 +1,100 @@
+// The host's own MIDI-to-voltage voices: the polyphonic half of a patch. Each voice turns the
+// notes it is given into a gate (1 while the key is held), a pitch (0.1 per octave, note 69 at
+// 0.5) and a velocity (0..1), and runs an amplitude envelope (short linear attack, full level
+// while the gate is high, a linear release after it falls) whose samples the mix multiplies the
+// voice by, so that looping samples stop.
+//
+// Inputs: the polyphony control's "MIDI Notes" (each note-on carries, as its value, the voice
+// number the control gave it) and its "Voice ID (index)". A voice's ID output stands at its own
+// note's voice number from its note-on; later voice numbers reach every other sounding voice, so
+// the voice whose number was taken over hears it. A voice whose envelope has ended is suspended
+// (its "active" output falls to 0) until its next note, as a host suspends finished voices.
+#pragma once
+
+#include "host/patch/Patch.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace plughost::patch {
+
+struct VoiceBankOptions {
+    int32_t voices = 16;
+    int32_t blockSize = 64;
+    double sampleRate = 44100.0;
+    double attackSeconds = 0.002;
+    double releaseSeconds = 0.2;
+};
+
+class VoiceBank : public PatchNode {
+public:
+    enum Input : int32_t { kMidiInput = 0, kVoiceIdInput = 1 };
+    // Outputs of voice v are output(v, ...).
+    enum VoiceOutput : int32_t {
+        kGate = 0,     // 1 or 0
+        kPitch = 1,    // 0.1 per octave, 0.5 = note 69
+        kVelocity = 2, // 0..1
+        kVoiceId = 3,  // the voice number to compare against
+        kActive = 4,   // 1 from a note-on, 0 once the envelope has ended
+        kEnvelope = 5, // audio: the amplitude envelope
+        kOutputsPerVoice = 6,
+    };
+    static int32_t output(int32_t voice, VoiceOutput o) { return voice * kOutputsPerVoice + o; }
+
+    explicit VoiceBank(const VoiceBankOptions& options);
+
+    void process(uint64_t blockStart, int32_t frames) override;
+    std::span<const PatchEvent> sent(int32_t output) const override;
+    std::span<const float> audio(int32_t output) const override;
+    void receive(int32_t input, const PatchEvent& event) override;
+
+    int32_t voiceCount() const { return static_cast<int32_t>(voices_.size()); }
+    bool allIdle() const;
+    // Note-ons played so far, and the most voices sounding at once.
+    int64_t notes() const { return notes_; }
+    int32_t maxSounding() const { return maxSounding_; }
+
+private:
+    enum class Stage : uint8_t { Idle, Attack, Sustain, Release };
+    struct Voice {
+        Stage stage = Stage::Idle;
+        bool gate = false;
+        bool sustained = false; // key up while the hold pedal is down
+        int32_t key = -1;
+        float level = 0.0f;
+        uint32_t serial = 0;  // the serial of the note it plays
+        uint64_t started = 0; // note-on order
+        uint64_t released = 0;
+    };
+    struct Pending {
+        int32_t input;
+        PatchEvent event;
+    };
+
+    void handle(const Pending& p);
+    void noteOn(uint64_t t, int32_t key, int32_t velocity, double voiceId, uint32_t serial);
+    void noteOff(uint64_t t, int32_t key);
+    void release(uint64_t t, int32_t v);
+    void send(int32_t v, VoiceOutput o, uint64_t t, double value);
+    int32_t chooseVoice() const;
+    // Envelope samples [from, to) of the block, for every voice not idle.
+    void renderEnvelopes(int32_t from, int32_t to);
+
+    VoiceBankOptions options_;
+    float attackStep_;
+    float releaseStep_;
+    std::vector<Voice> voices_;
+    std::vector<Pending> pending_; // by time, then arrival
+    std::vector<std::vector<PatchEvent>> sent_;
+    std::vector<float> envelopes_; // voices x block size
+    std::vector<bool> rendered_;   // the voice's envelope is audible in this block
+    uint64_t blockStart_ = 0;
+    int32_t frames_ = 0;
+    int32_t position_ = 0; // where the envelopes have been rendered to in this block
+    bool pedal_ = false;
+    uint64_t order_ = 0;
+    int64_t notes_ = 0;
+    int32_t maxSounding_ = 0;
+};
+
+} // namespace plughost::patch

@@ -1,0 +1,75 @@
+#include "host/patch/VoiceMuteNode.h"
+
+#include <algorithm>
+
+namespace plughost::patch {
+
+std::unique_ptr<VoiceMuteNode> VoiceMuteNode::create(const older::OlderPlugin& plugin,
+                                                     int32_t blockSize, float sampleRate,
+                                                     double fadeMilliseconds, std::string& error) {
+    older::ModuleInfo info;
+    if (!plugin.describe(0, info) || info.id != kVoiceMuteModuleId) {
+        error = plugin.library().path() + ": no module " + kVoiceMuteModuleId;
+        return nullptr;
+    }
+    older::OlderHostOptions options;
+    options.blockSize = blockSize;
+    options.sampleRate = sampleRate;
+    options.keepHistory = false;
+    auto host = older::OlderModuleHost::create(plugin, options, error);
+    if (!host) {
+        return nullptr;
+    }
+    host->setInput(kActive, 1.0);
+    // The pin counts a sample value of 1.0 as 10 ms (the host's panels show it as 10).
+    host->setInput(kFadeTime, fadeMilliseconds / 10.0);
+    host->setConnected(kTimeScale, false);
+    host->open();
+    return std::unique_ptr<VoiceMuteNode>(new VoiceMuteNode(std::move(host)));
+}
+
+void VoiceMuteNode::receive(int32_t input, const PatchEvent& event) {
+    switch (input) {
+    case kGate:
+    case kIdIn:
+        host_->setInput(input, event.value, event.time);
+        break;
+    case kVoiceActive: {
+        auto place = std::upper_bound(activity_.begin(), activity_.end(), event.time,
+                                      [](uint64_t t, const PatchEvent& e) { return t < e.time; });
+        activity_.insert(place, event);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void VoiceMuteNode::process(uint64_t blockStart, int32_t frames) {
+    const uint64_t end = blockStart + static_cast<uint64_t>(frames);
+    bool suspendAfter = suspended_;
+    bool wakes = false;
+    size_t used = 0;
+    for (; used < activity_.size() && activity_[used].time < end; ++used) {
+        suspendAfter = activity_[used].value == 0.0;
+        wakes = wakes || activity_[used].value != 0.0;
+    }
+    activity_.erase(activity_.begin(), activity_.begin() + static_cast<std::ptrdiff_t>(used));
+    if (suspended_ && !wakes) {
+        processed_ = !host_->suspendBlock(frames);
+    } else {
+        host_->processBlock(frames);
+        processed_ = true;
+    }
+    host_->clearCalls();
+    suspended_ = suspendAfter;
+}
+
+std::span<const float> VoiceMuteNode::audio(int32_t output) const {
+    if (output != kLevel || !processed_) {
+        return {};
+    }
+    return host_->buffer(kLevel);
+}
+
+} // namespace plughost::patch
