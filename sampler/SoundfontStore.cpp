@@ -1,5 +1,7 @@
 #include "sampler/SoundfontStore.h"
 
+#include <new>
+
 namespace sampler {
 
 SoundfontStore::~SoundfontStore() {
@@ -23,28 +25,37 @@ int32_t SoundfontStore::drawHandle() {
 
 int32_t SoundfontStore::acquire(mp::HostFile& file, const std::u16string& path, int32_t bank,
                                 int32_t preset) {
+    try {
+        return acquireOrThrow(file, path, bank, preset);
+    } catch (const std::bad_alloc&) {
+        // A file too big for memory is a load failure like any other; nothing was committed.
+        return -1;
+    }
+}
+
+int32_t SoundfontStore::acquireOrThrow(mp::HostFile& file, const std::u16string& path, int32_t bank,
+                                       int32_t preset) {
     if (auto same = byCombination_.find({path, bank, preset}); same != byCombination_.end()) {
         ++entries_.at(same->second).selection->refCount;
         return same->second;
-    }
-    SoundfontData* shared = nullptr;
-    if (auto samePath = byCombination_.lower_bound({path, INT32_MIN, INT32_MIN});
-        samePath != byCombination_.end() && std::get<0>(samePath->first) == path) {
-        shared = entries_.at(samePath->second).selection->data;
     }
     // Every handle taken: drawing one would never end. Checked before anything is made or read.
     if (entries_.size() >= size_t(kHandleCount)) {
         return -1;
     }
-    SoundfontData* data = shared;
+    SoundfontData* data = nullptr;
+    if (auto samePath = byCombination_.lower_bound({path, INT32_MIN, INT32_MIN});
+        samePath != byCombination_.end() && std::get<0>(samePath->first) == path) {
+        data = entries_.at(samePath->second).selection->data;
+    }
+    std::unique_ptr<SoundfontData> fresh; // owned here until the entry is in the store
     if (!data) {
-        auto fresh = std::make_unique<SoundfontData>();
+        fresh = std::make_unique<SoundfontData>();
         if (loadSoundfont(*fresh, file) != 0) {
             return -1;
         }
-        data = fresh.release();
+        data = fresh.get();
     }
-    ++data->refCount;
 
     auto selection = std::make_unique<PresetSelection>();
     selection->data = data;
@@ -62,8 +73,16 @@ int32_t SoundfontStore::acquire(mp::HostFile& file, const std::u16string& path, 
     entry.bank = bank;
     entry.preset = preset;
     entry.selection = std::move(selection);
-    entries_.emplace(handle, std::move(entry));
-    byCombination_.emplace(Combination{path, bank, preset}, handle);
+    const auto where = entries_.emplace(handle, std::move(entry)).first;
+    try {
+        byCombination_.emplace(Combination{path, bank, preset}, handle);
+    } catch (...) {
+        entries_.erase(where);
+        throw;
+    }
+    // Committed: the selection's reference on the file.
+    ++data->refCount;
+    fresh.release();
     return handle;
 }
 

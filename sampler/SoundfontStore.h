@@ -63,6 +63,8 @@ public:
     size_t size() const { return entries_.size(); }
 
 private:
+    int32_t acquireOrThrow(mp::HostFile& file, const std::u16string& path, int32_t bank,
+                           int32_t preset);
     int32_t drawHandle();
     static void dropData(SoundfontData* data);
 
