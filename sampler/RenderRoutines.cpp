@@ -96,6 +96,20 @@ inline bool loopsNow(uint8_t loopMode, bool gateHigh) {
     return loopMode == 1 || (loopMode == 3 && gateHigh);
 }
 
+// Fixed pitch: how many steps from (pos, phase) stay below the limit, at most maxSteps. Step j
+// reads at pos + ((phase + j * increment) >> 24); the first one reaching the limit needs the loop
+// or end decision. phase must be a fraction (at most 0xFFFFFF).
+inline int32_t stepsBelowLimit(ptrdiff_t room, uint32_t phase, uint32_t increment,
+                               int32_t maxSteps) {
+    if (room <= 0)
+        return 0;
+    if (increment == 0)
+        return maxSteps;
+    const uint64_t ceiling = (static_cast<uint64_t>(room) << 24) - 1 - phase;
+    const uint64_t steps = ceiling / increment;
+    return steps < static_cast<uint64_t>(maxSteps) ? static_cast<int32_t>(steps) : maxSteps;
+}
+
 template <class Interp, bool Modulated, bool Stereo, bool Add, bool Edge>
 void renderLayer(SampleLayer& layer, const LayerTarget& target) {
     // Everything the loop touches lives in locals: the outputs are floats too, so the compiler
@@ -119,9 +133,48 @@ void renderLayer(SampleLayer& layer, const LayerTarget& target) {
     float* const right = target.right;
     const int32_t count = target.count;
 
-    for (int32_t i = 0; i < count; ++i) {
-        if constexpr (Modulated)
+    auto emit = [&](int32_t i, const int16_t* at, uint32_t fraction) {
+        const float primary = Interp::value(ReaderFor<Edge>::at(at, layer), fraction, sinc);
+        float l, r;
+        if constexpr (Stereo) {
+            l = Interp::value(ReaderFor<Edge>::at(at + channelOffset, layer), fraction, sinc);
+            r = primary;
+        } else {
+            l = leftGain * primary;
+            r = rightGain * primary;
+        }
+        if constexpr (Add) {
+            left[i] += l;
+            right[i] += r;
+        } else {
+            left[i] = l;
+            right[i] = r;
+        }
+    };
+
+    for (int32_t i = 0; i < count;) {
+        if constexpr (!Modulated) {
+            // The run of steps that cannot reach the limit needs no decision: its positions are
+            // the start plus the carries of one 64-bit sum, exactly what the 32-bit phase gives
+            // step by step.
+            if (phase <= kFractionMask) {
+                const int32_t run = stepsBelowLimit(limit - pos, phase, increment, count - i);
+                uint64_t sum = phase;
+                for (int32_t k = 0; k < run; ++k) {
+                    sum += increment;
+                    emit(i + k, pos + (sum >> 24), static_cast<uint32_t>(sum) & kFractionMask);
+                }
+                pos += sum >> 24;
+                phase = static_cast<uint32_t>(sum) & kFractionMask;
+                i += run;
+                if (i == count)
+                    break;
+            }
+        } else {
             increment = static_cast<uint32_t>(phaseIncrement(pitch[i], refPitch, scale, rateRatio));
+        }
+
+        // One step with the loop or end decision.
         phase += increment;
         if (phase > kFractionMask) {
             // Distances instead of moved pointers, so that a position never points past the data
@@ -150,23 +203,8 @@ void renderLayer(SampleLayer& layer, const LayerTarget& target) {
                 pos += step;
             }
         }
-
-        const float primary = Interp::value(ReaderFor<Edge>::at(pos, layer), phase, sinc);
-        float l, r;
-        if constexpr (Stereo) {
-            l = Interp::value(ReaderFor<Edge>::at(pos + channelOffset, layer), phase, sinc);
-            r = primary;
-        } else {
-            l = leftGain * primary;
-            r = rightGain * primary;
-        }
-        if constexpr (Add) {
-            left[i] += l;
-            right[i] += r;
-        } else {
-            left[i] = l;
-            right[i] = r;
-        }
+        emit(i, pos, phase);
+        ++i;
     }
 
     layer.readPos = pos;

@@ -35,14 +35,4 @@ float pitchScale(int scaleTuning) {
     return static_cast<float>(scaleTuning) * 0.1f;
 }
 
-int32_t phaseIncrement(float pitch, float refPitch, float scale, float rateRatio) {
-    const float exponent = (pitch - refPitch) * scale;
-    const double step = std::exp2(static_cast<double>(exponent)) * rateRatio * kPhaseOne;
-    if (!(step > 0.0))
-        return 0;
-    if (step >= static_cast<double>(kMaxIncrement))
-        return kMaxIncrement;
-    return static_cast<int32_t>(step);
-}
-
 } // namespace sampler

@@ -2,6 +2,7 @@
 // pitch-input value at which a sample plays at its recorded rate, and the phase increment.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace sampler {
@@ -36,8 +37,17 @@ float referencePitch(const TuningSource& source);
 // scaleTuning (generator 56, cents per key) as the factor on the pitch distance.
 float pitchScale(int scaleTuning);
 
-// Phase step per output sample, in 2^-24 samples, for a pitch-input value. Clamped to
-// 0..kMaxIncrement (a NaN pitch gives 0).
-int32_t phaseIncrement(float pitch, float refPitch, float scale, float rateRatio);
+// Phase step per output sample, in 2^-24 samples, for a pitch-input value: the power and the
+// products in double precision, truncated. Clamped to 0..kMaxIncrement (a NaN pitch gives 0).
+// Inline: the pitch-modulated render loops call it once per sample and layer.
+inline int32_t phaseIncrement(float pitch, float refPitch, float scale, float rateRatio) {
+    const float exponent = (pitch - refPitch) * scale;
+    const double step = std::exp2(static_cast<double>(exponent)) * rateRatio * kPhaseOne;
+    if (!(step > 0.0))
+        return 0;
+    if (step >= static_cast<double>(kMaxIncrement))
+        return kMaxIncrement;
+    return static_cast<int32_t>(step);
+}
 
 } // namespace sampler

@@ -3,6 +3,7 @@
 #include "tests/player/PlayerRig.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
@@ -10,20 +11,50 @@ namespace {
 std::atomic<long> allocations{0};
 }
 
+// Every form of the allocation functions is replaced, so that each new meets its own delete (the
+// sanitizers check that pairs match).
 namespace {
-void* counted(std::size_t size) {
+void* counted(std::size_t size, std::size_t alignment = 0) {
     ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
+    void* p = alignment > alignof(std::max_align_t)
+                  ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
+                  : std::malloc(size ? size : 1);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return p;
+}
+void* countedNoThrow(std::size_t size, std::size_t alignment = 0) noexcept {
+    try {
+        return counted(size, alignment);
+    } catch (...) {
+        return nullptr;
+    }
 }
 } // namespace
 
-void* operator new(std::size_t size) {
-    return counted(size);
+void* operator new(std::size_t n) {
+    return counted(n);
 }
-void* operator new[](std::size_t size) {
-    return counted(size);
+void* operator new[](std::size_t n) {
+    return counted(n);
+}
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    return countedNoThrow(n);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    return countedNoThrow(n);
+}
+void* operator new(std::size_t n, std::align_val_t a) {
+    return counted(n, std::size_t(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a) {
+    return counted(n, std::size_t(a));
+}
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return countedNoThrow(n, std::size_t(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return countedNoThrow(n, std::size_t(a));
 }
 void operator delete(void* p) noexcept {
     std::free(p);
@@ -35,6 +66,30 @@ void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
     std::free(p);
 }
 
