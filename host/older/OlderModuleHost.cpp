@@ -377,13 +377,20 @@ void OlderModuleHost::fillInputBuffers(int32_t frames) {
         if (pins_[i].direction != sdk2::DR_IN || s.buffer.empty()) {
             continue;
         }
-        for (int32_t k = 0; k < frames; ++k) {
+        // Runs of one value between the pending steps.
+        int32_t k = 0;
+        while (k < frames) {
             const uint64_t t = blockStart_ + static_cast<uint64_t>(k);
             while (!s.changes.empty() && s.changes.front().at <= t) {
                 s.current = s.changes.front().value;
                 s.changes.erase(s.changes.begin());
             }
-            s.buffer[static_cast<size_t>(k)] = s.current;
+            int32_t next = frames;
+            if (!s.changes.empty() && s.changes.front().at - blockStart_ < uint64_t(frames)) {
+                next = static_cast<int32_t>(s.changes.front().at - blockStart_);
+            }
+            std::fill(s.buffer.begin() + k, s.buffer.begin() + next, s.current);
+            k = next;
         }
     }
 }

@@ -4,10 +4,10 @@
 
 namespace plughost::patch {
 
-MixNode::MixNode(int32_t voices, int64_t expectedFrames)
-    : inputs_(static_cast<size_t>(std::max(voices, 0) * kPerVoice)) {
-    out_.reserve(static_cast<size_t>(std::max<int64_t>(expectedFrames, 0)) * 2);
-}
+MixNode::MixNode(int32_t voices, int32_t blockSize,
+                 std::function<void(std::span<const float>)> sink)
+    : inputs_(static_cast<size_t>(std::max(voices, 0) * kPerVoice)),
+      block_(static_cast<size_t>(std::max(blockSize, 1)) * 2), sink_(std::move(sink)) {}
 
 void MixNode::receiveAudio(int32_t input, std::span<const float> samples) {
     if (input >= 0 && static_cast<size_t>(input) < inputs_.size()) {
@@ -16,10 +16,9 @@ void MixNode::receiveAudio(int32_t input, std::span<const float> samples) {
 }
 
 void MixNode::process(uint64_t /*blockStart*/, int32_t frames) {
-    const size_t base = out_.size();
-    const auto n = static_cast<size_t>(frames);
-    out_.resize(base + 2 * n, 0.0f);
-    float* out = out_.data() + base;
+    const auto n = std::min(static_cast<size_t>(std::max(frames, 0)), block_.size() / 2);
+    float* out = block_.data();
+    std::fill(out, out + 2 * n, 0.0f);
     for (size_t v = 0; v + kPerVoice <= inputs_.size(); v += kPerVoice) {
         const auto left = inputs_[v + kLeft];
         const auto right = inputs_[v + kRight];
@@ -35,6 +34,10 @@ void MixNode::process(uint64_t /*blockStart*/, int32_t frames) {
         }
     }
     std::fill(inputs_.begin(), inputs_.end(), std::span<const float>());
+    frames_ += static_cast<int64_t>(n);
+    if (sink_) {
+        sink_(std::span<const float>(out, 2 * n));
+    }
 }
 
 } // namespace plughost::patch

@@ -46,10 +46,16 @@ void PlayerNode::process(uint64_t blockStart, int32_t frames) {
         driver_->setInt(kInterpolation, interpolation_);
         started_ = true;
     }
+    // The module never writes its inputs: a buffer still holds its value unless it changed
+    // part-way through the last block (or the block grew).
     for (const int32_t pin : {kPitch, kRetrigger, kGate, kVelocity}) {
-        float* b = driver_->buffer(pin);
-        std::fill(b, b + frames, current_[static_cast<size_t>(pin)]);
+        if (stale_[static_cast<size_t>(pin)] || frames > filled_) {
+            float* b = driver_->buffer(pin);
+            std::fill(b, b + frames, current_[static_cast<size_t>(pin)]);
+            stale_[static_cast<size_t>(pin)] = false;
+        }
     }
+    filled_ = std::max(filled_, frames);
     bool suspendAfter = suspended_;
     size_t used = 0;
     for (; used < pending_.size() && pending_[used].event.time < end; ++used) {
@@ -72,6 +78,7 @@ void PlayerNode::process(uint64_t blockStart, int32_t frames) {
             current_[static_cast<size_t>(c.pin)] = value;
             float* b = driver_->buffer(c.pin);
             std::fill(b + at, b + frames, value);
+            stale_[static_cast<size_t>(c.pin)] = true;
             driver_->streamStop(c.pin, at);
             break;
         }

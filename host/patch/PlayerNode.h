@@ -52,10 +52,12 @@ private:
     const float* left_; // the host's output buffers, attached for the module's life
     const float* right_;
     bool started_ = false;
-    bool suspended_ = false;
+    bool suspended_ = true;  // every voice starts idle
     bool processed_ = false; // the module ran in the last block
     int32_t frames_ = 0;
     std::array<float, 5> current_{}; // audio input values, by pin
+    std::array<bool, 5> stale_{};    // the buffer holds an older value somewhere
+    int32_t filled_ = 0;             // samples of every input buffer that hold current_
     std::vector<Change> pending_;    // by time, then arrival
 };
 

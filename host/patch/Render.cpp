@@ -86,7 +86,18 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
     bankOptions.sampleRate = o.sampleRate;
     bankOptions.releaseSeconds = o.releaseSeconds;
     auto& bank = patch.add(std::make_unique<VoiceBank>(bankOptions));
-    auto& mix = patch.add(std::make_unique<MixNode>(voices, static_cast<int64_t>(limit)));
+    auto& mix = patch.add(
+        std::make_unique<MixNode>(voices, o.blockSize, [&o, &result](std::span<const float> block) {
+            for (const float s : block) {
+                result.peak = std::max(result.peak, std::fabs(s));
+            }
+            if (o.keepSamples) {
+                result.samples.insert(result.samples.end(), block.begin(), block.end());
+            }
+            if (o.sink) {
+                o.sink(block);
+            }
+        }));
 
     patch.connect(song, SongNode::kMidiOut, poly, kMidiIn);
     patch.connect(poly, kMidiNotes, bank, VoiceBank::kMidiInput);
@@ -136,7 +147,6 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
             nextProgress += progressEvery;
         }
     }
-    result.samples = mix.samples();
     result.frames = mix.frames();
     result.notes = bank.notes();
     result.maxVoices = bank.maxSounding();

@@ -5,11 +5,12 @@
 //           "Mute_Voice_Control_ID_JQ2008" ─▶ mix (player × mute level × envelope, summed)
 //
 // Every module is created through its plug-in's exports. The result is the mix as interleaved
-// stereo float samples.
+// stereo float samples, handed to a sink block by block.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,16 @@ struct RenderOptions {
     std::string pluginFolder;    // where zorsampler, jqpolyglide and jqvoicemute are
     // Called now and then with the fraction done (0..1).
     std::function<void(double)> progress;
+    // Called with every block of the mix (interleaved left, right); may be empty.
+    std::function<void(std::span<const float>)> sink;
+    // Keep every sample of the mix in the result too.
+    bool keepSamples = false;
 };
 
 struct RenderResult {
-    std::vector<float> samples; // interleaved left, right
+    std::vector<float> samples; // interleaved left, right, when asked for
     int64_t frames = 0;
+    float peak = 0.0f;     // largest magnitude of any sample
     int64_t notes = 0;     // note-ons the voices played
     int32_t maxVoices = 0; // most voices sounding at once
     int64_t stolen = 0;    // notes the polyphony control cut off for a new one

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 
 namespace plughost::patch {
 
@@ -79,8 +78,13 @@ PresetReadStatus readSoundfontPresets(const std::string& path,
     if (!in) {
         return PresetReadStatus::CannotOpen;
     }
-    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    std::vector<uint8_t> file(size > 0 ? static_cast<size_t>(size) : 0);
+    if (!in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(file.size()))) {
+        return PresetReadStatus::CannotOpen;
+    }
     return parseSoundfontPresets(file, presets) ? PresetReadStatus::Ok
                                                 : PresetReadStatus::NotSoundfont;
 }

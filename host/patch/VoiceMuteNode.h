@@ -47,7 +47,7 @@ private:
 
     std::unique_ptr<older::OlderModuleHost> host_;
     std::vector<PatchEvent> activity_; // the voice's "active" changes, by time
-    bool suspended_ = false;
+    bool suspended_ = true;            // every voice starts idle
     bool processed_ = false;
 };
 

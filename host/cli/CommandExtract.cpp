@@ -1,0 +1,153 @@
+// plughost extract IN.mid -o OUT.mid [--channel C] [--program P]
+// Writes one channel of a Standard MIDI File (the busiest, by note-ons, unless --channel names
+// one) as a single-track file on channel 1: a program change to P (default 0) at the start, then
+// that channel's note-ons and note-offs at their times. Prints "channel C notes K seconds S" (S:
+// the time of the last note-off). Benchmarks use it to give two renderers the same single-voice
+// work. The output appears whole or not at all.
+#include "host/cli/Command.h"
+#include "host/midi/SmfReader.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace plughost {
+namespace {
+
+// Ticks: 32000 to the quarter note at one quarter note a second, so one tick is 1/32000 s.
+constexpr uint16_t kDivision = 32000;
+constexpr uint32_t kMicrosPerQuarter = 1000000;
+
+void putVlq(std::vector<uint8_t>& out, uint32_t value) {
+    uint8_t bytes[5];
+    int n = 0;
+    do {
+        bytes[n++] = static_cast<uint8_t>(value & 0x7F);
+        value >>= 7;
+    } while (value != 0);
+    while (n > 1) {
+        out.push_back(static_cast<uint8_t>(bytes[--n] | 0x80));
+    }
+    out.push_back(bytes[0]);
+}
+
+void putU32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<uint8_t>(v >> shift));
+    }
+}
+
+bool parseInt(const std::string& text, int low, int high, int& value) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < low || v > high) {
+        return false;
+    }
+    value = static_cast<int>(v);
+    return true;
+}
+
+int runExtract(const std::vector<std::string>& args) {
+    std::string in;
+    std::string out;
+    int channel = 0;
+    int program = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "-o" && hasValue) {
+            out = args[++i];
+        } else if (a == "--channel" && hasValue && parseInt(args[i + 1], 1, 16, channel)) {
+            ++i;
+        } else if (a == "--program" && hasValue && parseInt(args[i + 1], 0, 127, program)) {
+            ++i;
+        } else if (a.rfind("-", 0) != 0 && in.empty()) {
+            in = a;
+        } else {
+            std::fprintf(stderr, "usage: plughost extract IN.mid -o OUT.mid [--channel 1-16] "
+                                 "[--program 0-127]\n");
+            return 2;
+        }
+    }
+    if (in.empty() || out.empty()) {
+        std::fprintf(stderr, "usage: plughost extract IN.mid -o OUT.mid [--channel 1-16] "
+                             "[--program 0-127]\n");
+        return 2;
+    }
+    SmfSong song;
+    std::string error;
+    if (!readSmfFile(in, song, error)) {
+        std::fprintf(stderr, "plughost extract: %s\n", error.c_str());
+        return 1;
+    }
+    if (channel == 0) {
+        std::array<long, 16> count{};
+        for (const SmfEvent& e : song.events) {
+            if ((e.message & 0xF0) == 0x90 && ((e.message >> 16) & 0x7F) != 0) {
+                ++count[e.message & 0x0F];
+            }
+        }
+        channel = 1;
+        for (int c = 1; c < 16; ++c) {
+            if (count[static_cast<size_t>(c)] > count[static_cast<size_t>(channel - 1)]) {
+                channel = c + 1;
+            }
+        }
+    }
+
+    std::vector<uint8_t> track;
+    putVlq(track, 0);
+    track.insert(track.end(), {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}); // 1 000 000 us a quarter
+    putVlq(track, 0);
+    track.insert(track.end(), {0xC0, static_cast<uint8_t>(program)});
+    uint64_t lastTick = 0;
+    long notes = 0;
+    double lastSeconds = 0.0;
+    for (const SmfEvent& e : song.events) {
+        const uint32_t status = e.message & 0xF0;
+        if ((e.message & 0x0F) != static_cast<uint32_t>(channel - 1) ||
+            (status != 0x80 && status != 0x90)) {
+            continue;
+        }
+        const auto tick = static_cast<uint64_t>(std::llround(e.seconds * kDivision));
+        putVlq(track, static_cast<uint32_t>(tick - lastTick));
+        lastTick = tick;
+        track.insert(track.end(),
+                     {static_cast<uint8_t>(status), static_cast<uint8_t>((e.message >> 8) & 0x7F),
+                      static_cast<uint8_t>((e.message >> 16) & 0x7F)});
+        notes += status == 0x90 && ((e.message >> 16) & 0x7F) != 0 ? 1 : 0;
+        lastSeconds = e.seconds;
+    }
+    putVlq(track, 0);
+    track.insert(track.end(), {0xFF, 0x2F, 0x00});
+
+    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1};
+    file.push_back(static_cast<uint8_t>(kDivision >> 8));
+    file.push_back(static_cast<uint8_t>(kDivision & 0xFF));
+    file.insert(file.end(), {'M', 'T', 'r', 'k'});
+    putU32(file, static_cast<uint32_t>(track.size()));
+    file.insert(file.end(), track.begin(), track.end());
+    (void)kMicrosPerQuarter;
+
+    const std::string temporary = out + ".partial";
+    FILE* f = std::fopen(temporary.c_str(), "wb");
+    const bool written = f != nullptr && std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    if (f == nullptr || std::fclose(f) != 0 || !written ||
+        std::rename(temporary.c_str(), out.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        std::fprintf(stderr, "plughost extract: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("channel %d notes %ld seconds %.1f\n", channel, notes, lastSeconds);
+    return 0;
+}
+
+const bool registered = registerCommand(
+    {"extract", "extract IN.mid -o OUT.mid [--channel C] [--program P]   one channel, alone",
+     runExtract});
+
+} // namespace
+} // namespace plughost

@@ -1,0 +1,297 @@
+// plughost render [--sf2 FILE] [--bank B] [--preset P] [--midi FILE] [--channel C] [--voices N]
+//                 [--interp 0|1|4|8] [--rate R] [--block B] [--release SECONDS] [--mute-fade MS]
+//                 [--plot PNG] [--pcm16] [--plugins DIR] -o OUT.wav
+// Renders a MIDI file (or the built-in tune) through the modules, as a patch in the host runs
+// them: one "QO Sample Loader" feeding every "QO Sample Player", the polyphony control
+// "Polyphony_Glide_NoteMod_JQ2010" (Max Polyphony N, Polyphony Active ON) on the chosen channel,
+// N + 8 MIDI-to-voltage voices with an amplitude envelope each, and per voice a player and a
+// "Mute_Voice_Control_ID_JQ2008" whose level multiplies the voice. The mix is written as a stereo
+// WAV file (32-bit float, or 16-bit with --pcm16); --plot draws it into a PNG.
+//
+// Defaults: the demo SoundFont the build made, the built-in tune, the file's busiest channel, its
+// first preset (as `plughost sf2` lists them). Program changes in the file do not switch presets.
+// Output files appear whole or not at all. Errors: one line on stderr and exit status 1 (2 for a
+// misused command line); a preset that the file lacks renders silence with a warning.
+#include "host/cli/Command.h"
+#include "host/midi/SmfReader.h"
+#include "host/patch/DemoTune.h"
+#include "host/patch/PluginPaths.h"
+#include "host/patch/Render.h"
+#include "host/patch/SoundfontPresets.h"
+#include "host/patch/output/OutputFile.h"
+#include "host/patch/output/Plot.h"
+#include "host/patch/output/WavWriter.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace plughost {
+namespace {
+
+struct RenderArgs {
+    std::string sf2;
+    std::string midi;
+    std::string out;
+    std::string plot;
+    std::string plugins;
+    int32_t bank = -1; // -1: the file's first preset
+    int32_t preset = -1;
+    int32_t channel = 0; // 0: the busiest channel
+    int32_t voices = 8;
+    int32_t interp = 1;
+    int32_t rate = 44100;
+    int32_t block = 128;
+    double release = 0.2;
+    double muteFade = 5.0;
+    bool pcm16 = false;
+};
+
+bool parseInt(const std::string& text, int32_t low, int32_t high, int32_t& value) {
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < low || v > high) {
+        return false;
+    }
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+bool parseSeconds(const std::string& text, double high, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && std::isfinite(value) && value >= 0.0 && value <= high;
+}
+
+bool parseArgs(const std::vector<std::string>& args, RenderArgs& a, std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& name = args[i];
+        if (name == "--pcm16") {
+            a.pcm16 = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            error = name + (name.rfind("-", 0) == 0 ? " needs a value" : ": unexpected argument");
+            return false;
+        }
+        const std::string& v = args[++i];
+        bool ok = true;
+        if (name == "-o") {
+            a.out = v;
+        } else if (name == "--sf2") {
+            a.sf2 = v;
+        } else if (name == "--midi") {
+            a.midi = v;
+        } else if (name == "--plot") {
+            a.plot = v;
+        } else if (name == "--plugins") {
+            a.plugins = v;
+        } else if (name == "--bank") {
+            ok = parseInt(v, 0, 65535, a.bank);
+        } else if (name == "--preset") {
+            ok = parseInt(v, 0, 65535, a.preset);
+        } else if (name == "--channel") {
+            ok = parseInt(v, 1, 16, a.channel);
+        } else if (name == "--voices") {
+            ok = parseInt(v, 1, 32, a.voices);
+        } else if (name == "--interp") {
+            ok = (v == "0" || v == "1" || v == "4" || v == "8") && parseInt(v, 0, 8, a.interp);
+        } else if (name == "--rate") {
+            ok = parseInt(v, 8000, 192000, a.rate);
+        } else if (name == "--block") {
+            ok = parseInt(v, 1, 4096, a.block);
+        } else if (name == "--release") {
+            ok = parseSeconds(v, 60.0, a.release);
+        } else if (name == "--mute-fade") {
+            ok = parseSeconds(v, 10000.0, a.muteFade);
+        } else {
+            error = "unknown option " + name;
+            return false;
+        }
+        if (!ok) {
+            error = name + ": invalid value \"" + v + "\"";
+            return false;
+        }
+    }
+    if (a.out.empty()) {
+        error = "no output file given (-o OUT.wav)";
+        return false;
+    }
+    return true;
+}
+
+// The channel (1..16) with the most note-ons; the lowest of equal ones; 1 without notes.
+int32_t busiestChannel(const std::vector<patch::SongMessage>& song) {
+    std::array<int64_t, 16> count{};
+    for (const auto& m : song) {
+        if ((m.message & 0xF0) == 0x90 && ((m.message >> 16) & 0x7F) != 0) {
+            ++count[m.message & 0x0F];
+        }
+    }
+    const auto most = std::max_element(count.begin(), count.end());
+    return *most == 0 ? 1 : static_cast<int32_t>(most - count.begin()) + 1;
+}
+
+// A progress bar on stderr, redrawn when the shown percentage changes.
+class ProgressBar {
+public:
+    explicit ProgressBar(bool enabled) : enabled_(enabled) {}
+    void show(double fraction) {
+        if (!enabled_) {
+            return;
+        }
+        const int percent = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100.0);
+        if (percent == shown_) {
+            return;
+        }
+        shown_ = percent;
+        const int filled = percent * 40 / 100;
+        std::fprintf(stderr, "\r[%.*s%.*s] %3d%%", filled,
+                     "########################################", 40 - filled,
+                     "                                        ", percent);
+        std::fflush(stderr);
+    }
+    void finish() {
+        if (enabled_ && shown_ >= 0) {
+            std::fprintf(stderr, "\r%60s\r", "");
+        }
+    }
+
+private:
+    bool enabled_;
+    int shown_ = -1;
+};
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "plughost render: %s\n", message.c_str());
+    return 1;
+}
+
+int runRender(const std::vector<std::string>& args) {
+    const auto started = std::chrono::steady_clock::now();
+    RenderArgs a;
+    std::string error;
+    if (!parseArgs(args, a, error)) {
+        std::fprintf(stderr, "plughost render: %s\n", error.c_str());
+        return 2;
+    }
+
+    // The SoundFont: it must exist and be one; its presets give the default and the check.
+    std::string sf2 = a.sf2.empty() ? patch::sharedFileBesideExecutable("demo.sf2") : a.sf2;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(sf2, ec)) {
+        return fail("cannot open SoundFont " + sf2 + ": no such file");
+    }
+    sf2 = std::filesystem::absolute(sf2, ec).lexically_normal().string();
+    std::vector<patch::SoundfontPreset> presets;
+    switch (patch::readSoundfontPresets(sf2, presets)) {
+    case patch::PresetReadStatus::CannotOpen:
+        return fail("cannot open SoundFont " + sf2);
+    case patch::PresetReadStatus::NotSoundfont:
+        return fail(sf2 + " is not a SoundFont 2 file");
+    case patch::PresetReadStatus::Ok:
+        break;
+    }
+
+    patch::RenderOptions o;
+    if (a.midi.empty()) {
+        o.song = patch::demoTune();
+    } else {
+        SmfSong song;
+        if (!readSmfFile(a.midi, song, error)) {
+            return fail(error);
+        }
+        for (const SmfEvent& e : song.events) {
+            o.song.push_back({e.seconds, e.message});
+        }
+    }
+
+    const patch::SoundfontPreset first = presets.empty() ? patch::SoundfontPreset{} : presets[0];
+    o.bank = a.bank >= 0 ? a.bank : first.bank;
+    o.preset = a.preset >= 0 ? a.preset : first.preset;
+    const bool found = std::any_of(presets.begin(), presets.end(), [&](const auto& p) {
+        return p.bank == o.bank && p.preset == o.preset;
+    });
+    if (!found) {
+        std::fprintf(
+            stderr, "plughost render: warning: %s has no preset %d in bank %d; rendering silence\n",
+            sf2.c_str(), o.preset, o.bank);
+    }
+    o.soundfont = sf2;
+    o.channel = a.channel > 0 ? a.channel : busiestChannel(o.song);
+    o.voices = a.voices;
+    o.interpolation = a.interp;
+    o.sampleRate = a.rate;
+    o.blockSize = a.block;
+    o.releaseSeconds = a.release;
+    o.muteFadeMs = a.muteFade;
+    o.pluginFolder = a.plugins.empty() ? patch::executableFolder() + "/../plugins" : a.plugins;
+
+    // The outputs are claimed first, so an unwritable path fails before any work.
+    patch::OutputFile wav;
+    patch::OutputFile png;
+    if (!wav.open(a.out, error) || (!a.plot.empty() && !png.open(a.plot, error))) {
+        return fail(error);
+    }
+
+    patch::WavWriter writer;
+    if (!writer.open(wav.descriptor(), o.sampleRate, a.pcm16, error)) {
+        return fail(a.out + ": " + error);
+    }
+    o.sink = [&writer](std::span<const float> block) { writer.write(block); };
+    o.keepSamples = !a.plot.empty();
+
+    ProgressBar bar(::isatty(STDERR_FILENO) != 0);
+    o.progress = [&bar](double fraction) { bar.show(fraction); };
+    patch::RenderResult result;
+    const bool rendered = patch::render(o, result, error);
+    bar.finish();
+    if (!rendered) {
+        return fail(error);
+    }
+    if (!writer.close(error)) {
+        return fail(a.out + ": " + error);
+    }
+    if (!a.plot.empty() &&
+        !patch::writePlot(png.descriptor(), result.samples, o.sampleRate, error)) {
+        return fail(a.plot + ": " + error);
+    }
+    if (!wav.commit(error) || (!a.plot.empty() && !png.commit(error))) {
+        return fail(error);
+    }
+
+    const float peak = result.peak;
+    const double seconds = static_cast<double>(result.frames) / o.sampleRate;
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    char peakText[32];
+    if (peak > 0.0f) {
+        std::snprintf(peakText, sizeof peakText, "%.1f", 20.0 * std::log10(peak));
+    } else {
+        std::snprintf(peakText, sizeof peakText, "-inf");
+    }
+    std::printf("rendered %.1f s in %.2f s (%.1f\u00d7 real time), peak %s dBFS, notes %lld, "
+                "max voices %d, stolen %lld\n",
+                seconds, took, took > 0.0 ? seconds / took : 0.0, peakText,
+                static_cast<long long>(result.notes), result.maxVoices,
+                static_cast<long long>(result.stolen));
+    return 0;
+}
+
+const bool registered = registerCommand(
+    {"render",
+     "render [--sf2 FILE] [--bank B] [--preset P] [--midi FILE] [--channel C] [--voices N] "
+     "[--interp 0|1|4|8] [--rate R] [--block B] [--release SECONDS] [--mute-fade MS] "
+     "[--plot PNG] [--pcm16] [--plugins DIR] -o OUT.wav",
+     runRender});
+
+} // namespace
+} // namespace plughost
