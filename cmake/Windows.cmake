@@ -7,6 +7,8 @@
 #  - nlohmann-json: only its own include folder is made visible (through a link in the build tree);
 #  - GoogleTest: built from /usr/src/googletest with the cross compiler.
 add_link_options(-static)
+# M_PI and friends, which glibc offers by default.
+add_compile_definitions(_USE_MATH_DEFINES)
 
 # nlohmann_json::nlohmann_json, with an include folder that holds nothing but nlohmann/.
 if(NOT TARGET nlohmann_json::nlohmann_json)

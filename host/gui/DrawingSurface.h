@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#if !defined(_WIN32)
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
+#endif
 
 namespace plughost {
 
@@ -42,8 +44,16 @@ public:
 private:
     int32_t width_;
     int32_t height_;
+#if defined(_WIN32)
+    // Windows: a top-down 32-bit DIB section selected into a memory DC (see win32/).
+    void* bitmap_;   // HBITMAP
+    void* previous_; // the DC's bitmap before ours
+    uint32_t* bits_; // premultiplied 0xAARRGGBB words, row by row
+    void* context_;  // HDC
+#else
     cairo_surface_t* surface_;
     cairo_t* context_;
+#endif
 };
 
 } // namespace plughost

@@ -9,7 +9,9 @@
 #include <functional>
 #include <vector>
 
+#if !defined(_WIN32)
 typedef struct _GMainContext GMainContext;
+#endif
 
 namespace plughost {
 
@@ -28,6 +30,7 @@ public:
     // Dispatches ready sources for the given time.
     void runFor(std::chrono::milliseconds time);
 
+#if !defined(_WIN32)
     // A timer source attached to this loop's context: its GLib id and when it next expires.
     struct TimerSource {
         uint32_t id;
@@ -38,13 +41,19 @@ public:
     std::vector<TimerSource> liveSources(uint32_t maxId = 4096) const;
 
     GMainContext* context() const { return context_; }
+#endif
 
 private:
     // One pass: wait at most timeoutMs for a source to become ready, then dispatch. Returns
     // whether anything was dispatched.
     bool iterate(int timeoutMs);
 
+#if defined(_WIN32)
+    // Windows: the plug-ins' thread timers post WM_TIMER messages to this thread's queue; the loop
+    // dispatches the thread's messages (see win32/UiLoop.cpp).
+#else
     GMainContext* context_;
+#endif
 };
 
 } // namespace plughost

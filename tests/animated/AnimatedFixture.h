@@ -7,7 +7,9 @@
 #include "host/gui/UiLoop.h"
 #include "host/newer/NewerPlugin.h"
 
+#if !defined(_WIN32)
 #include <glib.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,6 +52,8 @@ protected:
         return module;
     }
 
+#if !defined(_WIN32)
+    // Linux only (GLib main context sources, see SharedTimerTest).
     // Attaches the module and returns the period of the one timer source that runs afterwards,
     // in whole milliseconds, from the source's expiry time and the moments around the attach.
     // -1 when there is not exactly one source.
@@ -71,6 +75,7 @@ protected:
         const int64_t ms = (longest / 1000) * 1000;
         return ms >= shortest ? static_cast<int32_t>(ms / 1000) : -2;
     }
+#endif
 
     plughost::UiLoop loop; // outlives every module a test creates
 };

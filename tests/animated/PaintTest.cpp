@@ -2,7 +2,11 @@
 // through the plug-in into a transparent image and compared with a geometric model.
 #include "AnimatedFixture.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <cairo.h>
+#endif
 
 #include <limits>
 #include <vector>
@@ -35,6 +39,36 @@ double segmentDistance(double px, double py, double ax, double ay, double bx, do
     t = std::clamp(t, 0.0, 1.0);
     return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
 }
+
+#if defined(_WIN32)
+// What the host drew underneath, with GDI+ (the HDC's own drawing API on Windows).
+extern "C" {
+struct GpGraphics;
+struct GpSolidFill;
+int WINAPI GdipCreateFromHDC(HDC hdc, GpGraphics** graphics);
+int WINAPI GdipDeleteGraphics(GpGraphics* graphics);
+int WINAPI GdipCreateSolidFill(DWORD argb, GpSolidFill** brush);
+int WINAPI GdipDeleteBrush(GpSolidFill* brush);
+int WINAPI GdipFillRectangleI(GpGraphics* graphics, GpSolidFill* brush, int x, int y, int width,
+                              int height);
+}
+void fillOpaqueBlue(plughost::DrawingSurface& surface, int x, int y, int width, int height) {
+    GpGraphics* g = nullptr;
+    GpSolidFill* brush = nullptr;
+    ASSERT_EQ(GdipCreateFromHDC(static_cast<HDC>(surface.deviceContext()), &g), 0);
+    ASSERT_EQ(GdipCreateSolidFill(0xFF0000FF, &brush), 0);
+    GdipFillRectangleI(g, brush, x, y, width, height);
+    GdipDeleteBrush(brush);
+    GdipDeleteGraphics(g);
+}
+#else
+void fillOpaqueBlue(plughost::DrawingSurface& surface, int x, int y, int width, int height) {
+    auto* cr = static_cast<cairo_t*>(surface.deviceContext());
+    cairo_set_source_rgba(cr, 0.0, 0.0, 1.0, 1.0);
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_fill(cr);
+}
+#endif
 
 } // namespace
 
@@ -243,10 +277,7 @@ TEST_F(PaintTest, ArcLeavesTheRestOfTheAreaUntouched) {
     module->reportFloat(ArcLength, 1.0f);
     module->chooseAndPlace(100, 100);
     plughost::DrawingSurface surface(100, 100);
-    auto* cr = static_cast<cairo_t*>(surface.deviceContext());
-    cairo_set_source_rgba(cr, 0.0, 0.0, 1.0, 1.0);
-    cairo_rectangle(cr, 40, 40, 20, 20);
-    cairo_fill(cr);
+    fillOpaqueBlue(surface, 40, 40, 20, 20);
     module->graphics()->Paint(surface.deviceContext());
     const plughost::Argb under = surface.pixel(50, 50);
     EXPECT_EQ(under.a, 255);

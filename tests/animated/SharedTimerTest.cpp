@@ -8,6 +8,10 @@ using namespace animated_test;
 
 class SharedTimerTest : public AnimatedTest {};
 
+// Linux only: this looks at the timer sources of the GLib main context, which Windows has no
+// counterpart of (a thread's timers cannot be listed). tests/platform covers the Windows timer
+// through its ticks.
+#if !defined(_WIN32)
 // Pin 0 (repaints per second) -> timer period in ms: 1000 / rate truncated, kept in 10..1000.
 TEST_F(SharedTimerTest, RatePinSetsTheTimerPeriod) {
     const float inf = std::numeric_limits<float>::infinity();
@@ -31,6 +35,11 @@ TEST_F(SharedTimerTest, RatePinSetsTheTimerPeriod) {
         }
     }
 }
+#endif
+// Linux only: this looks at the timer sources of the GLib main context, which Windows has no
+// counterpart of (a thread's timers cannot be listed). tests/platform covers the Windows timer
+// through its ticks.
+#if !defined(_WIN32)
 
 TEST_F(SharedTimerTest, TwoAttachedModulesShareOneTimerUntilBothDetach) {
     auto arc = make(kTransparency);
@@ -52,6 +61,11 @@ TEST_F(SharedTimerTest, TwoAttachedModulesShareOneTimerUntilBothDetach) {
     toss->graphics()->OnDetach(); // not registered any more: nothing
     EXPECT_TRUE(loop.liveSources().empty());
 }
+#endif
+// Linux only: this looks at the timer sources of the GLib main context, which Windows has no
+// counterpart of (a thread's timers cannot be listed). tests/platform covers the Windows timer
+// through its ticks.
+#if !defined(_WIN32)
 
 TEST_F(SharedTimerTest, EitherModulesRatePinChangesThePeriodForBoth) {
     auto arc = make(kTransparency);
@@ -76,6 +90,7 @@ TEST_F(SharedTimerTest, EitherModulesRatePinChangesThePeriodForBoth) {
     arc->graphics()->OnDetach();
     toss->graphics()->OnDetach();
 }
+#endif
 
 // Each tick asks the host to redraw the whole area of every attached module once.
 TEST_F(SharedTimerTest, EachTickRequestsOneWholeAreaRedrawPerAttachedModule) {
@@ -104,6 +119,10 @@ TEST_F(SharedTimerTest, EachTickRequestsOneWholeAreaRedrawPerAttachedModule) {
     toss->graphics()->OnDetach();
 }
 
+// Linux only: this looks at the timer sources of the GLib main context, which Windows has no
+// counterpart of (a thread's timers cannot be listed). tests/platform covers the Windows timer
+// through its ticks.
+#if !defined(_WIN32)
 // A module destroyed while attached leaves the timer; the last one out stops it.
 TEST_F(SharedTimerTest, DestroyingAnAttachedModuleStopsItsTicks) {
     auto arc = make(kTransparency);
@@ -120,3 +139,4 @@ TEST_F(SharedTimerTest, DestroyingAnAttachedModuleStopsItsTicks) {
     toss.reset();
     EXPECT_TRUE(loop.liveSources().empty());
 }
+#endif

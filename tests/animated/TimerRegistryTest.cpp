@@ -5,7 +5,9 @@
 
 #include "host/gui/UiLoop.h"
 
+#if !defined(_WIN32)
 #include <glib.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -39,8 +41,14 @@ protected:
 
     void TearDown() override { EXPECT_EQ(registry.clientCount(), 0u) << "a test left a client"; }
 
+#if !defined(_WIN32)
     std::size_t liveTimers() const { return loop.liveSources().size(); }
+#endif
 };
+// Linux only: this looks at the timer sources of the GLib main context, which Windows has no
+// counterpart of (a thread's timers cannot be listed). tests/platform covers the Windows timer
+// through its ticks.
+#if !defined(_WIN32)
 
 TEST_F(TimerRegistryTest, AddingTheSameClientTwiceStartsOneTimer) {
     FakeClient a("a"), b("b");
@@ -62,6 +70,11 @@ TEST_F(TimerRegistryTest, AddingTheSameClientTwiceStartsOneTimer) {
     registry.Remove(&b); // unknown now: nothing
     EXPECT_EQ(registry.clientCount(), 0u);
 }
+#endif
+// Linux only: this looks at the timer sources of the GLib main context, which Windows has no
+// counterpart of (a thread's timers cannot be listed). tests/platform covers the Windows timer
+// through its ticks.
+#if !defined(_WIN32)
 
 TEST_F(TimerRegistryTest, PeriodSetWhileEmptyStartsNothingAndIsUsedByTheNextAdd) {
     registry.SetPeriod(250);
@@ -88,6 +101,7 @@ TEST_F(TimerRegistryTest, PeriodSetWhileEmptyStartsNothingAndIsUsedByTheNextAdd)
     EXPECT_EQ(registry.period(), 40);
     registry.SetPeriod(50);
 }
+#endif
 
 TEST_F(TimerRegistryTest, TicksArriveThroughTheUiLoopInRegistrationOrder) {
     registry.SetPeriod(10);
@@ -102,6 +116,10 @@ TEST_F(TimerRegistryTest, TicksArriveThroughTheUiLoopInRegistrationOrder) {
     registry.SetPeriod(50);
 }
 
+// Linux only: this looks at the timer sources of the GLib main context, which Windows has no
+// counterpart of (a thread's timers cannot be listed). tests/platform covers the Windows timer
+// through its ticks.
+#if !defined(_WIN32)
 // One tick visits every client once in order; a client answering false is dropped in place and
 // the ones after it still get their call.
 TEST_F(TimerRegistryTest, ClientAnsweringFalseIsDroppedMidTickAndTheRestStillTick) {
@@ -127,6 +145,7 @@ TEST_F(TimerRegistryTest, ClientAnsweringFalseIsDroppedMidTickAndTheRestStillTic
     EXPECT_EQ(liveTimers(), 0u);
     EXPECT_EQ(registry.period(), period);
 }
+#endif
 
 // Clients leaving during somebody's OnTimer: the walk neither skips nor repeats anyone still
 // registered, and never touches a client that is gone.
@@ -188,6 +207,10 @@ TEST_F(TimerRegistryTest, ClientDestroyingItselfInItsOwnTickIsForgotten) {
     registry.Remove(&a);
     registry.Remove(&z);
 }
+// Linux only: this looks at the timer sources of the GLib main context, which Windows has no
+// counterpart of (a thread's timers cannot be listed). tests/platform covers the Windows timer
+// through its ticks.
+#if !defined(_WIN32)
 
 TEST_F(TimerRegistryTest, DestroyingTheLastClientStopsTheTimer) {
     {
@@ -198,5 +221,6 @@ TEST_F(TimerRegistryTest, DestroyingTheLastClientStopsTheTimer) {
     EXPECT_EQ(registry.clientCount(), 0u);
     EXPECT_EQ(liveTimers(), 0u);
 }
+#endif
 
 } // namespace
