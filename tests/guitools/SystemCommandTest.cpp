@@ -1,7 +1,12 @@
 // "QO System Command": one launch per press and release, and the name reaching the default
 // handler untouched. A stand-in xdg-open placed first on PATH appends its arguments to a record
 // file, so the test sees exactly what a real handler would receive.
+//
+// Linux only: on Windows the module hands the name to the shell's "open" verb, which a test
+// cannot intercept without opening real programs.
 #include "GuiToolsFixture.h"
+
+#if !defined(_WIN32)
 
 #include <chrono>
 #include <csignal>
@@ -213,3 +218,5 @@ TEST_F(SystemCommand, TheHandlerIsReapedWithoutWaitingOnTheUiThread) {
 
 } // namespace
 } // namespace guitest
+
+#endif // !defined(_WIN32)

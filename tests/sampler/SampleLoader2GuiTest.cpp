@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -82,13 +83,23 @@ std::vector<uint8_t> soundfont(const std::vector<PresetSpec>& presets) {
     return w.build();
 }
 
+// A new, empty folder under the system's temporary folder.
+fs::path scratchFolder() {
+    std::random_device random;
+    for (;;) {
+        const fs::path candidate =
+            fs::temp_directory_path() / ("loadergui-" + std::to_string(random()));
+        if (fs::create_directory(candidate)) {
+            return candidate;
+        }
+    }
+}
+
 // A scratch folder on the host's search path, and a loader GUI created on that host.
 class LoaderGui : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/loadergui-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = scratchFolder();
         freshModule();
     }
     // Replaces the module with a new one (pins at their start values) on a new host.
