@@ -1,0 +1,171 @@
+// The polyphony control module of jqpolyglide through our older host: packed MIDI messages,
+// pin-status changes with any value and status, and process calls of any length, in any order.
+//
+// Input: block size, which outputs are connected, the start values of a few pins, then a script
+// of operations (see the switch below) until the input ends.
+// Invariants: for every channel and note, the note-offs sent on "MIDI Notes" never outnumber the
+// note-ons sent; every voice number reported on "Voice ID (index)" is 0 (no voice) or within
+// 1..Max Polyphony as it stood when the note was given its voice; every sample output is finite.
+#include "fuzz/OlderFuzzHost.h"
+#include "sdk2/HostEvent.h"
+#include "sdk2/Opcodes.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+using namespace fuzz;
+
+enum Pin : int32_t {
+    MAX_POLYPHONY = 0,
+    MIDI_IN = 2,
+    NOTEMOD_PLAY_RESET = 7,
+    VOICE_ID = 9,
+    GLIDE_RESET = 10,
+    NEW_NOTE_MODFX = 11,
+};
+constexpr int32_t kPinCount = 17;
+constexpr bool isSamplePin(int32_t pin) {
+    return pin == 7 || pin == 10 || pin == 11;
+}
+
+// A packed message: mostly well-formed channel messages, sometimes any 32 bits.
+int32_t midiMessage(FuzzBytes& in) {
+    const uint8_t form = in.u8();
+    if (form >= 0xF0) {
+        return in.i32();
+    }
+    const uint8_t status = uint8_t(0x80 | (in.u8() & 0x7F));
+    return sdk2::packMidi(status, in.u8() & 0x7F, in.u8() & 0x7F);
+}
+
+int32_t voiceLimit(double maxPolyphony) {
+    return std::clamp(int32_t(maxPolyphony), 1, 127);
+}
+
+struct PinZeroChange {
+    uint64_t at;
+    uint64_t order;
+    double value;
+};
+
+// Downstream, as a MIDI-to-CV converter reads the messages: note-offs never outnumber note-ons.
+void checkNoteBalance(const OlderModuleHost& host) {
+    std::array<std::array<int64_t, 128>, 16> balance{};
+    for (const auto& m : host.midiOut()) {
+        const int32_t kind = m.message & 0xF0;
+        const int32_t channel = m.message & 0x0F;
+        const int32_t note = (m.message >> 8) & 0x7F;
+        const int32_t velocity = (m.message >> 16) & 0x7F;
+        if (kind == 0x90 && velocity > 0) {
+            ++balance[channel][note];
+        } else if (kind == 0x80 || kind == 0x90) {
+            --balance[channel][note];
+            FUZZ_CHECK(balance[channel][note] >= 0);
+        }
+    }
+}
+
+// Replays the record: the Max Polyphony in force at each voice-number report.
+void checkVoiceNumbers(const OlderModuleHost& host, std::vector<PinZeroChange> changes) {
+    std::stable_sort(changes.begin(), changes.end(), [](const auto& a, const auto& b) {
+        return a.at != b.at ? a.at < b.at : a.order < b.order;
+    });
+    size_t next = 0;
+    int32_t limit = 1;
+    for (const auto& call : host.calls()) {
+        if (call.kind == plughost::older::OlderCall::Kind::Event &&
+            call.opcode == sdk2::EVENT_PIN_STATUS && call.pointer == MAX_POLYPHONY) {
+            FUZZ_CHECK(next < changes.size());
+            limit = voiceLimit(changes[next++].value);
+        }
+        if (call.kind == plughost::older::OlderCall::Kind::HostCall &&
+            call.opcode == sdk2::HOST_SET_PIN_STATUS && call.index == VOICE_ID) {
+            FUZZ_CHECK(call.pinValue.has_value());
+            const double voice = *call.pinValue;
+            FUZZ_CHECK(voice == 0.0 || (voice >= 1.0 && voice <= double(limit)));
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    const OlderPlugin& plugin = olderPlugin("jqpolyglide");
+    FuzzBytes in(bytes, size);
+
+    OlderHostOptions options;
+    const uint8_t block = in.u8();
+    options.blockSize = block < 0x80 ? 64 : 1 + block % 128;
+    options.keepHistory = false;
+    std::string error;
+    auto host = OlderModuleHost::create(plugin, options, error);
+    FUZZ_CHECK(host != nullptr);
+    const uint8_t connected = in.u8();
+    host->setConnected(GLIDE_RESET, connected & 1);
+    host->setConnected(NEW_NOTE_MODFX, connected & 2);
+
+    std::vector<PinZeroChange> pinZero;
+    uint64_t order = 0;
+    const double startPolyphony = double(int16_t(in.u16()));
+    host->setInput(MAX_POLYPHONY, startPolyphony);
+    pinZero.push_back({0, order++, startPolyphony});
+    for (int presets = in.u8() % 8; presets > 0; --presets) {
+        const int32_t pin = 1 + in.u8() % (kPinCount - 1);
+        const double value = pinValue(in, isSamplePin(pin));
+        host->setInput(pin, value, std::nullopt, pinStatus(in));
+    }
+    host->open();
+
+    for (int ops = 0; ops < 400 && in.remaining() > 0; ++ops) {
+        switch (in.u8() % 5) {
+        case 0: { // one message, now or a little later
+            const uint64_t at = host->now() + in.u8();
+            const int32_t message = midiMessage(in);
+            host->queueMidi(MIDI_IN, at, message, int16_t(in.u16()));
+            break;
+        }
+        case 1: { // a chord: several messages at one time
+            const uint64_t at = host->now() + in.u8() % 4;
+            for (int n = 1 + in.u8() % 8; n > 0; --n) {
+                host->queueMidi(MIDI_IN, at, midiMessage(in));
+            }
+            break;
+        }
+        case 2: { // a pin changes
+            const int32_t pin = in.u8() % kPinCount;
+            const uint64_t at = host->now() + in.u8() % 32;
+            const double value = pinValue(in, isSamplePin(pin));
+            const int32_t status = pinStatus(in);
+            host->setInput(pin, value, at, status);
+            if (pin == MAX_POLYPHONY) {
+                pinZero.push_back({at, order++, value});
+            }
+            break;
+        }
+        case 3: { // a process call of any length up to the block size
+            host->processBlock(1 + in.u8() % options.blockSize);
+            checkFiniteOutputs(*host);
+            break;
+        }
+        case 4: { // a few whole blocks
+            for (int n = 1 + in.u8() % 8; n > 0; --n) {
+                host->processBlock(options.blockSize);
+                checkFiniteOutputs(*host);
+            }
+            break;
+        }
+        }
+    }
+    // Whatever is still queued is delivered.
+    for (int n = 0; n < 6; ++n) {
+        host->processBlock(options.blockSize);
+        checkFiniteOutputs(*host);
+    }
+
+    checkNoteBalance(*host);
+    checkVoiceNumbers(*host, pinZero);
+    return 0;
+}

@@ -1,0 +1,91 @@
+// The voice mute module of jqvoicemute through our older host: gate, ID, release ratio, fade time
+// and "Active" changes with any value and status, and process calls of any length.
+//
+// Input: block size, which outputs are connected, the start values of the inputs, then a script
+// of operations until the input ends.
+// Invariants: every sample output is finite; "Level Control [B]" stays within 0..1.
+#include "fuzz/OlderFuzzHost.h"
+
+namespace {
+
+using namespace fuzz;
+
+enum Pin : int32_t {
+    GATE = 0,
+    ID_IN = 1,
+    RATIO = 2,
+    FADE_TIME = 3,
+    TIME_SCALE = 4,
+    LEVEL = 5,
+    ID_OUT = 6,
+    ACTIVE = 7,
+};
+constexpr int32_t kPinCount = 8;
+constexpr bool isSamplePin(int32_t pin) {
+    return pin >= GATE && pin <= LEVEL && pin != ID_IN;
+}
+
+void checkOutputs(const OlderModuleHost& host) {
+    checkFiniteOutputs(host);
+    for (float level : host.buffer(LEVEL)) {
+        FUZZ_CHECK(level >= 0.0f && level <= 1.0f);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    const OlderPlugin& plugin = olderPlugin("jqvoicemute");
+    FuzzBytes in(bytes, size);
+
+    OlderHostOptions options;
+    const uint8_t block = in.u8();
+    options.blockSize = block < 0x80 ? 64 : 1 + block % 128;
+    options.keepHistory = false;
+    std::string error;
+    auto host = OlderModuleHost::create(plugin, options, error);
+    FUZZ_CHECK(host != nullptr);
+    const uint8_t connected = in.u8();
+    host->setConnected(TIME_SCALE, connected & 1);
+    host->setConnected(LEVEL, connected & 2);
+    for (int presets = in.u8() % 8; presets > 0; --presets) {
+        const int32_t pin = in.u8() % kPinCount;
+        host->setInput(pin, pinValue(in, isSamplePin(pin)), std::nullopt, pinStatus(in));
+    }
+    host->open();
+
+    for (int ops = 0; ops < 400 && in.remaining() > 0; ++ops) {
+        switch (in.u8() % 4) {
+        case 0: { // a pin changes, now or a little later
+            const int32_t pin = in.u8() % kPinCount;
+            const uint64_t at = host->now() + in.u8() % 128;
+            const double value = pinValue(in, isSamplePin(pin));
+            host->setInput(pin, value, at, pinStatus(in));
+            break;
+        }
+        case 1: { // a gate-on with a voice ID, the way a new note arrives
+            const uint64_t at = host->now() + in.u8() % 64;
+            host->setInput(ID_IN, double(int16_t(in.u16())), at);
+            host->setInput(GATE, (in.u8() & 1) ? 1.0 : 0.0, at);
+            break;
+        }
+        case 2: { // a process call of any length up to the block size
+            host->processBlock(1 + in.u8() % options.blockSize);
+            checkOutputs(*host);
+            break;
+        }
+        case 3: { // a few whole blocks
+            for (int n = 1 + in.u8() % 16; n > 0; --n) {
+                host->processBlock(options.blockSize);
+                checkOutputs(*host);
+            }
+            break;
+        }
+        }
+    }
+    for (int n = 0; n < 4; ++n) {
+        host->processBlock(options.blockSize);
+        checkOutputs(*host);
+    }
+    return 0;
+}
