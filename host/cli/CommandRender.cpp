@@ -207,7 +207,7 @@ int runRender(const std::vector<std::string>& args) {
     } else {
         SmfSong song;
         if (!readSmfFile(a.midi, song, error)) {
-            return fail(error);
+            return fail(error.find(a.midi) == std::string::npos ? a.midi + ": " + error : error);
         }
         for (const SmfEvent& e : song.events) {
             o.song.push_back({e.seconds, e.message});

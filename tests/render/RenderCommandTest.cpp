@@ -1,0 +1,150 @@
+// plughost render as a program: the default render, its summary, determinism, the output formats
+// and the errors.
+#include "RenderFixture.h"
+
+#include "host/patch/DemoTune.h"
+#include "tests/support/MidiFileWriter.h"
+#include "tests/support/SoundfontWriter.h"
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+namespace {
+
+using rendertest::readText;
+using rendertest::readWav;
+using rendertest::RenderTest;
+
+long long countNoteOns(const std::vector<plughost::patch::SongMessage>& song) {
+    long long n = 0;
+    for (const auto& m : song) {
+        n += (m.message & 0xF0) == 0x90 && ((m.message >> 16) & 0x7F) != 0 ? 1 : 0;
+    }
+    return n;
+}
+
+TEST_F(RenderTest, DefaultRenderIsAudibleBelowFullScaleAndTakesVoicesOver) {
+    const auto run = plughost({"render", "-o", path("demo.wav"), "--plot", path("demo.png")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    const auto wav = readWav(path("demo.wav"));
+    ASSERT_TRUE(wav.ok);
+    EXPECT_EQ(wav.channels, 2);
+    EXPECT_EQ(wav.rate, 44100);
+    EXPECT_EQ(wav.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
+    EXPECT_TRUE(wav.finite());
+    EXPECT_GT(wav.peak(), 0.05f);
+    EXPECT_LE(wav.peak(), 1.0f); // no sample above 0 dBFS
+    // The tune lasts 8 s; its release tail ends within a second.
+    EXPECT_GT(wav.frames(), size_t(8 * 44100));
+    EXPECT_LT(wav.frames(), size_t(10 * 44100));
+
+    const std::string png = readText(path("demo.png"));
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+
+    // The summary is the last line; every note of the tune is played and some are taken over.
+    const std::regex summary(
+        "rendered ([0-9.]+) s in [0-9.]+ s \\([0-9.]+\u00d7 real time\\), peak (-?[0-9.]+) dBFS, "
+        "notes ([0-9]+), max voices ([0-9]+), stolen ([0-9]+)\n$");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.out, m, summary)) << run.out;
+    EXPECT_NEAR(std::stod(m[1]), double(wav.frames()) / 44100.0, 0.05);
+    EXPECT_NEAR(std::stod(m[2]), 20.0 * std::log10(wav.peak()), 0.06);
+    EXPECT_EQ(std::stoll(m[3]), countNoteOns(plughost::patch::demoTune()));
+    EXPECT_GT(std::stoi(m[4]), 8); // released voices still sound beside the 8 held ones
+    EXPECT_LE(std::stoi(m[4]), 16);
+    EXPECT_GT(std::stoll(m[5]), 0);
+}
+
+TEST_F(RenderTest, SameInputsGiveIdenticalFiles) {
+    // A second apart, so nothing taken from the clock (a header time stamp, a generator seeded
+    // from the tick count) can stay hidden.
+    const auto first = plughost({"render", "-o", path("a.wav"), "--pcm16"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const auto second = plughost({"render", "-o", path("b.wav"), "--pcm16"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    const std::string a = readText(path("a.wav"));
+    EXPECT_GT(a.size(), 44100u);
+    EXPECT_TRUE(a == readText(path("b.wav")));
+    EXPECT_EQ(readWav(path("a.wav")).format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+}
+
+TEST_F(RenderTest, PresetsOfTheDemoSoundfontSoundDifferently) {
+    // Preset 1 is a stereo pair whose sides differ; preset 0 plays mono layers, centred.
+    ASSERT_EQ(plughost({"render", "--preset", "0", "-o", path("p0.wav")}).exitCode, 0);
+    ASSERT_EQ(plughost({"render", "--preset", "1", "-o", path("p1.wav")}).exitCode, 0);
+    auto sideDifference = [](const rendertest::Wav& w) {
+        double d = 0.0;
+        for (size_t k = 0; k < w.frames(); ++k) {
+            d = std::max(d, double(std::fabs(w.samples[2 * k] - w.samples[2 * k + 1])));
+        }
+        return d;
+    };
+    const auto p0 = readWav(path("p0.wav"));
+    const auto p1 = readWav(path("p1.wav"));
+    ASSERT_TRUE(p0.ok && p1.ok);
+    EXPECT_LT(sideDifference(p0), 1e-6);
+    EXPECT_GT(sideDifference(p1), 0.01);
+}
+
+TEST_F(RenderTest, MissingPresetRendersSilenceWithAWarning) {
+    const auto run = plughost({"render", "--bank", "3", "--preset", "7", "-o", path("s.wav")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("no preset 7 in bank 3"), std::string::npos) << run.err;
+    const auto wav = readWav(path("s.wav"));
+    ASSERT_TRUE(wav.ok);
+    EXPECT_GT(wav.frames(), 0u);
+    EXPECT_EQ(wav.peak(), 0.0f);
+}
+
+// Each case: exit status 1, one line on stderr naming the problem, and nothing left in the folder
+// but the inputs the case made.
+TEST_F(RenderTest, ErrorsExitWithOneLineAndLeaveNoFile) {
+    testsupport::writeFileBytes(path("text.sf2"), {'h', 'e', 'l', 'l', 'o', '\n'});
+    testsupport::writeFileBytes(path("bad.mid"), {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0});
+    testsupport::writeFileBytes(path("good.sf2"), testsupport::minimalSoundfont().build());
+    std::filesystem::create_directories(folder / "sub");
+    const std::vector<std::string> inputs{"bad.mid", "good.sf2", "sub", "text.sf2"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const std::vector<Case> cases{
+        {"missing SoundFont", {"--sf2", path("none.sf2"), "-o", path("o.wav")}, "none.sf2"},
+        {"not a SoundFont", {"--sf2", path("text.sf2"), "-o", path("o.wav")}, "not a SoundFont"},
+        {"malformed MIDI", {"--midi", path("bad.mid"), "-o", path("o.wav")}, "bad.mid"},
+        {"missing MIDI", {"--midi", path("none.mid"), "-o", path("o.wav")}, "none.mid"},
+        {"folder missing", {"-o", path("nowhere/o.wav")}, "nowhere/o.wav"},
+        {"output is a folder", {"-o", path("sub")}, "sub"},
+        {"plot folder missing", {"-o", path("o.wav"), "--plot", path("nowhere/p.png")}, "p.png"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"render"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto run = plughost(args);
+        EXPECT_EQ(run.exitCode, 1) << c.what;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << run.err;
+        EXPECT_EQ(listing(), inputs) << c.what;
+        EXPECT_TRUE(std::filesystem::is_empty(folder / "sub")) << c.what;
+    }
+}
+
+TEST_F(RenderTest, MisusedCommandLineExitsWithTwo) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"render"},
+             {"render", "-o", path("o.wav"), "--voices", "33"},
+             {"render", "-o", path("o.wav"), "--interp", "2"},
+             {"render", "-o", path("o.wav"), "--bogus", "1"},
+         }) {
+        const auto run = plughost(args);
+        EXPECT_EQ(run.exitCode, 2) << args.back();
+        EXPECT_TRUE(listing().empty()) << args.back();
+    }
+}
+
+} // namespace
