@@ -235,6 +235,7 @@ public:
     void start(int interpolation) {
         fluid_synth_system_reset(synth);
         for (int c = 0; c < voices; ++c) {
+            fluid_synth_set_channel_type(synth, c, CHANNEL_TYPE_MELODIC); // channel 10 too
             fluid_synth_program_select(synth, c, font, 0, 0);
             fluid_synth_pitch_wheel_sens(synth, c, 2);
         }
@@ -289,6 +290,8 @@ fs::path defaultPluginDir() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The peer's warning about its default drum channel is noise here: every channel is melodic.
+    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
     const fs::path pluginDir = argc > 1 ? fs::path(argv[1]) : defaultPluginDir();
     std::string error;
     auto plugin = plughost::NewerPlugin::load((pluginDir / "zorsampler.so").string(), error);
