@@ -19,7 +19,9 @@ std::unique_ptr<SharedLibrary> SharedLibrary::open(const std::string& path, std:
     return std::unique_ptr<SharedLibrary>(new SharedLibrary(handle, path));
 }
 
-SharedLibrary::~SharedLibrary() { FreeLibrary(static_cast<HMODULE>(handle_)); }
+SharedLibrary::~SharedLibrary() {
+    FreeLibrary(static_cast<HMODULE>(handle_));
+}
 
 void* SharedLibrary::symbol(const char* name) const {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
@@ -38,9 +40,13 @@ std::unique_ptr<SharedLibrary> SharedLibrary::open(const std::string& path, std:
     return std::unique_ptr<SharedLibrary>(new SharedLibrary(handle, path));
 }
 
-SharedLibrary::~SharedLibrary() { dlclose(handle_); }
+SharedLibrary::~SharedLibrary() {
+    dlclose(handle_);
+}
 
-void* SharedLibrary::symbol(const char* name) const { return dlsym(handle_, name); }
+void* SharedLibrary::symbol(const char* name) const {
+    return dlsym(handle_, name);
+}
 
 #endif
 
