@@ -4,8 +4,11 @@
 // Input: block size, which outputs are connected, the start values of a few pins, then a script
 // of operations (see the switch below) until the input ends.
 // Invariants: for every channel and note, the note-offs sent on "MIDI Notes" never outnumber the
-// note-ons sent; every voice number reported on "Voice ID (index)" is 0 (no voice) or within
-// 1..Max Polyphony as it stood when the note was given its voice; every sample output is finite.
+// note-ons sent (for every note alone when the script changes the channel while notes are held:
+// the module then ends a held note on the new channel, which an omni converter downstream
+// reads as the end of that note); every voice number reported on "Voice ID (index)" is 0 (no voice)
+// or within 1..Max Polyphony as it stood when the note was given its voice; every sample output is
+// finite.
 #include "fuzz/OlderFuzzHost.h"
 #include "sdk2/HostEvent.h"
 #include "sdk2/Opcodes.h"
@@ -21,6 +24,7 @@ using namespace fuzz;
 enum Pin : int32_t {
     MAX_POLYPHONY = 0,
     MIDI_IN = 2,
+    CHANNEL = 3,
     NOTEMOD_PLAY_RESET = 7,
     VOICE_ID = 9,
     GLIDE_RESET = 10,
@@ -51,20 +55,22 @@ struct PinZeroChange {
     double value;
 };
 
-// Downstream, as a MIDI-to-CV converter reads the messages: note-offs never outnumber note-ons.
-void checkNoteBalance(const OlderModuleHost& host) {
-    std::array<std::array<int64_t, 128>, 16> balance{};
+// Downstream, as a MIDI-to-CV converter reads the messages: note-offs never outnumber note-ons,
+// on each channel, or over all channels together (omni).
+void checkNoteBalance(const OlderModuleHost& host, bool perChannel) {
+    std::array<std::array<int64_t, 128>, 17> balance{}; // channels 0-15, then omni
     for (const auto& m : host.midiOut()) {
         const int32_t kind = m.message & 0xF0;
         const int32_t channel = m.message & 0x0F;
         const int32_t note = (m.message >> 8) & 0x7F;
         const int32_t velocity = (m.message >> 16) & 0x7F;
-        if (kind == 0x90 && velocity > 0) {
-            ++balance[channel][note];
-        } else if (kind == 0x80 || kind == 0x90) {
-            --balance[channel][note];
-            FUZZ_CHECK(balance[channel][note] >= 0);
-        }
+        const int32_t step = (kind == 0x90 && velocity > 0)   ? 1
+                             : (kind == 0x80 || kind == 0x90) ? -1
+                                                              : 0;
+        balance[channel][note] += step;
+        balance[16][note] += step;
+        FUZZ_CHECK(balance[16][note] >= 0);
+        FUZZ_CHECK(!perChannel || balance[channel][note] >= 0);
     }
 }
 
@@ -112,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const double startPolyphony = double(int16_t(in.u16()));
     host->setInput(MAX_POLYPHONY, startPolyphony);
     pinZero.push_back({0, order++, startPolyphony});
+    bool channelChanges = false;
     for (int presets = in.u8() % 8; presets > 0; --presets) {
         const int32_t pin = 1 + in.u8() % (kPinCount - 1);
         const double value = pinValue(in, isSamplePin(pin));
@@ -143,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
             if (pin == MAX_POLYPHONY) {
                 pinZero.push_back({at, order++, value});
             }
+            channelChanges = channelChanges || pin == CHANNEL;
             break;
         }
         case 3: { // a process call of any length up to the block size
@@ -165,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         checkFiniteOutputs(*host);
     }
 
-    checkNoteBalance(*host);
+    checkNoteBalance(*host, !channelChanges);
     checkVoiceNumbers(*host, pinZero);
     return 0;
 }
