@@ -6,6 +6,7 @@
 
 #if defined(_WIN32)
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -30,6 +31,24 @@ long seekFd(int fd, long offset, int whence) {
 }
 int readFd(int fd, char* buffer, unsigned size) {
     return _read(fd, buffer, size);
+}
+
+// Windows plug-ins report failed checks with OutputDebugStringA, which raises the debug-print
+// exception (code 0x40010006, DBG_PRINTEXCEPTION_C) before it looks for a debugger. A vectored
+// handler sees it first, on the reporting thread, and copies the text to standard error, where the
+// capture collects it; the exception then takes its usual course.
+LONG CALLBACK copyDebugString(EXCEPTION_POINTERS* info) {
+    constexpr DWORD debugPrint = 0x40010006;
+    const EXCEPTION_RECORD* r = info->ExceptionRecord;
+    if (r->ExceptionCode == debugPrint && r->NumberParameters >= 2) {
+        const auto length = static_cast<size_t>(r->ExceptionInformation[0]); // with its zero
+        const auto* text = reinterpret_cast<const char*>(r->ExceptionInformation[1]);
+        if (text != nullptr && length > 1) {
+            std::fwrite(text, 1, length - 1, stderr);
+            std::fflush(stderr);
+        }
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
 }
 #else
 int dupFd(int fd) {
@@ -65,9 +84,17 @@ FailedCheckCapture::FailedCheckCapture() {
         }
         savedFd_ = -1;
     }
+#if defined(_WIN32)
+    debugHandler_ = AddVectoredExceptionHandler(1, copyDebugString);
+#endif
 }
 
 FailedCheckCapture::~FailedCheckCapture() {
+#if defined(_WIN32)
+    if (debugHandler_ != nullptr) {
+        RemoveVectoredExceptionHandler(debugHandler_);
+    }
+#endif
     std::fflush(stderr);
     if (savedFd_ >= 0) {
         dupFdTo(savedFd_, 2);

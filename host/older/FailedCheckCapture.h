@@ -1,6 +1,6 @@
 // Catches the failed-check lines a plug-in writes while it is being driven. Plug-ins report a
 // failed check as one stderr line "<source>: check failed: <expression>" (on Windows through
-// OutputDebugStringA, which this cannot see). While a capture lives, everything written to the
+// OutputDebugStringA, whose text a handler of the capture copies to standard error). While a capture lives, everything written to the
 // process's standard error goes into a temporary file instead; the capture hands it back.
 #pragma once
 
@@ -31,6 +31,9 @@ public:
 private:
     int savedFd_ = -1;
     int captureFd_ = -1;
+#if defined(_WIN32)
+    void* debugHandler_ = nullptr; // copies OutputDebugStringA text to standard error
+#endif
 };
 
 } // namespace plughost::older

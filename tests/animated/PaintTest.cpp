@@ -41,6 +41,13 @@ double segmentDistance(double px, double py, double ax, double ay, double bx, do
 }
 
 #if defined(_WIN32)
+// Wine's GDI+ strokes on a device context through GDI, without anti-aliasing, whatever the
+// smoothing mode; Windows' own GDI+ anti-aliases. The edge checks are left out under wine only.
+bool antiAliasingObservable() {
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
+}
+
 // What the host drew underneath, with GDI+ (the HDC's own drawing API on Windows).
 extern "C" {
 struct GpGraphics;
@@ -62,6 +69,10 @@ void fillOpaqueBlue(plughost::DrawingSurface& surface, int x, int y, int width, 
     GdipDeleteGraphics(g);
 }
 #else
+bool antiAliasingObservable() {
+    return true;
+}
+
 void fillOpaqueBlue(plughost::DrawingSurface& surface, int x, int y, int width, int height) {
     auto* cr = static_cast<cairo_t*>(surface.deviceContext());
     cairo_set_source_rgba(cr, 0.0, 0.0, 1.0, 1.0);
@@ -136,7 +147,9 @@ TEST_F(PaintTest, ArcLiesOnTheInsetEllipseBetweenTheExpectedAnglesInThePinColour
                     ++partial;
                 }
             }
-            EXPECT_GT(partial, 0) << what << ": edges are anti-aliased";
+            if (antiAliasingObservable()) {
+                EXPECT_GT(partial, 0) << what << ": edges are anti-aliased";
+            }
             // The stroke covers the arc from end to end: points along it, short of the butt ends,
             // are painted solid.
             for (int i = 1; i < 20; ++i) {
@@ -283,5 +296,7 @@ TEST_F(PaintTest, ArcLeavesTheRestOfTheAreaUntouched) {
     EXPECT_EQ(under.a, 255);
     EXPECT_EQ(under.b, 255);
     EXPECT_EQ(surface.pixel(5, 95).a, 0);
-    EXPECT_EQ(surface.pixel(50, 2).r, 255); // the top of the arc
+    // The top of the arc: the pen covers rows 2 to 6; without anti-aliasing (wine) row 2, on the
+    // stroke's very edge, stays clear.
+    EXPECT_EQ(surface.pixel(50, antiAliasingObservable() ? 2 : 3).r, 255);
 }

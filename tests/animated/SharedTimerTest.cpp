@@ -36,6 +36,7 @@ TEST_F(SharedTimerTest, RatePinSetsTheTimerPeriod) {
     }
 }
 #endif
+
 // Linux only: this looks at the timer sources of the GLib main context, which Windows has no
 // counterpart of (a thread's timers cannot be listed). tests/platform covers the Windows timer
 // through its ticks.
@@ -62,6 +63,7 @@ TEST_F(SharedTimerTest, TwoAttachedModulesShareOneTimerUntilBothDetach) {
     EXPECT_TRUE(loop.liveSources().empty());
 }
 #endif
+
 // Linux only: this looks at the timer sources of the GLib main context, which Windows has no
 // counterpart of (a thread's timers cannot be listed). tests/platform covers the Windows timer
 // through its ticks.

@@ -42,9 +42,12 @@ protected:
     void TearDown() override { EXPECT_EQ(registry.clientCount(), 0u) << "a test left a client"; }
 
 #if !defined(_WIN32)
-    std::size_t liveTimers() const { return loop.liveSources().size(); }
+    std::size_t liveTimers() const {
+        return loop.liveSources().size();
+    }
 #endif
 };
+
 // Linux only: this looks at the timer sources of the GLib main context, which Windows has no
 // counterpart of (a thread's timers cannot be listed). tests/platform covers the Windows timer
 // through its ticks.
@@ -71,6 +74,7 @@ TEST_F(TimerRegistryTest, AddingTheSameClientTwiceStartsOneTimer) {
     EXPECT_EQ(registry.clientCount(), 0u);
 }
 #endif
+
 // Linux only: this looks at the timer sources of the GLib main context, which Windows has no
 // counterpart of (a thread's timers cannot be listed). tests/platform covers the Windows timer
 // through its ticks.
@@ -207,6 +211,7 @@ TEST_F(TimerRegistryTest, ClientDestroyingItselfInItsOwnTickIsForgotten) {
     registry.Remove(&a);
     registry.Remove(&z);
 }
+
 // Linux only: this looks at the timer sources of the GLib main context, which Windows has no
 // counterpart of (a thread's timers cannot be listed). tests/platform covers the Windows timer
 // through its ticks.

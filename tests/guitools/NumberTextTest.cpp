@@ -25,7 +25,15 @@ std::u16string widen(const std::string& s) {
 // strtod restricted to decimal numbers: it also reads hexadecimal, "inf" and "nan", which the
 // routine (like the original platform's wcstod) does not.
 double referenceParse(const std::string& s) {
+#if defined(_WIN32)
+    // msvcrt's strtod answers -0 for a text it cannot convert that starts with "-" ("--1"); the C
+    // standard (and glibc) say 0 when nothing is converted.
+    char* end = nullptr;
+    const double value = std::strtod(s.c_str(), &end);
+    return end == s.c_str() ? 0.0 : value;
+#else
     return std::strtod(s.c_str(), nullptr);
+#endif
 }
 
 TEST(ParseDecimalPrefix, MatchesStrtodOnDecimalTexts) {
