@@ -20,4 +20,7 @@ for target in "${targets[@]}"; do
     echo "== $target" >&2
     "build-bench/bin/$target" || status=1
 done
+# plughost render against the fluidsynth command, each as a whole process.
+echo "== render_file" >&2
+scripts/bench-render.sh || status=1
 exit $status

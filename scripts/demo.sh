@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# The main job: builds the plug-ins and the host, then shows what each plug-in offers.
+# The main job: installs what is missing, builds the plug-ins and plughost, then renders the
+# built-in tune through the modules (sample loader, polyphony control, sample players, voice
+# mutes) with the demo SoundFont to demo.wav, draws demo.png (both channels' waveforms and a
+# spectrogram) and prints the summary line. The files land in the folder it is called from.
 set -euo pipefail
+here=$PWD
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default >/dev/null
+cmake --build --preset default --target plughost zorsampler jqpolyglide jqvoicemute \
+    demo_soundfont >/dev/null
 
-for plugin in zorsampler qoguitools jqpolyglide jqvoicemute; do
-    echo "== $plugin"
-    build/bin/plughost modules "build/plugins/$plugin.so"
-done
+build/bin/plughost render -o "$here/demo.wav" --plot "$here/demo.png"
+echo "wrote $here/demo.wav and $here/demo.png"

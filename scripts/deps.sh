@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     libgtest-dev libgmock-dev
     nlohmann-json3-dev libglib2.0-dev libcairo2-dev libsndfile1-dev
-    timgm6mb-soundfont
+    timgm6mb-soundfont openttd-openmsx
     "$@"
 )
 

@@ -6,10 +6,12 @@ LoaderNode::LoaderNode(const NewerPlugin& plugin, int32_t blockSize, float sampl
                        std::u16string file, int32_t bank, int32_t preset)
     : audio_(blockSize, sampleRate),
       driver_(std::make_unique<ProcessingDriver>(plugin, u"QO Sample Loader", audio_)),
-      file_(std::move(file)), bank_(bank), preset_(preset) {}
+      file_(std::move(file)), bank_(bank), preset_(preset) {
+    declareOutputs(kHandle + 1);
+}
 
 void LoaderNode::process(uint64_t blockStart, int32_t frames) {
-    sent_.clear();
+    clearOutputs();
     if (!driver_->ok()) {
         return;
     }
@@ -28,14 +30,10 @@ void LoaderNode::process(uint64_t blockStart, int32_t frames) {
             PatchEvent e;
             e.time = blockStart + static_cast<uint64_t>(c.time > 0 ? c.time : 0);
             e.value = handle_;
-            sent_.push_back(e);
+            events(kHandle).push_back(e);
         }
     }
     audio_.clearCalls();
-}
-
-std::span<const PatchEvent> LoaderNode::sent(int32_t output) const {
-    return output == kHandle ? std::span<const PatchEvent>(sent_) : std::span<const PatchEvent>();
 }
 
 } // namespace plughost::patch

@@ -24,7 +24,6 @@ public:
     const std::string& error() const { return driver_->error(); }
 
     void process(uint64_t blockStart, int32_t frames) override;
-    std::span<const PatchEvent> sent(int32_t output) const override;
 
     // The last handle the module sent; -1 before it sent one or when it could not load the file.
     int32_t handle() const { return handle_; }
@@ -37,7 +36,6 @@ private:
     int32_t preset_;
     bool started_ = false;
     int32_t handle_ = -1;
-    std::vector<PatchEvent> sent_;
 };
 
 } // namespace plughost::patch

@@ -60,6 +60,18 @@ bool Patch::prepare(std::string& error) {
             --feeding[static_cast<size_t>(indexOf(*l.to))];
         }
     }
+    for (Entry& e : nodes_) {
+        e.fanouts.clear();
+        for (const Link& l : e.links) {
+            auto f = std::find_if(e.fanouts.begin(), e.fanouts.end(),
+                                  [&](const Fanout& x) { return x.output == l.output; });
+            if (f == e.fanouts.end()) {
+                e.fanouts.push_back(Fanout{l.output, {}});
+                f = e.fanouts.end() - 1;
+            }
+            f->targets.push_back(Target{l.to, l.input});
+        }
+    }
     prepared_ = true;
     return true;
 }
@@ -83,13 +95,19 @@ void Patch::runBlock(int32_t frames) {
     for (const int32_t index : order_) {
         Entry& e = nodes_[static_cast<size_t>(index)];
         e.node->process(now_, frames);
-        for (const Link& l : e.links) {
-            for (const PatchEvent& event : e.node->sent(l.output)) {
-                l.to->receive(l.input, event);
+        for (const Fanout& f : e.fanouts) {
+            const std::span<const PatchEvent> events = e.node->sent(f.output);
+            const std::span<const float> samples = e.node->audio(f.output);
+            if (events.empty() && samples.empty()) {
+                continue;
             }
-            const std::span<const float> samples = e.node->audio(l.output);
-            if (!samples.empty()) {
-                l.to->receiveAudio(l.input, samples);
+            for (const Target& t : f.targets) {
+                for (const PatchEvent& event : events) {
+                    t.to->receive(t.input, event);
+                }
+                if (!samples.empty()) {
+                    t.to->receiveAudio(t.input, samples);
+                }
             }
         }
     }

@@ -39,14 +39,51 @@ public:
     // Runs the block [blockStart, blockStart + frames). Everything received before the call
     // with a time inside the block belongs to it; later events stay for later blocks.
     virtual void process(uint64_t blockStart, int32_t frames) = 0;
-    // What the node sent on an output during its last process call, in time order. Times may
-    // lie beyond the block.
-    virtual std::span<const PatchEvent> sent(int32_t /*output*/) const { return {}; }
-    // An output's samples for the last block; empty when it carries no audio (or is silent
-    // because the node is suspended).
-    virtual std::span<const float> audio(int32_t /*output*/) const { return {}; }
     virtual void receive(int32_t /*input*/, const PatchEvent& /*event*/) {}
     virtual void receiveAudio(int32_t /*input*/, std::span<const float> /*samples*/) {}
+
+    // What the node sent on an output during its last process call, in time order (times may
+    // lie beyond the block).
+    std::span<const PatchEvent> sent(int32_t output) const {
+        return valid(output) ? std::span<const PatchEvent>(outputs_[size_t(output)].events)
+                             : std::span<const PatchEvent>();
+    }
+    // An output's samples for the last block; empty when it carries no audio (or is silent
+    // because the node is suspended).
+    std::span<const float> audio(int32_t output) const {
+        return valid(output) ? outputs_[size_t(output)].audio : std::span<const float>();
+    }
+
+protected:
+    // Sizes the output table once (a node with outputs calls it in its constructor), so that
+    // references from events() stay valid while a process call fills several outputs.
+    void declareOutputs(int32_t count) { outputs_.resize(static_cast<size_t>(count)); }
+    // The node's outputs, filled during process (read by the patch afterwards).
+    std::vector<PatchEvent>& events(int32_t output) { return slot(output).events; }
+    void setAudio(int32_t output, std::span<const float> samples) { slot(output).audio = samples; }
+    // Every output empty: the first thing a process call does.
+    void clearOutputs() {
+        for (Output& o : outputs_) {
+            o.events.clear();
+            o.audio = {};
+        }
+    }
+
+private:
+    struct Output {
+        std::vector<PatchEvent> events;
+        std::span<const float> audio;
+    };
+    bool valid(int32_t output) const {
+        return output >= 0 && static_cast<size_t>(output) < outputs_.size();
+    }
+    Output& slot(int32_t output) {
+        if (static_cast<size_t>(output) >= outputs_.size()) {
+            outputs_.resize(static_cast<size_t>(output) + 1);
+        }
+        return outputs_[static_cast<size_t>(output)];
+    }
+    std::vector<Output> outputs_;
 };
 
 class Patch {
@@ -56,7 +93,7 @@ public:
     // Adds a node; the patch owns it. The reference stays valid for the patch's life.
     template <class Node> Node& add(std::unique_ptr<Node> node) {
         Node& added = *node;
-        nodes_.push_back(Entry{std::move(node), {}});
+        nodes_.push_back(Entry{std::move(node), {}, {}});
         prepared_ = false;
         return added;
     }
@@ -81,9 +118,18 @@ private:
         PatchNode* to;
         int32_t input;
     };
+    struct Target {
+        PatchNode* to;
+        int32_t input;
+    };
+    struct Fanout {
+        int32_t output;
+        std::vector<Target> targets; // in the order connected
+    };
     struct Entry {
         std::unique_ptr<PatchNode> node;
-        std::vector<Link> links; // connections leaving this node
+        std::vector<Link> links;     // connections leaving this node
+        std::vector<Fanout> fanouts; // the same, by output (built by prepare)
     };
     int32_t indexOf(const PatchNode& node) const;
 

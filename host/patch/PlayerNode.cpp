@@ -12,6 +12,7 @@ PlayerNode::PlayerNode(const NewerPlugin& plugin, int32_t blockSize, float sampl
       driver_(std::make_unique<ProcessingDriver>(plugin, u"QO Sample Player", audio_)),
       interpolation_(interpolation), left_(driver_->buffer(kLeft)),
       right_(driver_->buffer(kRight)) {
+    declareOutputs(kRight + 1);
     for (const PinDescription& pin : driver_->description().pins) {
         if (pin.datatype == mp::PDT_AUDIO && pin.direction == PinDirection::In && pin.index >= 0 &&
             pin.index < static_cast<int32_t>(current_.size())) {
@@ -31,8 +32,7 @@ void PlayerNode::receive(int32_t input, const PatchEvent& event) {
 }
 
 void PlayerNode::process(uint64_t blockStart, int32_t frames) {
-    processed_ = false;
-    frames_ = frames;
+    clearOutputs();
     if (!driver_->ok()) {
         return;
     }
@@ -89,16 +89,11 @@ void PlayerNode::process(uint64_t blockStart, int32_t frames) {
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
     driver_->processBlock(frames);
     audio_.clearCalls();
-    processed_ = true;
     suspended_ = suspendAfter;
-}
-
-std::span<const float> PlayerNode::audio(int32_t output) const {
-    if (!processed_ || (output != kLeft && output != kRight)) {
-        return {};
+    if (left_ != nullptr && right_ != nullptr) {
+        setAudio(kLeft, std::span<const float>(left_, static_cast<size_t>(frames)));
+        setAudio(kRight, std::span<const float>(right_, static_cast<size_t>(frames)));
     }
-    const float* b = output == kLeft ? left_ : right_;
-    return b ? std::span<const float>(b, static_cast<size_t>(frames_)) : std::span<const float>();
 }
 
 } // namespace plughost::patch

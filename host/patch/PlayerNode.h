@@ -38,7 +38,6 @@ public:
     const std::string& error() const { return driver_->error(); }
 
     void process(uint64_t blockStart, int32_t frames) override;
-    std::span<const float> audio(int32_t output) const override;
     void receive(int32_t input, const PatchEvent& event) override;
 
 private:
@@ -52,9 +51,7 @@ private:
     const float* left_; // the host's output buffers, attached for the module's life
     const float* right_;
     bool started_ = false;
-    bool suspended_ = true;  // every voice starts idle
-    bool processed_ = false; // the module ran in the last block
-    int32_t frames_ = 0;
+    bool suspended_ = true;          // every voice starts idle
     std::array<float, 5> current_{}; // audio input values, by pin
     std::array<bool, 5> stale_{};    // the buffer holds an older value somewhere
     int32_t filled_ = 0;             // samples of every input buffer that hold current_

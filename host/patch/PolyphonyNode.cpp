@@ -49,8 +49,7 @@ void PolyphonyNode::receive(int32_t input, const PatchEvent& event) {
 }
 
 void PolyphonyNode::process(uint64_t blockStart, int32_t frames) {
-    notes_.clear();
-    voiceIds_.clear();
+    clearOutputs();
     host_->processBlock(frames);
     collect(blockStart);
     host_->clearCalls(); // the record is read once per block; keeping it would only grow
@@ -64,6 +63,8 @@ void PolyphonyNode::collect(uint64_t blockStart) {
         const auto ahead = static_cast<int32_t>(clock - base);
         return blockStart + static_cast<uint64_t>(ahead > 0 ? ahead : 0);
     };
+    std::vector<PatchEvent>& notes = events(kMidiNotes);
+    std::vector<PatchEvent>& voiceIds = events(kVoiceIdOut);
     bool handlingNoteOn = false;    // the module is handling an incoming note-on
     size_t pairedReport = SIZE_MAX; // the voice-number report that belongs to the last note-on
     uint32_t pairedSerial = 0;
@@ -101,27 +102,17 @@ void PolyphonyNode::collect(uint64_t blockStart) {
             } else if (isNoteOff(m) && handlingNoteOn) {
                 ++stolen_;
             }
-            notes_.push_back(e);
+            notes.push_back(e);
         } else if (c.opcode == sdk2::HOST_SET_PIN_STATUS && c.index == kVoiceIdOut) {
             PatchEvent e;
             e.time = timeOf(c.pointerClock());
             e.value = c.pinValue.value_or(0.0);
             e.serial = i == pairedReport ? pairedSerial : 0;
-            voiceIds_.push_back(e);
+            voiceIds.push_back(e);
         }
     }
-    sortByTime(notes_);
-    sortByTime(voiceIds_);
-}
-
-std::span<const PatchEvent> PolyphonyNode::sent(int32_t output) const {
-    if (output == kMidiNotes) {
-        return notes_;
-    }
-    if (output == kVoiceIdOut) {
-        return voiceIds_;
-    }
-    return {};
+    sortByTime(notes);
+    sortByTime(voiceIds);
 }
 
 } // namespace plughost::patch

@@ -24,7 +24,6 @@ public:
                                                  std::string& error);
 
     void process(uint64_t blockStart, int32_t frames) override;
-    std::span<const PatchEvent> sent(int32_t output) const override;
     void receive(int32_t input, const PatchEvent& event) override;
 
     // Notes the module cut off itself to give their voice to a new note.
@@ -32,12 +31,12 @@ public:
     older::OlderModuleHost& host() { return *host_; }
 
 private:
-    explicit PolyphonyNode(std::unique_ptr<older::OlderModuleHost> host) : host_(std::move(host)) {}
+    explicit PolyphonyNode(std::unique_ptr<older::OlderModuleHost> host) : host_(std::move(host)) {
+        declareOutputs(kVoiceIdOut + 1);
+    }
     void collect(uint64_t blockStart);
 
     std::unique_ptr<older::OlderModuleHost> host_;
-    std::vector<PatchEvent> notes_;
-    std::vector<PatchEvent> voiceIds_;
     uint32_t serial_ = 0;
     int64_t stolen_ = 0;
 };

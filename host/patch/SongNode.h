@@ -19,7 +19,6 @@ public:
     explicit SongNode(std::vector<TimedMessage> messages);
 
     void process(uint64_t blockStart, int32_t frames) override;
-    std::span<const PatchEvent> sent(int32_t output) const override;
 
     bool finished() const { return next_ >= messages_.size(); }
     uint64_t lastTime() const { return messages_.empty() ? 0 : messages_.back().time; }
@@ -27,7 +26,6 @@ public:
 private:
     std::vector<TimedMessage> messages_;
     size_t next_ = 0;
-    std::vector<PatchEvent> sent_;
 };
 
 } // namespace plughost::patch

@@ -28,7 +28,7 @@ VoiceBank::VoiceBank(const VoiceBankOptions& options)
     options_.blockSize = std::max(1, options_.blockSize);
     const auto n = static_cast<size_t>(options_.voices);
     voices_.resize(n);
-    sent_.resize(n * kOutputsPerVoice);
+    declareOutputs(options_.voices * kOutputsPerVoice);
     envelopes_.assign(n * static_cast<size_t>(options_.blockSize), 0.0f);
     rendered_.assign(n, false);
 }
@@ -43,25 +43,6 @@ void VoiceBank::receive(int32_t input, const PatchEvent& event) {
     pending_.insert(place, Pending{input, event});
 }
 
-std::span<const PatchEvent> VoiceBank::sent(int32_t output) const {
-    if (output < 0 || static_cast<size_t>(output) >= sent_.size()) {
-        return {};
-    }
-    return sent_[static_cast<size_t>(output)];
-}
-
-std::span<const float> VoiceBank::audio(int32_t output) const {
-    if (output < 0 || output % kOutputsPerVoice != kEnvelope) {
-        return {};
-    }
-    const auto v = static_cast<size_t>(output / kOutputsPerVoice);
-    if (v >= voices_.size() || !rendered_[v]) {
-        return {};
-    }
-    return std::span<const float>(envelopes_.data() + v * static_cast<size_t>(options_.blockSize),
-                                  static_cast<size_t>(frames_));
-}
-
 bool VoiceBank::allIdle() const {
     return std::all_of(voices_.begin(), voices_.end(),
                        [](const Voice& v) { return v.stage == Stage::Idle; });
@@ -70,9 +51,7 @@ bool VoiceBank::allIdle() const {
 void VoiceBank::process(uint64_t blockStart, int32_t frames) {
     blockStart_ = blockStart;
     frames_ = std::clamp(frames, 1, options_.blockSize);
-    for (auto& s : sent_) {
-        s.clear();
-    }
+    clearOutputs();
     for (size_t v = 0; v < voices_.size(); ++v) {
         rendered_[v] = voices_[v].stage != Stage::Idle;
     }
@@ -94,7 +73,13 @@ void VoiceBank::process(uint64_t blockStart, int32_t frames) {
 
     int32_t sounding = 0;
     for (size_t v = 0; v < voices_.size(); ++v) {
-        sounding += rendered_[v] ? 1 : 0;
+        if (rendered_[v]) {
+            ++sounding;
+            setAudio(output(static_cast<int32_t>(v), kEnvelope),
+                     std::span<const float>(envelopes_.data() +
+                                                v * static_cast<size_t>(options_.blockSize),
+                                            static_cast<size_t>(frames_)));
+        }
     }
     maxSounding_ = std::max(maxSounding_, sounding);
 }
@@ -228,7 +213,7 @@ void VoiceBank::send(int32_t v, VoiceOutput o, uint64_t t, double value) {
     e.time = t;
     e.kind = PatchEvent::Kind::Value;
     e.value = value;
-    sent_[static_cast<size_t>(output(v, o))].push_back(e);
+    events(output(v, o)).push_back(e);
 }
 
 void VoiceBank::renderEnvelopes(int32_t from, int32_t to) {

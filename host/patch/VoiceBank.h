@@ -44,8 +44,6 @@ public:
     explicit VoiceBank(const VoiceBankOptions& options);
 
     void process(uint64_t blockStart, int32_t frames) override;
-    std::span<const PatchEvent> sent(int32_t output) const override;
-    std::span<const float> audio(int32_t output) const override;
     void receive(int32_t input, const PatchEvent& event) override;
 
     int32_t voiceCount() const { return static_cast<int32_t>(voices_.size()); }
@@ -85,7 +83,6 @@ private:
     float releaseStep_;
     std::vector<Voice> voices_;
     std::vector<Pending> pending_; // by time, then arrival
-    std::vector<std::vector<PatchEvent>> sent_;
     std::vector<float> envelopes_; // voices x block size
     std::vector<bool> rendered_;   // the voice's envelope is audible in this block
     uint64_t blockStart_ = 0;

@@ -46,6 +46,7 @@ void VoiceMuteNode::receive(int32_t input, const PatchEvent& event) {
 }
 
 void VoiceMuteNode::process(uint64_t blockStart, int32_t frames) {
+    clearOutputs();
     const uint64_t end = blockStart + static_cast<uint64_t>(frames);
     bool suspendAfter = suspended_;
     bool wakes = false;
@@ -63,13 +64,9 @@ void VoiceMuteNode::process(uint64_t blockStart, int32_t frames) {
     }
     host_->clearCalls();
     suspended_ = suspendAfter;
-}
-
-std::span<const float> VoiceMuteNode::audio(int32_t output) const {
-    if (output != kLevel || !processed_) {
-        return {};
+    if (processed_) {
+        setAudio(kLevel, host_->buffer(kLevel));
     }
-    return host_->buffer(kLevel);
 }
 
 } // namespace plughost::patch

@@ -37,13 +37,14 @@ public:
                                                  double fadeMilliseconds, std::string& error);
 
     void process(uint64_t blockStart, int32_t frames) override;
-    std::span<const float> audio(int32_t output) const override;
     void receive(int32_t input, const PatchEvent& event) override;
 
     older::OlderModuleHost& host() { return *host_; }
 
 private:
-    explicit VoiceMuteNode(std::unique_ptr<older::OlderModuleHost> host) : host_(std::move(host)) {}
+    explicit VoiceMuteNode(std::unique_ptr<older::OlderModuleHost> host) : host_(std::move(host)) {
+        declareOutputs(kLevel + 1);
+    }
 
     std::unique_ptr<older::OlderModuleHost> host_;
     std::vector<PatchEvent> activity_; // the voice's "active" changes, by time

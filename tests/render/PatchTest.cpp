@@ -23,11 +23,12 @@ public:
 
     void process(uint64_t blockStart, int32_t frames) override {
         log_.push_back(name_ + "@" + std::to_string(blockStart));
-        out_.clear();
+        clearOutputs();
+        std::vector<PatchEvent>& out = events(0);
         const uint64_t end = blockStart + uint64_t(frames);
         for (const PatchEvent& e : script) {
             if (e.time >= blockStart && e.time < end) {
-                out_.push_back(e);
+                out.push_back(e);
             }
         }
         for (const PatchEvent& e : inbox_) {
@@ -35,13 +36,10 @@ public:
                 received.push_back(e.time);
                 PatchEvent next = e;
                 next.time = e.time + 1;
-                out_.push_back(next);
+                out.push_back(next);
             }
         }
         std::erase_if(inbox_, [&](const PatchEvent& e) { return e.time < end; });
-    }
-    std::span<const PatchEvent> sent(int32_t output) const override {
-        return output == 0 ? std::span<const PatchEvent>(out_) : std::span<const PatchEvent>();
     }
     void receive(int32_t, const PatchEvent& e) override { inbox_.push_back(e); }
 
@@ -50,7 +48,6 @@ public:
 private:
     std::string name_;
     std::vector<std::string>& log_;
-    std::vector<PatchEvent> out_;
     std::vector<PatchEvent> inbox_;
 };
 

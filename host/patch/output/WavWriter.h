@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 struct sf_private_tag;
 
@@ -21,13 +22,17 @@ public:
 
     // Starts the file on an open descriptor (which stays the caller's).
     bool open(int fd, int32_t sampleRate, bool pcm16, std::string& error);
-    // Appends frames; a failure is remembered and reported by close.
+    // Appends frames (gathered into large writes); a failure is remembered and reported by
+    // close.
     void write(std::span<const float> interleaved);
     // Finishes the header. False with one line in error when any write failed.
     bool close(std::string& error);
 
 private:
+    void flush();
+
     sf_private_tag* file_ = nullptr;
+    std::vector<float> pending_; // interleaved samples not yet handed to libsndfile
     bool failed_ = false;
 };
 
