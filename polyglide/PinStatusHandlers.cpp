@@ -7,9 +7,10 @@ using namespace sdk2;
 
 namespace {
 
-// Controller 123 on the given channel.
+// Controller 123 on the given channel. Only the channel's low four bits go into the status byte:
+// a value outside the pin's list must not turn the message into another kind.
 int32_t allNotesOff(int32_t channel) {
-    return channel + 0x7BB0;
+    return (channel & 0x0F) + 0x7BB0;
 }
 
 } // namespace

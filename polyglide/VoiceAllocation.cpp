@@ -19,9 +19,10 @@ constexpr int32_t kAllSoundOff = 120;
 constexpr int32_t kAllNotesOff = 123;
 constexpr int32_t kGeneratedOffVelocity = 64;
 
-// The note-off the module sends for a note it ends itself.
+// The note-off the module sends for a note it ends itself. Only the channel's low four bits go
+// into the status byte: a value outside the pin's list must not turn it into another message.
 int32_t generatedNoteOff(int32_t note, int32_t channel) {
-    return note * 256 + channel + (kGeneratedOffVelocity << 16) + kNoteOff;
+    return note * 256 + (channel & 0x0F) + (kGeneratedOffVelocity << 16) + kNoteOff;
 }
 
 } // namespace
