@@ -49,7 +49,7 @@ check() { # check <dir> <objdump> <file type> <plugin> <exports...>
     file "$dll" | grep -q "$type" || { echo "$dll: not $type"; ok=0; }
     local exports
     exports=$("$objdump" -p "$dll" | awk '/\[Ordinal\/Name Pointer\] Table/ {t=1; next}
-                                           t && /^\s*\[/ {print $NF; next} t {t=0}' | sort | xargs)
+                                           t && /^[ \t]*\[/ {print $NF; next} t {t=0}' | sort | xargs)
     local want
     want=$(printf '%s\n' "$@" | sort | xargs)
     [[ $exports == "$want" ]] || { echo "$dll: exports '$exports', want '$want'"; ok=0; }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,11 +27,13 @@ std::u16string widen(const std::string& s) {
 // routine (like the original platform's wcstod) does not.
 double referenceParse(const std::string& s) {
 #if defined(_WIN32)
-    // msvcrt's strtod answers -0 for a text it cannot convert that starts with "-" ("--1"); the C
-    // standard (and glibc) say 0 when nothing is converted.
+    // msvcrt's strtod takes the sign of a text it cannot convert ("--1" gives -0, consuming the
+    // "-"); the C standard (and glibc) say 0 when no digit is converted.
     char* end = nullptr;
     const double value = std::strtod(s.c_str(), &end);
-    return end == s.c_str() ? 0.0 : value;
+    const bool digits = std::any_of(s.c_str(), static_cast<const char*>(end),
+                                    [](char c) { return c >= '0' && c <= '9'; });
+    return digits ? value : 0.0;
 #else
     return std::strtod(s.c_str(), nullptr);
 #endif
