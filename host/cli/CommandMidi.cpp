@@ -12,6 +12,8 @@
 #include "host/cli/Command.h"
 #include "host/midi/SmfReader.h"
 #include "host/older/OlderModuleHost.h"
+#include "host/patch/PluginPaths.h"
+#include "host/patch/PolyphonyControl.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,40 +23,16 @@
 #include <string>
 #include <vector>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
 #include <climits>
-#include <unistd.h>
-#endif
 
 namespace plughost {
 namespace {
 
 using older::OlderCall;
 
-// The module's pins this command drives or reads.
-enum : int32_t {
-    kMaxPolyphony = 0,
-    kGlideMode = 1,
-    kMidiIn = 2,
-    kChannel = 3,
-    kNoteModMode = 4,
-    kNoteModLow = 5,
-    kNoteModHigh = 6,
-    kNoteModPlayReset = 7,
-    kMidiNotes = 8,
-    kVoiceId = 9,
-    kGlideReset = 10,
-    kNewNoteModFx = 11,
-    kPolyphonyActive = 12,
-    kGateComp = 13,
-    kOffComp = 14,
-    kMonoMode = 15,
-    kTranspose = 16,
-};
+using namespace patch; // the module's pins (PolyphonyControl.h)
 
-constexpr const char* kModuleId = "Polyphony_Glide_NoteMod_JQ2010";
+constexpr const char* kModuleId = kPolyphonyModuleId;
 constexpr const char* kGlideModes[] = {"OFF", "Chord", "Note", "Note2"};
 constexpr const char* kNoteModModes[] = {"Off", "Rnd", "2+",  "3+",  "4+",  "5+",  "6+", "7+",
                                          "8+",  "3+-", "4+-", "5+-", "6+-", "7+-", "8+-"};
@@ -189,35 +167,23 @@ bool parseArgs(const std::vector<std::string>& args, MidiOptions& o, std::string
 
 // The plug-in beside our own program: build/bin/plughost finds build/plugins/jqpolyglide.so.
 std::string defaultPluginPath() {
-#if defined(_WIN32)
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string self(path, length < MAX_PATH ? length : 0);
-    const char* name = "jqpolyglide.dll";
-#else
-    char path[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string self(path, length > 0 ? static_cast<size_t>(length) : 0);
-    const char* name = "jqpolyglide.so";
-#endif
-    const size_t slash = self.find_last_of("/\\");
-    const std::string dir = slash == std::string::npos ? "." : self.substr(0, slash);
-    return dir + "/../plugins/" + name;
+    return pluginBesideExecutable("jqpolyglide");
 }
 
 void presetInputs(older::OlderModuleHost& host, const MidiOptions& o) {
-    host.setInput(kMaxPolyphony, o.maxPolyphony);
-    host.setInput(kGlideMode, o.glideMode);
-    host.setInput(kChannel, o.channel - 1);
-    host.setInput(kNoteModMode, o.noteModMode);
-    host.setInput(kNoteModLow, o.noteModLow);
-    host.setInput(kNoteModHigh, o.noteModHigh);
-    host.setInput(kNoteModPlayReset, 0.0);
-    host.setInput(kPolyphonyActive, o.polyphonyActive);
-    host.setInput(kGateComp, o.gateComp);
-    host.setInput(kOffComp, o.offComp);
-    host.setInput(kMonoMode, o.monoMode);
-    host.setInput(kTranspose, o.transpose);
+    PolyphonySettings s;
+    s.maxPolyphony = o.maxPolyphony;
+    s.channel = o.channel;
+    s.transpose = o.transpose;
+    s.polyphonyActive = o.polyphonyActive;
+    s.monoMode = o.monoMode;
+    s.glideMode = o.glideMode;
+    s.noteModMode = o.noteModMode;
+    s.noteModLow = o.noteModLow;
+    s.noteModHigh = o.noteModHigh;
+    s.gateComp = o.gateComp;
+    s.offComp = o.offComp;
+    presetPolyphonyInputs(host, s);
 }
 
 // The sample output's value at host time clock (the last one written if processing ended first).
@@ -286,7 +252,7 @@ int runMidi(const std::vector<std::string>& args) {
                           sdk2::midiData1(c.value), sdk2::midiData2(c.value));
         } else if (c.opcode != sdk2::HOST_SET_PIN_STATUS) {
             continue;
-        } else if (c.index == kVoiceId) {
+        } else if (c.index == kVoiceIdOut) {
             std::snprintf(text, sizeof text, "%u voice %d", clock,
                           static_cast<int>(c.pinValue.value_or(0.0)));
         } else if (c.index == kGlideReset || c.index == kNewNoteModFx) {
