@@ -6,12 +6,14 @@
 // work. The output appears whole or not at all.
 #include "host/cli/Command.h"
 #include "host/midi/SmfReader.h"
+#include "host/patch/output/OutputFile.h"
 
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace plughost {
@@ -132,13 +134,22 @@ int runExtract(const std::vector<std::string>& args) {
     file.insert(file.end(), track.begin(), track.end());
     (void)kMicrosPerQuarter;
 
-    const std::string temporary = out + ".partial";
-    FILE* f = std::fopen(temporary.c_str(), "wb");
-    const bool written = f != nullptr && std::fwrite(file.data(), 1, file.size(), f) == file.size();
-    if (f == nullptr || std::fclose(f) != 0 || !written ||
-        std::rename(temporary.c_str(), out.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        std::fprintf(stderr, "plughost extract: cannot write %s\n", out.c_str());
+    patch::OutputFile target;
+    if (!target.open(out, error)) {
+        std::fprintf(stderr, "plughost extract: %s\n", error.c_str());
+        return 1;
+    }
+    size_t done = 0;
+    while (done < file.size()) {
+        const ssize_t n = ::write(target.descriptor(), file.data() + done, file.size() - done);
+        if (n <= 0) {
+            std::fprintf(stderr, "plughost extract: cannot write %s\n", out.c_str());
+            return 1; // the temporary file goes with target
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (!target.commit(error)) {
+        std::fprintf(stderr, "plughost extract: %s\n", error.c_str());
         return 1;
     }
     std::printf("channel %d notes %ld seconds %.1f\n", channel, notes, lastSeconds);

@@ -10,7 +10,8 @@ if(NOT WIN32)
         target_link_libraries(plughost PRIVATE plughost_render_output)
     endif()
 else()
-    set_source_files_properties(cli/CommandRender.cpp PROPERTIES HEADER_FILE_ONLY ON)
+    set_source_files_properties(cli/CommandRender.cpp cli/CommandExtract.cpp
+                                PROPERTIES HEADER_FILE_ONLY ON)
 endif()
 
 if(NOT CMAKE_CROSSCOMPILING)

@@ -1,0 +1,54 @@
+// plughost extract: one channel of a file, alone on channel 1 behind a program change, at the
+// same times.
+#include "RenderFixture.h"
+
+#include "host/midi/SmfReader.h"
+#include "tests/support/MidiFileWriter.h"
+
+namespace {
+
+using rendertest::RenderTest;
+
+TEST_F(RenderTest, ExtractKeepsTheBusiestChannelsNotesAtTheirTimes) {
+    // Channel 3 (index 2) has three notes, channel 1 one, channel 10 two; a controller and a
+    // program change of channel 3 are left out.
+    testsupport::MidiFileWriter w(1, 480);
+    w.addTrack().tempo(0, 250000).noteOn(0, 0, 40, 90).noteOff(480, 0, 40);
+    w.addTrack()
+        .programChange(0, 2, 33)
+        .noteOn(0, 2, 60, 100)
+        .controller(120, 2, 7, 100)
+        .noteOn(120, 2, 62, 80)
+        .noteOff(240, 2, 60)
+        .noteOn(0, 2, 64, 70)
+        .noteOff(480, 2, 62)
+        .noteOff(0, 2, 64);
+    w.addTrack().noteOn(0, 9, 36, 100).noteOn(240, 9, 38, 100);
+    ASSERT_TRUE(w.writeTo(path("in.mid")));
+
+    const auto run = plughost({"extract", path("in.mid"), "-o", path("out.mid"), "--program", "5"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "channel 3 notes 3 seconds 0.5\n");
+
+    plughost::SmfSong in;
+    plughost::SmfSong out;
+    std::string error;
+    ASSERT_TRUE(plughost::readSmfFile(path("in.mid"), in, error)) << error;
+    ASSERT_TRUE(plughost::readSmfFile(path("out.mid"), out, error)) << error;
+    std::vector<plughost::SmfEvent> expected;
+    for (const auto& e : in.events) {
+        const uint32_t status = e.message & 0xF0;
+        if ((e.message & 0x0F) == 2 && (status == 0x80 || status == 0x90)) {
+            expected.push_back(e);
+        }
+    }
+    ASSERT_EQ(out.events.size(), expected.size() + 1);
+    EXPECT_EQ(out.events[0].message, 0xC0u | 5u << 8);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const auto& e = out.events[i + 1];
+        EXPECT_EQ(e.message, expected[i].message & ~0x0Fu) << i; // now on channel 1
+        EXPECT_NEAR(e.seconds, expected[i].seconds, 1.0 / 32000) << i;
+    }
+}
+
+} // namespace
