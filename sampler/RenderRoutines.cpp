@@ -2,6 +2,7 @@
 
 #include "sampler/Tuning.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace sampler {
@@ -110,6 +111,17 @@ inline int32_t stepsBelowLimit(ptrdiff_t room, uint32_t phase, uint32_t incremen
     return steps < static_cast<uint64_t>(maxSteps) ? static_cast<int32_t>(steps) : maxSteps;
 }
 
+// The modulated loops compute the increments of this many samples at a time, ahead of stepping
+// through them: one sample's increment does not depend on the last, so the power functions of a
+// chunk overlap instead of waiting on the phase.
+constexpr int32_t kIncrementChunk = 32;
+
+void fillIncrements(const float* pitch, int32_t n, float refPitch, float scale, float rateRatio,
+                    uint32_t* out) {
+    for (int32_t k = 0; k < n; ++k)
+        out[k] = static_cast<uint32_t>(phaseIncrement(pitch[k], refPitch, scale, rateRatio));
+}
+
 template <class Interp, bool Modulated, bool Stereo, bool Add, bool Edge>
 void renderLayer(SampleLayer& layer, const LayerTarget& target) {
     // Everything the loop touches lives in locals: the outputs are floats too, so the compiler
@@ -126,6 +138,9 @@ void renderLayer(SampleLayer& layer, const LayerTarget& target) {
     uint32_t phase = layer.phase;
     uint32_t increment = static_cast<uint32_t>(layer.increment);
     const float refPitch = layer.refPitch, scale = layer.scale, rateRatio = layer.rateRatio;
+    // Modulated: the increments of the next samples, computed ahead of the loop over them.
+    uint32_t increments[kIncrementChunk];
+    int32_t chunkEnd = 0;
     const float leftGain = layer.leftGain, rightGain = layer.rightGain;
     const SincTable* const sinc = target.sinc;
     const float* const pitch = target.pitch;
@@ -171,7 +186,11 @@ void renderLayer(SampleLayer& layer, const LayerTarget& target) {
                     break;
             }
         } else {
-            increment = static_cast<uint32_t>(phaseIncrement(pitch[i], refPitch, scale, rateRatio));
+            if (i == chunkEnd) {
+                chunkEnd = std::min(count, i + kIncrementChunk);
+                fillIncrements(pitch + i, chunkEnd - i, refPitch, scale, rateRatio, increments);
+            }
+            increment = increments[static_cast<uint32_t>(i) % kIncrementChunk];
         }
 
         // One step with the loop or end decision.

@@ -278,6 +278,65 @@ TEST(RenderRoutines, ModulatedRoutinesFollowThePitchSampleBySample) {
               uint32_t(std::exp2(double(pitch.back() - 0.5f) * 10.0) * 16777216.0));
 }
 
+// The modulated loops against the model for every kind, mono and stereo, looping and playing
+// once, over sub-blocks of many lengths: each sample takes the increment of its own pitch value.
+TEST(RenderRoutines, ModulatedMatchTheModelAcrossKindsAndSubBlocks) {
+    const std::vector<int16_t> data = noise(6000, 11);
+    const LayerSetup setups[] = {
+        {500, 5500, 700, 900, 1, 0},                    // mono, short loop
+        {1000, 5000, 1200, 1233, 1, 0, 0, 1.0f, 0.25f}, // mono, loop of 33 samples
+        {500, 1500, 700, 900, 0, 0},                    // plays once and ends inside a sub-block
+        {1000, 4400, 1100, 1300, 1, 0, -600},           // stereo, left channel 600 earlier
+    };
+    const pm::Kind kinds[] = {pm::Kind::None, pm::Kind::Linear, pm::Kind::Cubic, pm::Kind::Sinc8};
+    const float refPitch = 0.43f, scale = 10.0f, rateRatio = 0.75f;
+    std::vector<float> pitch(1200);
+    for (size_t i = 0; i < pitch.size(); ++i)
+        pitch[i] = 0.5f + 0.12f * float(std::sin(double(i) * 0.031)) + (i % 7 == 0 ? 0.01f : 0.0f);
+    for (const LayerSetup& s : setups) {
+        for (pm::Kind kind : kinds) {
+            for (int blockSize : {1, 5, 31, 32, 33, 64, 100, 257}) {
+                Pair p = makePair(data, s, false);
+                p.layer.refPitch = refPitch;
+                p.layer.scale = scale;
+                p.layer.rateRatio = rateRatio;
+                const int count = int(pitch.size());
+                std::vector<float> left(size_t(count), 99.0f), right(size_t(count), 99.0f);
+                for (int at = 0; at < count && !layerEnded(p.layer); at += blockSize) {
+                    LayerTarget t{left.data() + at,
+                                  right.data() + at,
+                                  pitch.data() + at,
+                                  std::min(blockSize, count - at),
+                                  true,
+                                  &sincTable()};
+                    layerRenderFunction(toPlayer(kind), true, p.layer, false)(p.layer, t);
+                }
+                for (int i = 0; i < count; ++i) {
+                    const float exponent = (pitch[size_t(i)] - refPitch) * scale;
+                    p.model.increment =
+                        uint32_t(std::exp2(double(exponent)) * double(rateRatio) * 16777216.0);
+                    float ml, mr;
+                    const bool sounding = pm::step(p.model, true, kind, modelSinc(), ml, mr);
+                    if (!sounding && left[size_t(i)] == 99.0f)
+                        break; // ended in an earlier sub-block: nothing more was rendered
+                    if (kind == pm::Kind::None || kind == pm::Kind::Linear) {
+                        ASSERT_EQ(left[size_t(i)], ml) << int(kind) << " " << blockSize << " " << i;
+                        ASSERT_EQ(right[size_t(i)], mr)
+                            << int(kind) << " " << blockSize << " " << i;
+                    } else {
+                        ASSERT_FLOAT_EQ(left[size_t(i)], ml)
+                            << int(kind) << " " << blockSize << " " << i;
+                        ASSERT_FLOAT_EQ(right[size_t(i)], mr)
+                            << int(kind) << " " << blockSize << " " << i;
+                    }
+                }
+                EXPECT_EQ(layerEnded(p.layer), p.model.ended) << int(kind) << " " << blockSize;
+                EXPECT_EQ(p.model.ended, s.mode == 0) << "the once-only layer ends in the test";
+            }
+        }
+    }
+}
+
 TEST(RenderRoutines, InterpolationPinValues) {
     EXPECT_EQ(interpolationFromPin(0), Interpolation::None);
     EXPECT_EQ(interpolationFromPin(4), Interpolation::Cubic);
