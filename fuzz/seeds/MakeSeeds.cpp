@@ -32,8 +32,8 @@ void write(const std::string& target, const std::string& name, const std::vector
         .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
 }
 
-SampleSpec sample(size_t length, int16_t step, uint32_t loopStart = 0, uint32_t loopEnd = 0) {
-    SampleSpec s;
+SampleDefinition sample(size_t length, int16_t step, uint32_t loopStart = 0, uint32_t loopEnd = 0) {
+    SampleDefinition s;
     s.data.resize(length);
     for (size_t i = 0; i < length; ++i) {
         s.data[i] = int16_t((int(i) * step) % 30000);
@@ -68,13 +68,13 @@ std::vector<std::pair<std::string, Bytes>> soundfonts() {
     {
         // A stereo pair, a ROM sample and a second instrument.
         SoundfontWriter w;
-        SampleSpec right = sample(200, 13, 20, 180);
+        SampleDefinition right = sample(200, 13, 20, 180);
         right.sampleType = 2;
         right.sampleLink = 1;
-        SampleSpec left = sample(200, -17, 20, 180);
+        SampleDefinition left = sample(200, -17, 20, 180);
         left.sampleType = 4;
         left.sampleLink = 0;
-        SampleSpec rom = sample(50, 5);
+        SampleDefinition rom = sample(50, 5);
         rom.sampleType = 0x8000;
         w.addSample(right);
         w.addSample(left);

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace plughost {
 
@@ -17,9 +16,12 @@ public:
     File(FileServices& owner, std::vector<char> bytes) : owner(owner), bytes(std::move(bytes)) {}
     ~File() = default;
 
+    // The object stays (the tally of open files reads it) but its bytes go: a long render opens
+    // large SoundFonts again and again.
     int32_t MP_STDCALL close() override {
         ++owner.tally.closes;
         closed = true;
+        std::vector<char>().swap(bytes);
         return 0;
     }
     int32_t MP_STDCALL getSize(int32_t* size) override {
@@ -96,13 +98,17 @@ int32_t FileServices::openHostFile(const char16_t* name, mp::HostFile** file) {
         ++tally.failedOpens;
         return -1;
     }
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
-        ++tally.failedOpens;
+    // One read of the whole file: SoundFonts run to hundreds of megabytes.
+    in.seekg(0, std::ios::end);
+    const std::streamoff length = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (length < 0 || length > static_cast<std::streamoff>(INT32_MAX)) {
+        ++tally.failedOpens; // getSize reports 32 bits
         return -1;
     }
-    if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
-        ++tally.failedOpens; // getSize reports 32 bits
+    std::vector<char> bytes(static_cast<size_t>(length));
+    if (length > 0 && !in.read(bytes.data(), length)) {
+        ++tally.failedOpens;
         return -1;
     }
     files.push_back(std::make_unique<File>(*this, std::move(bytes)));

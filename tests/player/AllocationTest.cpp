@@ -118,7 +118,7 @@ struct BlockEvents {
 
 TEST_F(PlayerRig, ProcessBlockAllocatesNothingAfterTheFirstNote) {
     // Two looping layers, so note starts rebuild a list that has been this long before.
-    testsupport::SampleSpec s = constantSample(2000, 1200);
+    testsupport::SampleDefinition s = constantSample(2000, 1200);
     s.loopStart = 100;
     s.loopEnd = 1900;
     const testsupport::Gen loop = testsupport::genValue(54, 1);

@@ -23,9 +23,9 @@ std::unique_ptr<SoundfontData> load(const SoundfontWriter& w) {
     return data;
 }
 
-SampleSpec spec(size_t length, int16_t value, uint32_t loopStart, uint32_t loopEnd,
+SampleDefinition sampleOf(size_t length, int16_t value, uint32_t loopStart, uint32_t loopEnd,
                 uint16_t type = 1, uint16_t link = 0) {
-    SampleSpec s;
+    SampleDefinition s;
     s.data.assign(length, value);
     s.loopStart = loopStart;
     s.loopEnd = loopEnd;
@@ -47,9 +47,9 @@ struct ThreeSamples {
     SoundfontWriter w;
     std::unique_ptr<SoundfontData> data;
     ThreeSamples() {
-        w.addSample(spec(100, 1, 10, 90));
-        w.addSample(spec(80, 2, 20, 60, 4, 2));
-        w.addSample(spec(80, 3, 20, 60, 2, 1));
+        w.addSample(sampleOf(100, 1, 10, 90));
+        w.addSample(sampleOf(80, 2, 20, 60, 4, 2));
+        w.addSample(sampleOf(80, 3, 20, 60, 2, 1));
         data = load(w);
     }
     int64_t at(const int16_t* p) const { return p - data->sampleData(); }
@@ -123,10 +123,10 @@ TEST(LayerBuilder, PanGains) {
 
 TEST(LayerBuilder, ZonesThatProduceNoLayer) {
     SoundfontWriter w;
-    w.addSample(spec(50, 1, 0, 0));
-    w.addSample(spec(50, 1, 0, 0, 0x8001)); // ROM
-    w.addSample(spec(50, 1, 0, 0, 4, 40));  // link beyond the headers
-    w.addSample(spec(50, 1, 0, 0, 2, 0));   // right of a pair whose left lies 150 earlier
+    w.addSample(sampleOf(50, 1, 0, 0));
+    w.addSample(sampleOf(50, 1, 0, 0, 0x8001)); // ROM
+    w.addSample(sampleOf(50, 1, 0, 0, 4, 40));  // link beyond the headers
+    w.addSample(sampleOf(50, 1, 0, 0, 2, 0));   // right of a pair whose left lies 150 earlier
     auto data = load(w);
     SampleLayer l;
     EXPECT_FALSE(buildLayer(zoneFor(1), *data, l)) << "ROM sample";
@@ -188,8 +188,8 @@ TEST(LayerBuilder, NearDataEdgeMarksLayersWhoseNeighboursLeaveTheData) {
     // Sample 0 starts at 0: the sinc's three earlier neighbours are outside the data. Sample 1
     // starts after sample 0 and its 46 zero samples.
     SoundfontWriter w;
-    w.addSample(spec(20, 5, 0, 0));
-    w.addSample(spec(20, 5, 0, 0));
+    w.addSample(sampleOf(20, 5, 0, 0));
+    w.addSample(sampleOf(20, 5, 0, 0));
     auto data = load(w);
     SampleLayer l;
     ASSERT_TRUE(buildLayer(zoneFor(0), *data, l));
@@ -202,7 +202,7 @@ TEST(LayerBuilder, NearDataEdgeMarksLayersWhoseNeighboursLeaveTheData) {
 
 TEST(LayerBuilder, TuningUsesThePrimarySampleAndTheZone) {
     SoundfontWriter w;
-    SampleSpec s = spec(100, 1, 0, 0);
+    SampleDefinition s = sampleOf(100, 1, 0, 0);
     s.originalPitch = 57;
     s.pitchCorrection = -20;
     s.sampleRate = 22050;

@@ -44,7 +44,7 @@ constexpr float kUnit = 1.0f / 65536.0f; // output of one sample step
 
 // One instrument, one preset (bank 0, preset 0) with one zone per entry of zones.
 struct Zone {
-    testsupport::SampleSpec sample;
+    testsupport::SampleDefinition sample;
     std::vector<testsupport::Gen> gens; // sampleID is appended
 };
 inline Bytes soundfont(const std::vector<Zone>& zones) {
@@ -62,18 +62,18 @@ inline Bytes soundfont(const std::vector<Zone>& zones) {
     return w.build();
 }
 
-inline testsupport::SampleSpec constantSample(size_t length, int16_t value,
+inline testsupport::SampleDefinition constantSample(size_t length, int16_t value,
                                               uint32_t sampleRate = 44100) {
-    testsupport::SampleSpec s;
+    testsupport::SampleDefinition s;
     s.data.assign(length, value);
     s.sampleRate = sampleRate;
     return s;
 }
 
 // s[i] = step * i: the nearest-sample output tells the read position.
-inline testsupport::SampleSpec rampSample(size_t length, int16_t step,
+inline testsupport::SampleDefinition rampSample(size_t length, int16_t step,
                                           uint32_t sampleRate = 44100) {
-    testsupport::SampleSpec s;
+    testsupport::SampleDefinition s;
     s.data.resize(length);
     for (size_t i = 0; i < length; ++i)
         s.data[i] = int16_t(int(i) * step);

@@ -22,7 +22,7 @@ testsupport::Gen hardLeft() {
     return genValue(GEN_PAN, -500);
 }
 
-testsupport::SampleSpec looped(testsupport::SampleSpec s, uint32_t loopStart, uint32_t loopEnd) {
+testsupport::SampleDefinition looped(testsupport::SampleDefinition s, uint32_t loopStart, uint32_t loopEnd) {
     s.loopStart = loopStart;
     s.loopEnd = loopEnd;
     return s;
@@ -89,7 +89,7 @@ TEST_F(Player, RateForRootSixtyAtPitchHalfAndPointFour) {
 }
 
 TEST_F(Player, FirstSampleOfANoteIsTheStartSample) {
-    testsupport::SampleSpec s = rampSample(500, 3, 31000); // a rate that leaves fractions
+    testsupport::SampleDefinition s = rampSample(500, 3, 31000); // a rate that leaves fractions
     s.data[7] = -12345;
     const int32_t handle =
         load("first.sf2", soundfont({{s, {hardLeft(), genValue(GEN_START_OFFSET, 7)}}}));
@@ -157,7 +157,7 @@ TEST_F(Player, GateAndRetriggerEdgesStartNotes) {
 TEST_F(Player, StereoPairPlaysTheRightSamplesPositionsWithTheLeftOffset) {
     // Sample 0 is the left half, sample 1 the right; the zone names the left one and shifts the
     // start by 5. Pan is ignored for a pair.
-    testsupport::SampleSpec l = rampSample(300, 1), r = rampSample(300, 1);
+    testsupport::SampleDefinition l = rampSample(300, 1), r = rampSample(300, 1);
     for (auto& v : l.data)
         v = int16_t(v + 1000);
     for (auto& v : r.data)
@@ -205,7 +205,7 @@ TEST_F(Player, PanGainsOfAMonoLayer) {
 TEST_F(Player, LoopWrapsFrom203To103) {
     // Four samples per output sample (sample rate 4 x the host's), loop 100..200, start 3:
     // positions 3, 7, ..., 199, then 203 - 100 = 103.
-    testsupport::SampleSpec s = looped(rampSample(400, 1, 176400), 100, 200);
+    testsupport::SampleDefinition s = looped(rampSample(400, 1, 176400), 100, 200);
     s.originalPitch = 69;
     const int32_t handle = load(
         "wrap.sf2",
@@ -220,7 +220,7 @@ TEST_F(Player, LoopWrapsFrom203To103) {
 }
 
 TEST_F(Player, LoopModeThreeLoopsUntilTheGateFallsThenPlaysToTheEnd) {
-    testsupport::SampleSpec s = looped(rampSample(100, 1), 40, 60);
+    testsupport::SampleDefinition s = looped(rampSample(100, 1), 40, 60);
     s.originalPitch = 69;
     const int32_t handle =
         load("mode3.sf2", soundfont({{s, {hardLeft(), genValue(GEN_SAMPLE_MODES, 3)}}}));
@@ -240,7 +240,7 @@ TEST_F(Player, LoopModeThreeLoopsUntilTheGateFallsThenPlaysToTheEnd) {
 
 TEST_F(Player, ModesZeroAndTwoPlayOnceEndMidBlockAndSleepABlockLater) {
     for (int mode : {0, 2}) {
-        testsupport::SampleSpec s = looped(constantSample(100, 700), 20, 40);
+        testsupport::SampleDefinition s = looped(constantSample(100, 700), 20, 40);
         s.originalPitch = 69;
         const int32_t handle =
             load("once" + std::to_string(mode) + ".sf2",
@@ -283,7 +283,7 @@ TEST_F(Player, TwoMatchingLayersSum) {
 
 TEST_F(Player, InterpolationPinChoosesTheRoutine) {
     // Noise at a rate that leaves every kind of fraction; each pin value must give its own kind.
-    testsupport::SampleSpec s;
+    testsupport::SampleDefinition s;
     uint32_t seed = 11;
     for (int i = 0; i < 600; ++i) {
         seed = seed * 1103515245u + 12345u;
@@ -353,7 +353,7 @@ TEST_F(Player, AHandleChangeDuringANoteWaitsForTheNextNote) {
 // The player holds the loader's selection for as long as its note sounds. What the host can see
 // of the plug-in's store: a loader that asks for a file still in the store does not read it.
 TEST_F(Player, ANoteKeepsItsSelectionUntilItEndsAfterTheLoaderMovedOn) {
-    testsupport::SampleSpec s = constantSample(200, 900);
+    testsupport::SampleDefinition s = constantSample(200, 900);
     s.originalPitch = 69;
     const int32_t handle = load("held.sf2", soundfont({{s, {}}}));
     writeFont("other.sf2", soundfont({{constantSample(10, 1), {}}}));

@@ -18,7 +18,7 @@ using namespace testsupport;
 TEST(RandomZones, NeverReadOutsideTheSampleData) {
     SoundfontWriter w;
     for (int i = 0; i < 4; ++i) {
-        SampleSpec s;
+        SampleDefinition s;
         s.data.assign(size_t(40 + 30 * i), int16_t(-32768 + 9000 * i));
         s.loopStart = uint32_t(5 * i);
         s.loopEnd = uint32_t(30 + 10 * i);

@@ -16,7 +16,7 @@ constexpr int kRate = 44100;
 
 void writeConstantSoundfont(const std::string& path) {
     SoundfontWriter w;
-    SampleSpec s;
+    SampleDefinition s;
     s.data.assign(64, 8000);
     s.loopStart = 8;
     s.loopEnd = 56;

@@ -25,7 +25,7 @@ void setU16(Bytes& body, size_t offset, uint16_t v) {
 // Two presets: preset 0 uses instruments 0 and 1 (one sample zone each), preset 1 instrument 1.
 SoundfontWriter twoInstruments() {
     SoundfontWriter w;
-    SampleSpec s;
+    SampleDefinition s;
     s.data = {5, 6, 7, 8};
     w.addSample(s);
     w.addSample(s);

@@ -74,7 +74,7 @@ struct PresetSpec {
 
 std::vector<uint8_t> soundfont(const std::vector<PresetSpec>& presets) {
     SoundfontWriter w;
-    testsupport::SampleSpec s;
+    testsupport::SampleDefinition s;
     s.data = {0, 1, 0, -1};
     w.addSample(s);
     for (const PresetSpec& p : presets) {

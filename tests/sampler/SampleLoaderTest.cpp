@@ -33,7 +33,7 @@ void writeFile(const fs::path& path, const Bytes& bytes) {
 // Presets 0 and 1 in bank 0 and preset 0 in bank 1.
 Bytes threePresetFile() {
     SoundfontWriter w;
-    SampleSpec s;
+    SampleDefinition s;
     s.data = {100, 200, 300, 400};
     w.addSample(s);
     w.addInstrument("i");

@@ -69,7 +69,7 @@ protected:
 
 TEST_F(Sf2Command, ListsPresetsSortedByBankPresetAndFileOrder) {
     SoundfontWriter w;
-    SampleSpec s;
+    SampleDefinition s;
     s.data = {1};
     w.addSample(s);
     w.addInstrument("i");

@@ -17,7 +17,7 @@ namespace {
 // Presets 0 and 1 in bank 0, preset 0 in bank 128 (one zone each).
 SoundfontWriter threePresets() {
     SoundfontWriter w;
-    SampleSpec s;
+    SampleDefinition s;
     s.data = {1, 2, 3};
     w.addSample(s);
     w.addInstrument("i");

@@ -26,8 +26,8 @@ struct Expanded {
     bool loaded = false;
 };
 
-SampleSpec sample(std::string name) {
-    SampleSpec s;
+SampleDefinition sample(std::string name) {
+    SampleDefinition s;
     s.name = std::move(name);
     s.data = {1, 2, 3, 4};
     return s;

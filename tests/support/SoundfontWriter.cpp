@@ -103,9 +103,9 @@ Gen genValue(uint16_t oper, int16_t value) {
     return {oper, uint16_t(value)};
 }
 
-uint16_t SoundfontWriter::addSample(const SampleSpec& spec) {
-    samples_.push_back({spec, nextSampleStart_});
-    nextSampleStart_ += uint32_t(spec.data.size()) + 46; // the standard's trailing zero samples
+uint16_t SoundfontWriter::addSample(const SampleDefinition& definition) {
+    samples_.push_back({definition, nextSampleStart_});
+    nextSampleStart_ += uint32_t(definition.data.size()) + 46; // the standard's trailing zero samples
     return uint16_t(samples_.size() - 1);
 }
 
@@ -138,7 +138,7 @@ uint16_t SoundfontWriter::addPresetZone(std::vector<Gen> gens) {
 Bytes SoundfontWriter::smplBody() const {
     Bytes b;
     for (const Sample& s : samples_) {
-        for (int16_t v : s.spec.data) {
+        for (int16_t v : s.definition.data) {
             putU16(b, uint16_t(v));
         }
         b.insert(b.end(), 46 * 2, 0);
@@ -245,7 +245,7 @@ Bytes SoundfontWriter::igenBody() const {
 Bytes SoundfontWriter::shdrBody() const {
     Bytes b;
     for (const Sample& s : samples_) {
-        const SampleSpec& sp = s.spec;
+        const SampleDefinition& sp = s.definition;
         putName(b, sp.name);
         putU32(b, s.start);
         putU32(b, s.start + uint32_t(sp.data.size()));
@@ -288,7 +288,7 @@ Bytes SoundfontWriter::build() const {
 
 SoundfontWriter minimalSoundfont(uint16_t bank, uint16_t preset) {
     SoundfontWriter w;
-    SampleSpec s;
+    SampleDefinition s;
     s.data = {1000, 2000, 3000, 4000, 3000, 2000, 1000, 0};
     w.addSample(s);
     w.addInstrument("inst");

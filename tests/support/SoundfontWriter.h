@@ -33,7 +33,7 @@ Gen genInstrument(uint16_t index);
 Gen genSampleId(uint16_t index);
 Gen genValue(uint16_t oper, int16_t value);
 
-struct SampleSpec {
+struct SampleDefinition {
     std::string name = "sample";
     std::vector<int16_t> data; // written to smpl, followed by 46 zero samples
     uint32_t loopStart = 0;    // relative to the sample's own start
@@ -48,7 +48,7 @@ struct SampleSpec {
 class SoundfontWriter {
 public:
     // Each returns the new record's index.
-    uint16_t addSample(const SampleSpec& spec);
+    uint16_t addSample(const SampleDefinition& definition);
     uint16_t addInstrument(const std::string& name);
     // A zone of the latest instrument / preset with its generators in the given order.
     uint16_t addInstrumentZone(std::vector<Gen> gens);
@@ -78,7 +78,7 @@ public:
 
 private:
     struct Sample {
-        SampleSpec spec;
+        SampleDefinition definition;
         uint32_t start;
     };
     struct Zone {

@@ -38,9 +38,9 @@ std::vector<int16_t> additive(const std::function<double(int)>& amplitude) {
     return out;
 }
 
-SampleSpec looped(const std::string& name, std::vector<int16_t> data, uint16_t type = 1,
+SampleDefinition looped(const std::string& name, std::vector<int16_t> data, uint16_t type = 1,
                   uint16_t link = 0) {
-    SampleSpec s;
+    SampleDefinition s;
     s.name = name;
     s.data = std::move(data);
     s.loopStart = 0;
