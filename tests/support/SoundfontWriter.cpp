@@ -33,6 +33,35 @@ void putGens(Bytes& b, const std::vector<Gen>& gens) {
     }
 }
 
+// The bag and generator lists of presets and of instruments have one layout: one bag per zone
+// pointing at its first generator, then a terminal bag; the generators of every zone in order,
+// then a terminal generator.
+template <typename Owner> Bytes bagList(const std::vector<Owner>& owners) {
+    Bytes b;
+    uint16_t gen = 0;
+    for (const auto& o : owners) {
+        for (const auto& z : o.zones) {
+            putU16(b, gen);
+            putU16(b, 0);
+            gen = uint16_t(gen + z.gens.size());
+        }
+    }
+    putU16(b, gen);
+    putU16(b, 0);
+    return b;
+}
+
+template <typename Owner> Bytes generatorList(const std::vector<Owner>& owners) {
+    Bytes b;
+    for (const auto& o : owners) {
+        for (const auto& z : o.zones) {
+            putGens(b, z.gens);
+        }
+    }
+    putU32(b, 0);
+    return b;
+}
+
 } // namespace
 
 Bytes riffChunkWithSize(const std::string& id, uint32_t declaredSize, const Bytes& body) {
@@ -105,7 +134,8 @@ Gen genValue(uint16_t oper, int16_t value) {
 
 uint16_t SoundfontWriter::addSample(const SampleDefinition& definition) {
     samples_.push_back({definition, nextSampleStart_});
-    nextSampleStart_ += uint32_t(definition.data.size()) + 46; // the standard's trailing zero samples
+    nextSampleStart_ +=
+        uint32_t(definition.data.size()) + 46; // the standard's trailing zero samples
     return uint16_t(samples_.size() - 1);
 }
 
@@ -170,18 +200,7 @@ Bytes SoundfontWriter::phdrBody() const {
 }
 
 Bytes SoundfontWriter::pbagBody() const {
-    Bytes b;
-    uint16_t gen = 0;
-    for (const Preset& p : presets_) {
-        for (const Zone& z : p.zones) {
-            putU16(b, gen);
-            putU16(b, 0);
-            gen = uint16_t(gen + z.gens.size());
-        }
-    }
-    putU16(b, gen);
-    putU16(b, 0);
-    return b;
+    return bagList(presets_);
 }
 
 Bytes SoundfontWriter::pmodBody() const {
@@ -189,14 +208,7 @@ Bytes SoundfontWriter::pmodBody() const {
 }
 
 Bytes SoundfontWriter::pgenBody() const {
-    Bytes b;
-    for (const Preset& p : presets_) {
-        for (const Zone& z : p.zones) {
-            putGens(b, z.gens);
-        }
-    }
-    putU32(b, 0);
-    return b;
+    return generatorList(presets_);
 }
 
 Bytes SoundfontWriter::instBody() const {
@@ -213,18 +225,7 @@ Bytes SoundfontWriter::instBody() const {
 }
 
 Bytes SoundfontWriter::ibagBody() const {
-    Bytes b;
-    uint16_t gen = 0;
-    for (const Instrument& i : instruments_) {
-        for (const Zone& z : i.zones) {
-            putU16(b, gen);
-            putU16(b, 0);
-            gen = uint16_t(gen + z.gens.size());
-        }
-    }
-    putU16(b, gen);
-    putU16(b, 0);
-    return b;
+    return bagList(instruments_);
 }
 
 Bytes SoundfontWriter::imodBody() const {
@@ -232,14 +233,7 @@ Bytes SoundfontWriter::imodBody() const {
 }
 
 Bytes SoundfontWriter::igenBody() const {
-    Bytes b;
-    for (const Instrument& i : instruments_) {
-        for (const Zone& z : i.zones) {
-            putGens(b, z.gens);
-        }
-    }
-    putU32(b, 0);
-    return b;
+    return generatorList(instruments_);
 }
 
 Bytes SoundfontWriter::shdrBody() const {
