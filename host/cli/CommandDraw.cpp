@@ -4,6 +4,7 @@
 // pin (the description's default unless --pins gives a value), offers the size and places it,
 // attaches it, runs the UI loop until the module has asked for N redraws (or the time bound
 // passes), paints it into a transparent image and writes the PNG.
+#include "host/cli/ArgumentText.h"
 #include "host/cli/Command.h"
 #include "host/common/Utf16.h"
 #include "host/gui/DrawnModule.h"
@@ -29,16 +30,6 @@ struct DrawOptions {
     int32_t timeoutMs = 10000;
     std::string output = "draw.png";
 };
-
-bool parseInt(const std::string& text, int32_t& value) {
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || end == nullptr || *end != '\0' || v < INT32_MIN || v > INT32_MAX) {
-        return false;
-    }
-    value = static_cast<int32_t>(v);
-    return true;
-}
 
 bool parsePins(const std::string& text, std::map<int32_t, std::string>& pins, std::string& error) {
     std::stringstream items(text);

@@ -4,6 +4,7 @@
 // that channel's note-ons and note-offs at their times. Prints "channel C notes K seconds S" (S:
 // the time of the last note-off). Benchmarks use it to give two renderers the same single-voice
 // work. The output appears whole or not at all.
+#include "host/cli/ArgumentText.h"
 #include "host/cli/Command.h"
 #include "host/midi/SmfReader.h"
 #include "host/patch/output/OutputFile.h"
@@ -40,16 +41,6 @@ void putU32(std::vector<uint8_t>& out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) {
         out.push_back(static_cast<uint8_t>(v >> shift));
     }
-}
-
-bool parseInt(const std::string& text, int low, int high, int& value) {
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || v < low || v > high) {
-        return false;
-    }
-    value = static_cast<int>(v);
-    return true;
 }
 
 int runExtract(const std::vector<std::string>& args) {

@@ -9,6 +9,7 @@
 //   CLOCK glide X                   a status of "Glide_Reset", X the output's sample at CLOCK
 //   CLOCK notemod X                 a status of "New Note ModFX", likewise
 // ordered by clock and, at equal clocks, by the order of the calls.
+#include "host/cli/ArgumentText.h"
 #include "host/cli/Command.h"
 #include "host/midi/SmfReader.h"
 #include "host/older/OlderModuleHost.h"
@@ -58,22 +59,6 @@ struct MidiOptions {
     int32_t block = 64;
 };
 
-bool parseInt(const std::string& text, int32_t& value) {
-    char* end = nullptr;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || v < INT32_MIN || v > INT32_MAX) {
-        return false;
-    }
-    value = static_cast<int32_t>(v);
-    return true;
-}
-
-bool parseFloat(const std::string& text, double& value) {
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && std::isfinite(value);
-}
-
 bool sameText(const std::string& a, const char* b) {
     std::string lower;
     for (char c : a) {
@@ -98,10 +83,6 @@ bool parseChoice(const std::string& text, const char* const (&items)[N], int32_t
     return parseInt(text, value) && value >= 0 && value < static_cast<int32_t>(N);
 }
 
-bool inRange(const std::string& text, int32_t low, int32_t high, int32_t& value) {
-    return parseInt(text, value) && value >= low && value <= high;
-}
-
 bool parseArgs(const std::vector<std::string>& args, MidiOptions& o, std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -120,33 +101,33 @@ bool parseArgs(const std::vector<std::string>& args, MidiOptions& o, std::string
         const std::string& v = args[++i];
         bool ok = true;
         if (a == "--max-poly") {
-            ok = inRange(v, 1, 32, o.maxPolyphony);
+            ok = parseInt(v, 1, 32, o.maxPolyphony);
         } else if (a == "--channel") {
-            ok = inRange(v, 1, 16, o.channel);
+            ok = parseInt(v, 1, 16, o.channel);
         } else if (a == "--transpose") {
-            ok = inRange(v, -48, 48, o.transpose);
+            ok = parseInt(v, -48, 48, o.transpose);
         } else if (a == "--poly-active") {
-            ok = inRange(v, 0, 1, o.polyphonyActive);
+            ok = parseInt(v, 0, 1, o.polyphonyActive);
         } else if (a == "--mono") {
-            ok = inRange(v, 0, 1, o.monoMode);
+            ok = parseInt(v, 0, 1, o.monoMode);
         } else if (a == "--glide") {
             ok = parseChoice(v, kGlideModes, o.glideMode);
         } else if (a == "--notemod") {
             ok = parseChoice(v, kNoteModModes, o.noteModMode);
         } else if (a == "--notemod-low") {
-            ok = parseFloat(v, o.noteModLow);
+            ok = parseFinite(v, o.noteModLow);
         } else if (a == "--notemod-high") {
-            ok = parseFloat(v, o.noteModHigh);
+            ok = parseFinite(v, o.noteModHigh);
         } else if (a == "--gate-comp") {
-            ok = inRange(v, 0, 3, o.gateComp);
+            ok = parseInt(v, 0, 3, o.gateComp);
         } else if (a == "--off-comp") {
             ok = parseInt(v, o.offComp) &&
                  std::find(std::begin(kOffCompValues), std::end(kOffCompValues), o.offComp) !=
                      std::end(kOffCompValues);
         } else if (a == "--rate") {
-            ok = inRange(v, 1, 768000, o.rate);
+            ok = parseInt(v, 1, 768000, o.rate);
         } else if (a == "--block") {
-            ok = inRange(v, 1, 65536, o.block);
+            ok = parseInt(v, 1, 65536, o.block);
         } else if (a == "--plugin") {
             o.plugin = v;
         } else {

@@ -12,6 +12,7 @@
 // first preset (as `plughost sf2` lists them). Program changes in the file do not switch presets.
 // Output files appear whole or not at all. Errors: one line on stderr and exit status 1 (2 for a
 // misused command line); a preset that the file lacks renders silence with a warning.
+#include "host/cli/ArgumentText.h"
 #include "host/cli/Command.h"
 #include "host/midi/SmfReader.h"
 #include "host/patch/DemoTune.h"
@@ -55,20 +56,8 @@ struct RenderArgs {
     bool pcm16 = false;
 };
 
-bool parseInt(const std::string& text, int32_t low, int32_t high, int32_t& value) {
-    char* end = nullptr;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || v < low || v > high) {
-        return false;
-    }
-    value = static_cast<int32_t>(v);
-    return true;
-}
-
 bool parseSeconds(const std::string& text, double high, double& value) {
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && std::isfinite(value) && value >= 0.0 && value <= high;
+    return parseFinite(text, value) && value >= 0.0 && value <= high;
 }
 
 bool parseArgs(const std::vector<std::string>& args, RenderArgs& a, std::string& error) {
