@@ -11,7 +11,8 @@
 // One line per case, nanoseconds of thread CPU per voice-sample, best of several runs:
 //   render interp=K pitch=fixed|modulated voices=N ours_ns=X fluidsynth_ns=Y ratio=R
 //
-// Usage: bench_render_player [PLUGIN_DIR]   (default: ../plugins beside this program's folder)
+// Usage: bench_render_player [PLUGIN_DIR [INTERP]]   (default: ../plugins beside this program's
+// folder, every interpolation; INTERP = none, linear, cubic or sinc8 runs that one alone)
 #include "host/newer/AudioHost.h"
 #include "host/newer/NewerPlugin.h"
 #include "host/newer/ProcessingDriver.h"
@@ -293,6 +294,7 @@ int main(int argc, char** argv) {
     // The peer's warning about its default drum channel is noise here: every channel is melodic.
     fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
     const fs::path pluginDir = argc > 1 ? fs::path(argv[1]) : defaultPluginDir();
+    const std::string only = argc > 2 ? argv[2] : "";
     std::string error;
     auto plugin = plughost::NewerPlugin::load((pluginDir / "zorsampler.so").string(), error);
     if (!plugin) {
@@ -318,6 +320,8 @@ int main(int argc, char** argv) {
     int status = 0;
     for (bool modulated : {false, true}) {
         for (const auto& kind : kinds) {
+            if (!only.empty() && only != kind.name)
+                continue;
             for (int voices : {1, 8, 64}) {
                 OurPlayers ours(*plugin, folder, voices);
                 Fluid fluid((folder / "bench.sf2").string(), voices);

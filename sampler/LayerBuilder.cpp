@@ -11,10 +11,6 @@ namespace {
 
 constexpr int64_t kCoarse = 32768; // a coarse offset counts this many samples
 
-// The interpolation reads this many samples before and after the read position.
-constexpr int64_t kReachBefore = 3;
-constexpr int64_t kReachAfter = 4;
-
 int64_t clampToData(int64_t position, int64_t count) {
     return std::clamp<int64_t>(position, 0, count);
 }

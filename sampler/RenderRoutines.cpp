@@ -1,5 +1,6 @@
 #include "sampler/RenderRoutines.h"
 
+#include "sampler/InterpolationKernels.h"
 #include "sampler/Tuning.h"
 
 #include <algorithm>
@@ -9,11 +10,6 @@ namespace sampler {
 
 namespace {
 
-// 16-bit samples come out at half scale: s * 2^-16.
-constexpr float kSampleScale = 1.0f / 65536.0f;
-constexpr float kLinearScale = 1.0f / 1099511627776.0f;  // 2^-40: 2^-24 fraction times 2^-16
-constexpr float kFractionScale = 1.0f / 16777216.0f;     // 2^-24
-constexpr float kSincBlendScale = 1.0f / 34359738368.0f; // 2^-35: 2^-19 blend times 2^-16
 constexpr uint32_t kFractionMask = 0xFFFFFF;
 
 // Zeros around the position ended layers read from: 3 before it, the sample itself, 4 after it,
@@ -38,50 +34,10 @@ struct EdgeReader {
     }
 };
 
-struct Nearest {
-    template <class R> static float value(const R& s, uint32_t, const SincTable*) {
-        return s[0] * kSampleScale;
-    }
-};
-
-struct Linear {
-    template <class R> static float value(const R& s, uint32_t f, const SincTable*) {
-        const float a = static_cast<float>(0x1000000u - f) * s[0];
-        const float b = static_cast<float>(f) * s[1];
-        return (a + b) * kLinearScale;
-    }
-};
-
-// The cubic a x^3 + (s[-1] - s[0] - a) x^2 + (s[1] - s[-1]) x + s[0] through s[0] and s[1].
-struct Cubic {
-    template <class R> static float value(const R& s, uint32_t f, const SincTable*) {
-        const float x = static_cast<float>(f) * kFractionScale;
-        const float sm1 = s[-1], s0 = s[0], s1 = s[1], s2 = s[2];
-        const float a = s2 - s1 - sm1 + s0;
-        const float x2 = x * x;
-        return ((sm1 - s0 - a + a * x) * x2 + (s1 - sm1) * x + s0) * kSampleScale;
-    }
-};
-
-// Eight taps from s[-3] to s[4], with the two neighbouring table phases blended linearly.
-struct Sinc8 {
-    template <class R> static float value(const R& s, uint32_t f, const SincTable* table) {
-        const uint32_t r = f >> 19;
-        const uint32_t w = f & 0x7FFFF;
-        const float* t0 = table->rows[r];
-        const float* t1 = table->rows[r + 1];
-        float v[8];
-        for (int k = 0; k < 8; ++k)
-            v[k] = s[k - 3];
-        float a = t0[0] * v[0];
-        float b = t1[0] * v[0];
-        for (int k = 1; k < 8; ++k) {
-            a += t0[k] * v[k];
-            b += t1[k] * v[k];
-        }
-        return (static_cast<float>(0x80000u - w) * a + static_cast<float>(w) * b) * kSincBlendScale;
-    }
-};
+using kernels::Cubic;
+using kernels::Linear;
+using kernels::Nearest;
+using kernels::Sinc8;
 
 template <bool Edge> struct ReaderFor;
 template <> struct ReaderFor<false> {
@@ -112,18 +68,35 @@ inline int32_t stepsBelowLimit(ptrdiff_t room, uint32_t phase, uint32_t incremen
 }
 
 // The modulated loops compute the increments of this many samples at a time, ahead of stepping
-// through them: one sample's increment does not depend on the last, so the power functions of a
-// chunk overlap instead of waiting on the phase.
+// through them: one sample's increment does not depend on the last, so phaseIncrements works
+// through a chunk four values at a time instead of waiting on the phase.
 constexpr int32_t kIncrementChunk = 32;
 
-void fillIncrements(const float* pitch, int32_t n, float refPitch, float scale, float rateRatio,
-                    uint32_t* out) {
-    for (int32_t k = 0; k < n; ++k)
-        out[k] = static_cast<uint32_t>(phaseIncrement(pitch[k], refPitch, scale, rateRatio));
+// True when every sample the layer can still read, neighbours included, lies inside its data.
+// Positions only grow until a loop wraps them back to the loop start, so once this holds it holds
+// for the rest of the layer's life.
+bool readsInsideData(const SampleLayer& layer) {
+    const ptrdiff_t position = layer.readPos - layer.dataBegin;
+    const ptrdiff_t loopStart = layer.loopStart - layer.dataBegin;
+    const ptrdiff_t lowest = (layer.loopMode & 1) ? std::min(position, loopStart) : position;
+    const ptrdiff_t highest = std::max(position, (layer.end - layer.dataBegin) - 1);
+    const ptrdiff_t count = layer.dataCount;
+    auto inside = [&](ptrdiff_t shift) {
+        return lowest + shift >= kReachBefore && highest + shift + kReachAfter < count;
+    };
+    return inside(0) && (!layer.isStereo() || inside(layer.channelOffset));
 }
 
 template <class Interp, bool Modulated, bool Stereo, bool Add, bool Edge>
 void renderLayer(SampleLayer& layer, const LayerTarget& target) {
+    if constexpr (Edge) {
+        // A layer that started near the data's edge usually leaves it within a few samples.
+        if (readsInsideData(layer)) {
+            layer.nearDataEdge = false;
+            renderLayer<Interp, Modulated, Stereo, Add, false>(layer, target);
+            return;
+        }
+    }
     // Everything the loop touches lives in locals: the outputs are floats too, so the compiler
     // could not otherwise keep the layer's fields in registers across the stores.
     const int16_t* pos = layer.readPos;
@@ -167,6 +140,33 @@ void renderLayer(SampleLayer& layer, const LayerTarget& target) {
         }
     };
 
+#if SAMPLER_FOUR_AT_ONCE
+    // Four steps of a run at once, with the same arithmetic per lane as emit.
+    auto emitFour = [&](int32_t i, const kernels::FourSteps& steps) {
+        const __m128 primary = Interp::fourValues(steps, sinc);
+        __m128 l, r;
+        if constexpr (Stereo) {
+            kernels::FourSteps second = steps;
+            for (const int16_t*& at : second.at)
+                at += channelOffset;
+            l = Interp::fourValues(second, sinc);
+            r = primary;
+        } else {
+            l = _mm_mul_ps(_mm_set1_ps(leftGain), primary);
+            r = _mm_mul_ps(_mm_set1_ps(rightGain), primary);
+        }
+        if constexpr (Add) {
+            l = _mm_add_ps(_mm_loadu_ps(left + i), l);
+            _mm_storeu_ps(left + i, l);
+            r = _mm_add_ps(_mm_loadu_ps(right + i), r);
+            _mm_storeu_ps(right + i, r);
+        } else {
+            _mm_storeu_ps(left + i, l);
+            _mm_storeu_ps(right + i, r);
+        }
+    };
+#endif
+
     for (int32_t i = 0; i < count;) {
         if constexpr (!Modulated) {
             // The run of steps that cannot reach the limit needs no decision: its positions are
@@ -175,7 +175,30 @@ void renderLayer(SampleLayer& layer, const LayerTarget& target) {
             if (phase <= kFractionMask) {
                 const int32_t run = stepsBelowLimit(limit - pos, phase, increment, count - i);
                 uint64_t sum = phase;
-                for (int32_t k = 0; k < run; ++k) {
+                int32_t k = 0;
+#if SAMPLER_FOUR_AT_ONCE
+                if constexpr (!Edge) {
+                    // The fractions' low 32 bits are those of the sum, so they step in 32-bit
+                    // lanes.
+                    const __m128i firstFour = _mm_setr_epi32(
+                        static_cast<int32_t>(increment), static_cast<int32_t>(2 * increment),
+                        static_cast<int32_t>(3 * increment), static_cast<int32_t>(4 * increment));
+                    const __m128i mask = _mm_set1_epi32(static_cast<int32_t>(kFractionMask));
+                    kernels::FourSteps steps;
+                    for (; k + 4 <= run; k += 4) {
+                        steps.fractions = _mm_and_si128(
+                            _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(sum)), firstFour),
+                            mask);
+                        for (int j = 0; j < 4; ++j) {
+                            sum += increment;
+                            steps.at[j] = pos + (sum >> 24);
+                            steps.fraction[j] = static_cast<uint32_t>(sum) & kFractionMask;
+                        }
+                        emitFour(i + k, steps);
+                    }
+                }
+#endif
+                for (; k < run; ++k) {
                     sum += increment;
                     emit(i + k, pos + (sum >> 24), static_cast<uint32_t>(sum) & kFractionMask);
                 }
@@ -188,8 +211,43 @@ void renderLayer(SampleLayer& layer, const LayerTarget& target) {
         } else {
             if (i == chunkEnd) {
                 chunkEnd = std::min(count, i + kIncrementChunk);
-                fillIncrements(pitch + i, chunkEnd - i, refPitch, scale, rateRatio, increments);
+                phaseIncrements(pitch + i, chunkEnd - i, refPitch, scale, rateRatio, increments);
             }
+#if SAMPLER_FOUR_AT_ONCE
+            if constexpr (!Edge) {
+                // Groups of four steps whose last position stays below the limit need no
+                // decision either; as with a fixed pitch, one 64-bit sum carries the phase.
+                if (phase <= kFractionMask) {
+                    kernels::FourSteps steps;
+                    while (i + 4 <= chunkEnd) {
+                        const uint32_t* next =
+                            increments + static_cast<uint32_t>(i) % kIncrementChunk;
+                        uint64_t sums[4];
+                        uint64_t sum = phase;
+                        for (int j = 0; j < 4; ++j)
+                            sums[j] = sum += next[j];
+                        // Compared as a distance: no position is formed past the limit.
+                        if (static_cast<ptrdiff_t>(sum >> 24) >= limit - pos)
+                            break;
+                        for (int j = 0; j < 4; ++j) {
+                            steps.at[j] = pos + (sums[j] >> 24);
+                            steps.fraction[j] = static_cast<uint32_t>(sums[j]) & kFractionMask;
+                        }
+                        steps.fractions = _mm_setr_epi32(static_cast<int32_t>(steps.fraction[0]),
+                                                         static_cast<int32_t>(steps.fraction[1]),
+                                                         static_cast<int32_t>(steps.fraction[2]),
+                                                         static_cast<int32_t>(steps.fraction[3]));
+                        emitFour(i, steps);
+                        pos = steps.at[3];
+                        phase = steps.fraction[3];
+                        increment = next[3];
+                        i += 4;
+                    }
+                    if (i == chunkEnd)
+                        continue;
+                }
+            }
+#endif
             increment = increments[static_cast<uint32_t>(i) % kIncrementChunk];
         }
 

@@ -6,6 +6,10 @@
 
 namespace sampler {
 
+// The widest interpolation reads this many samples before and after the read position.
+inline constexpr int64_t kReachBefore = 3;
+inline constexpr int64_t kReachAfter = 4;
+
 struct SampleLayer {
     uint32_t primarySample = 0; // header index: the mono sample, or the right one of a stereo pair
     int32_t secondSample = -1;  // header index of the pair's left sample, -1 for a mono layer

@@ -2,6 +2,8 @@
 // pitch-input value at which a sample plays at its recorded rate, and the phase increment.
 #pragma once
 
+#include "sampler/PowerOfTwo.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -39,15 +41,26 @@ float pitchScale(int scaleTuning);
 
 // Phase step per output sample, in 2^-24 samples, for a pitch-input value: the power and the
 // products in double precision, truncated. Clamped to 0..kMaxIncrement (a NaN pitch gives 0).
-// Inline: the pitch-modulated render loops call it once per sample and layer.
 inline int32_t phaseIncrement(float pitch, float refPitch, float scale, float rateRatio) {
     const float exponent = (pitch - refPitch) * scale;
-    const double step = std::exp2(static_cast<double>(exponent)) * rateRatio * kPhaseOne;
+    const double step = powerOfTwo(static_cast<double>(exponent)) * rateRatio * kPhaseOne;
     if (!(step > 0.0))
         return 0;
     if (step >= static_cast<double>(kMaxIncrement))
         return kMaxIncrement;
     return static_cast<int32_t>(step);
 }
+
+// phaseIncrement of n pitch values at once, with the same results; the pitch-modulated render
+// loops take the increments of a run of samples from here. Uses AVX2 where the processor has it.
+void phaseIncrements(const float* pitch, int32_t n, float refPitch, float scale, float rateRatio,
+                     uint32_t* out);
+
+// The instruction sets phaseIncrements can run on; exposed so that each can be checked against the
+// others on a processor that has them.
+enum class IncrementCode { Portable, Avx2 };
+bool incrementCodeAvailable(IncrementCode code);
+void phaseIncrementsWith(IncrementCode code, const float* pitch, int32_t n, float refPitch,
+                         float scale, float rateRatio, uint32_t* out);
 
 } // namespace sampler

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -335,6 +336,63 @@ TEST(RenderRoutines, ModulatedMatchTheModelAcrossKindsAndSubBlocks) {
             }
         }
     }
+}
+
+// Long runs are interpolated four samples at a time; sub-blocks of fewer than four samples never
+// are. Both must give the same bits, for every kind, fixed and modulated pitch, mono and stereo,
+// writing and adding.
+TEST(RenderRoutines, FourAtOnceGivesTheSameBitsAsOneAtATime) {
+    const std::vector<int16_t> data = noise(6000, 5);
+    const LayerSetup setups[] = {
+        {500, 5500, 700, 4100, 1, 28215801},         // mono, looping
+        {1000, 5000, 1200, 1233, 1, 9000000},        // mono, a loop of 33 samples
+        {1000, 4400, 1100, 3300, 1, 19000000, -600}, // stereo
+        {600, 2000, 0, 2000, 0, 50000000, 0, 0.3f},  // plays once and ends
+    };
+    std::vector<float> pitch(2000);
+    for (size_t i = 0; i < pitch.size(); ++i)
+        pitch[i] = 0.5f + 0.1f * float(std::sin(double(i) * 0.02));
+    auto renderAll = [&](const LayerSetup& s, Interpolation kind, bool modulated, bool add,
+                         int blockSize, std::vector<float>& left, std::vector<float>& right) {
+        Pair p = makePair(data, s, false);
+        p.layer.refPitch = 0.45f;
+        p.layer.scale = 10.0f;
+        p.layer.rateRatio = 0.8f;
+        const int count = int(pitch.size());
+        left.assign(size_t(count), 0.125f); // what adding layers add to
+        right.assign(size_t(count), -0.25f);
+        int at = 0;
+        for (; at < count && !layerEnded(p.layer); at += blockSize) {
+            LayerTarget t{left.data() + at,
+                          right.data() + at,
+                          pitch.data() + at,
+                          std::min(blockSize, count - at),
+                          true,
+                          &sincTable()};
+            layerRenderFunction(kind, modulated, p.layer, add)(p.layer, t);
+        }
+        if (!add) { // once the only layer has ended the player writes silence
+            std::fill(left.begin() + std::min(at, count), left.end(), 0.0f);
+            std::fill(right.begin() + std::min(at, count), right.end(), 0.0f);
+        }
+    };
+    for (const LayerSetup& s : setups)
+        for (Interpolation kind : {Interpolation::None, Interpolation::Linear, Interpolation::Cubic,
+                                   Interpolation::Sinc8})
+            for (bool modulated : {false, true})
+                for (bool add : {false, true}) {
+                    std::vector<float> oneLeft, oneRight, fourLeft, fourRight;
+                    renderAll(s, kind, modulated, add, 3, oneLeft, oneRight);
+                    renderAll(s, kind, modulated, add, 97, fourLeft, fourRight);
+                    for (size_t i = 0; i < oneLeft.size(); ++i) {
+                        ASSERT_EQ(std::bit_cast<uint32_t>(fourLeft[i]),
+                                  std::bit_cast<uint32_t>(oneLeft[i]))
+                            << int(kind) << " " << modulated << add << " sample " << i;
+                        ASSERT_EQ(std::bit_cast<uint32_t>(fourRight[i]),
+                                  std::bit_cast<uint32_t>(oneRight[i]))
+                            << int(kind) << " " << modulated << add << " sample " << i;
+                    }
+                }
 }
 
 TEST(RenderRoutines, InterpolationPinValues) {

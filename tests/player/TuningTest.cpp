@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace sampler;
 
@@ -89,4 +90,78 @@ TEST(Tuning, IncrementsThatDoNotFitAreClamped) {
     EXPECT_EQ(phaseIncrement(-20.0f, ref, 10.0f, 1.0f), 0);
     // Just below 128 samples per output sample still fits.
     EXPECT_GT(phaseIncrement(0.5f + 0.69f, ref, 10.0f, 1.0f), 2000000000);
+}
+
+// The power behind the increments against the C library's: never more than the last bit apart,
+// and the truncated increments it gives are the library's, over a million pitch distances.
+TEST(Tuning, PowerOfTwoMatchesTheLibraryWithinTheLastBit) {
+    uint32_t seed = 99;
+    int lastBitApart = 0;
+    for (int n = 0; n < 1000000; ++n) {
+        seed = seed * 1664525u + 1013904223u;
+        // Distances of up to 40 octaves either way, every fourth one on the semitone grid.
+        float x = float(int32_t(seed)) * (40.0f / 2147483648.0f);
+        if (n % 4 == 0)
+            x = std::nearbyint(x * 120.0f) / 120.0f;
+        const double ours = powerOfTwo(x), theirs = std::exp2(double(x));
+        if (ours != theirs) {
+            ++lastBitApart;
+            ASSERT_TRUE(ours == std::nextafter(theirs, 0.0) ||
+                        ours == std::nextafter(theirs, HUGE_VAL))
+                << x;
+        }
+        for (double ratio : {1.0, 0.5, double(44100.0f / 48000.0f)}) {
+            const double step = theirs * ratio * kPhaseOne;
+            if (step < double(kMaxIncrement)) {
+                ASSERT_EQ(int64_t(ours * ratio * kPhaseOne), int64_t(step)) << x;
+            }
+        }
+    }
+    EXPECT_LT(lastBitApart, 5000); // about 0.1 %: only results lying at a rounding boundary
+    for (int octave = -60; octave <= 60; ++octave) // whole octaves are exact
+        EXPECT_EQ(powerOfTwo(double(octave)), std::ldexp(1.0, octave));
+}
+
+// The pitch-modulated loops take their increments four at a time; each must equal the single
+// computation, including pitches that leave the fast range, NaN and infinite rate ratios.
+TEST(Tuning, IncrementsOfARunEqualThoseOneAtATime) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> pitch;
+    for (int i = 0; i < 400; ++i)
+        pitch.push_back(0.5f + 0.3f * float(std::sin(i * 0.7)));
+    for (float odd : {nan, inf, -inf, 150.0f, -150.0f, 1.25f, -0.0f, 0.0f})
+        pitch.insert(pitch.begin() + 37 * int(pitch.size() % 9), odd);
+    const struct {
+        float refPitch, scale, rateRatio;
+    } tunings[] = {{0.5f, 10.0f, 1.0f},   {0.43f, 5.0f, 0.3f}, {0.5f, 10.0f, inf},
+                   {0.5f, 10.0f, nan},    {0.5f, 10.0f, 0.0f}, {0.5f, -12.0f, -1.0f},
+                   {0.5f, 10.0f, 1.0e30f}};
+    int codesRun = 0;
+    for (IncrementCode code : {IncrementCode::Portable, IncrementCode::Avx2}) {
+        if (!incrementCodeAvailable(code))
+            continue; // this processor lacks it
+        ++codesRun;
+        for (const auto& t : tunings) {
+            for (size_t start : {size_t(0), size_t(1), size_t(3)}) {
+                const int32_t n = int32_t(pitch.size() - start);
+                std::vector<uint32_t> run(static_cast<size_t>(n));
+                phaseIncrementsWith(code, pitch.data() + start, n, t.refPitch, t.scale, t.rateRatio,
+                                    run.data());
+                for (int32_t i = 0; i < n; ++i)
+                    ASSERT_EQ(run[size_t(i)],
+                              uint32_t(phaseIncrement(pitch[start + size_t(i)], t.refPitch, t.scale,
+                                                      t.rateRatio)))
+                        << "code " << int(code) << " tuning " << t.refPitch << "/" << t.scale << "/"
+                        << t.rateRatio << " at " << i;
+            }
+        }
+    }
+    EXPECT_GE(codesRun, 1);
+    // The render loops' entry point agrees too.
+    std::vector<uint32_t> viaEntry(pitch.size()), portable(pitch.size());
+    phaseIncrements(pitch.data(), int32_t(pitch.size()), 0.5f, 10.0f, 1.0f, viaEntry.data());
+    phaseIncrementsWith(IncrementCode::Portable, pitch.data(), int32_t(pitch.size()), 0.5f, 10.0f,
+                        1.0f, portable.data());
+    EXPECT_EQ(viaEntry, portable);
 }

@@ -1,0 +1,143 @@
+// The increments of a run of pitch values: four at a time in SSE2 (every x86-64 and our 32-bit
+// builds) or, where the processor has AVX2, four at a time in one 256-bit register. Every form
+// does the operations of phaseIncrement lane by lane, so all of them give the same bits.
+#include "sampler/Tuning.h"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace sampler {
+
+namespace {
+
+// Ahead of the four-wide loops: the rest, and anything after a pitch outside the fast range.
+void incrementsOneAtATime(const float* pitch, int32_t n, float refPitch, float scale,
+                          float rateRatio, uint32_t* out) {
+    for (int32_t k = 0; k < n; ++k)
+        out[k] = static_cast<uint32_t>(phaseIncrement(pitch[k], refPitch, scale, rateRatio));
+}
+
+#if defined(__SSE2__)
+
+// Returns how many leading values it did, a multiple of four.
+int32_t incrementsSse2(const float* pitch, int32_t n, float refPitch, float scale, float rateRatio,
+                       uint32_t* out) {
+    const __m128 ref4 = _mm_set1_ps(refPitch), scale4 = _mm_set1_ps(scale);
+    const __m128d ratio = _mm_set1_pd(rateRatio), phaseOne = _mm_set1_pd(kPhaseOne);
+    const __m128d top = _mm_set1_pd(kMaxIncrement);
+    const __m128d above = _mm_set1_pd(-power::kFastRange), below = _mm_set1_pd(power::kFastRange);
+    auto inFastRange = [&](__m128d x) { // false for NaN
+        return _mm_movemask_pd(_mm_and_pd(_mm_cmpgt_pd(x, above), _mm_cmplt_pd(x, below))) == 3;
+    };
+    // Clamped and truncated as phaseIncrement does: max gives 0 for NaN, min the top for infinity.
+    auto increments = [&](__m128d x) {
+        const __m128d step = _mm_mul_pd(_mm_mul_pd(powerOfTwoBoth(x), ratio), phaseOne);
+        return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(step, _mm_setzero_pd()), top));
+    };
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128 exponent = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(pitch + k), ref4), scale4);
+        const __m128d first = _mm_cvtps_pd(exponent);
+        const __m128d second = _mm_cvtps_pd(_mm_movehl_ps(exponent, exponent));
+        if (!inFastRange(first) || !inFastRange(second))
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                         _mm_unpacklo_epi64(increments(first), increments(second)));
+    }
+    return k;
+}
+
+// powerOfTwoBoth, four lanes wide.
+__attribute__((target("avx2"))) __m256d powerOfTwoFour(__m256d x) {
+    using namespace power;
+    const __m256d magic = _mm256_set1_pd(0x1.8p52);
+    const __m256d shifted =
+        _mm256_add_pd(_mm256_mul_pd(x, _mm256_set1_pd(PowerOfTwoTable::kSteps)), magic);
+    const __m256d k = _mm256_sub_pd(shifted, magic);
+    const __m256d r =
+        _mm256_sub_pd(x, _mm256_mul_pd(k, _mm256_set1_pd(1.0 / PowerOfTwoTable::kSteps)));
+    const __m128i index =
+        _mm_and_si128(_mm256_cvtpd_epi32(k), _mm_set1_epi32(PowerOfTwoTable::kSteps - 1));
+    const int32_t i0 = _mm_cvtsi128_si32(index), i1 = _mm_extract_epi32(index, 1);
+    const int32_t i2 = _mm_extract_epi32(index, 2), i3 = _mm_extract_epi32(index, 3);
+    const double* h = powerOfTwoTable.high;
+    const double* l = powerOfTwoTable.low;
+    const __m256d high = _mm256_setr_pd(h[i0], h[i1], h[i2], h[i3]);
+    const __m256d low = _mm256_setr_pd(l[i0], l[i1], l[i2], l[i3]);
+    __m256d p = _mm256_add_pd(_mm256_set1_pd(kC4), _mm256_mul_pd(r, _mm256_set1_pd(kC5)));
+    p = _mm256_add_pd(_mm256_set1_pd(kC3), _mm256_mul_pd(r, p));
+    p = _mm256_add_pd(_mm256_set1_pd(kC2), _mm256_mul_pd(r, p));
+    p = _mm256_add_pd(_mm256_set1_pd(kC1), _mm256_mul_pd(r, p));
+    p = _mm256_mul_pd(r, p);
+    const __m256d fraction = _mm256_add_pd(high, _mm256_add_pd(_mm256_mul_pd(high, p), low));
+    const __m256i octave =
+        _mm256_and_si256(_mm256_slli_epi64(_mm256_castpd_si256(shifted), 44),
+                         _mm256_set1_epi64x(static_cast<int64_t>(0xFFF0000000000000ull)));
+    return _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(fraction), octave));
+}
+
+__attribute__((target("avx2"))) int32_t incrementsAvx2(const float* pitch, int32_t n,
+                                                       float refPitch, float scale, float rateRatio,
+                                                       uint32_t* out) {
+    const __m128 ref4 = _mm_set1_ps(refPitch), scale4 = _mm_set1_ps(scale);
+    const __m256d ratio = _mm256_set1_pd(rateRatio), phaseOne = _mm256_set1_pd(kPhaseOne);
+    const __m256d top = _mm256_set1_pd(kMaxIncrement);
+    const __m256d above = _mm256_set1_pd(-power::kFastRange);
+    const __m256d below = _mm256_set1_pd(power::kFastRange);
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128 exponent = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(pitch + k), ref4), scale4);
+        const __m256d x = _mm256_cvtps_pd(exponent);
+        const __m256d inRange =
+            _mm256_and_pd(_mm256_cmp_pd(x, above, _CMP_GT_OQ), _mm256_cmp_pd(x, below, _CMP_LT_OQ));
+        if (_mm256_movemask_pd(inRange) != 15)
+            break;
+        const __m256d step = _mm256_mul_pd(_mm256_mul_pd(powerOfTwoFour(x), ratio), phaseOne);
+        const __m256d clamped = _mm256_min_pd(_mm256_max_pd(step, _mm256_setzero_pd()), top);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm256_cvttpd_epi32(clamped));
+    }
+    return k;
+}
+
+#endif
+
+bool detectAvx2() {
+#if defined(__SSE2__)
+    // Also checks that the operating system saves the wide registers. Initialised explicitly:
+    // this runs among the library's static initialisers.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+const bool hasAvx2 = detectAvx2();
+
+} // namespace
+
+bool incrementCodeAvailable(IncrementCode code) {
+    return code == IncrementCode::Portable || hasAvx2;
+}
+
+void phaseIncrementsWith(IncrementCode code, const float* pitch, int32_t n, float refPitch,
+                         float scale, float rateRatio, uint32_t* out) {
+    int32_t done = 0;
+#if defined(__SSE2__)
+    done = code == IncrementCode::Avx2 && hasAvx2
+               ? incrementsAvx2(pitch, n, refPitch, scale, rateRatio, out)
+               : incrementsSse2(pitch, n, refPitch, scale, rateRatio, out);
+#else
+    (void)code;
+#endif
+    incrementsOneAtATime(pitch + done, n - done, refPitch, scale, rateRatio, out + done);
+}
+
+void phaseIncrements(const float* pitch, int32_t n, float refPitch, float scale, float rateRatio,
+                     uint32_t* out) {
+    phaseIncrementsWith(hasAvx2 ? IncrementCode::Avx2 : IncrementCode::Portable, pitch, n, refPitch,
+                        scale, rateRatio, out);
+}
+
+} // namespace sampler
