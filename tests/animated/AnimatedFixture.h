@@ -35,7 +35,8 @@ class AnimatedTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         std::string error;
-        plugin() = plughost::NewerPlugin::load(PLUGKIT_PLUGIN_DIR "/qoguitools.so", error);
+        plugin() = plughost::NewerPlugin::load(
+            PLUGKIT_PLUGIN_DIR "/qoguitools" PLUGKIT_PLUGIN_SUFFIX, error);
         ASSERT_NE(plugin(), nullptr) << error;
     }
     static void TearDownTestSuite() { plugin().reset(); }

@@ -20,8 +20,8 @@ using plughost::GuiPinSend;
 inline const plughost::NewerPlugin& plugin() {
     static std::unique_ptr<plughost::NewerPlugin> loaded = [] {
         std::string error;
-        auto p =
-            plughost::NewerPlugin::load(std::string(PLUGKIT_PLUGIN_DIR) + "/qoguitools.so", error);
+        auto p = plughost::NewerPlugin::load(
+            std::string(PLUGKIT_PLUGIN_DIR) + "/qoguitools" PLUGKIT_PLUGIN_SUFFIX, error);
         EXPECT_NE(p, nullptr) << error;
         return p;
     }();

@@ -169,7 +169,8 @@ TEST(AllocationCounter, SeesThePluginsOwnAllocations) {
     // Creating a module happens inside the plug-in: if the count does not move, the replacement
     // does not reach the plug-in and the test above would prove nothing.
     std::string error;
-    auto plugin = plughost::NewerPlugin::load(PLUGKIT_PLUGIN_DIR "/zorsampler.so", error);
+    auto plugin =
+        plughost::NewerPlugin::load(PLUGKIT_PLUGIN_DIR "/zorsampler" PLUGKIT_PLUGIN_SUFFIX, error);
     ASSERT_NE(plugin, nullptr) << error;
     plughost::HostObject host;
     mp::IMpUnknown* module = nullptr;

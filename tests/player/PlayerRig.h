@@ -63,7 +63,7 @@ inline Bytes soundfont(const std::vector<Zone>& zones) {
 }
 
 inline testsupport::SampleDefinition constantSample(size_t length, int16_t value,
-                                              uint32_t sampleRate = 44100) {
+                                                    uint32_t sampleRate = 44100) {
     testsupport::SampleDefinition s;
     s.data.assign(length, value);
     s.sampleRate = sampleRate;
@@ -72,7 +72,7 @@ inline testsupport::SampleDefinition constantSample(size_t length, int16_t value
 
 // s[i] = step * i: the nearest-sample output tells the read position.
 inline testsupport::SampleDefinition rampSample(size_t length, int16_t step,
-                                          uint32_t sampleRate = 44100) {
+                                                uint32_t sampleRate = 44100) {
     testsupport::SampleDefinition s;
     s.data.resize(length);
     for (size_t i = 0; i < length; ++i)
@@ -85,7 +85,8 @@ class PlayerRig : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        plugin = plughost::NewerPlugin::load(PLUGKIT_PLUGIN_DIR "/zorsampler.so", error);
+        plugin = plughost::NewerPlugin::load(PLUGKIT_PLUGIN_DIR "/zorsampler" PLUGKIT_PLUGIN_SUFFIX,
+                                             error);
         ASSERT_NE(plugin, nullptr) << error;
         folder = fs::temp_directory_path() /
                  ("player_" + std::to_string(getpid()) + "_" +

@@ -85,7 +85,7 @@ inline std::string pluginPath() {
 #if defined(_WIN32)
     return std::string(PLUGKIT_PLUGIN_DIR) + "/jqpolyglide.dll";
 #else
-    return std::string(PLUGKIT_PLUGIN_DIR) + "/jqpolyglide.so";
+    return std::string(PLUGKIT_PLUGIN_DIR) + "/jqpolyglide" PLUGKIT_PLUGIN_SUFFIX;
 #endif
 }
 

@@ -27,7 +27,8 @@ enum : int32_t { pinFileName = 0, pinBank = 1, pinBankList = 2, pinPresetList = 
 const plughost::NewerPlugin& zorsampler() {
     static const std::unique_ptr<plughost::NewerPlugin> plugin = [] {
         std::string error;
-        auto p = plughost::NewerPlugin::load(PLUGKIT_PLUGIN_DIR "/zorsampler.so", error);
+        auto p = plughost::NewerPlugin::load(PLUGKIT_PLUGIN_DIR "/zorsampler" PLUGKIT_PLUGIN_SUFFIX,
+                                             error);
         EXPECT_NE(p, nullptr) << error;
         return p;
     }();

@@ -67,7 +67,7 @@ class SampleLoader : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        plugin = NewerPlugin::load(PLUGKIT_PLUGIN_DIR "/zorsampler.so", error);
+        plugin = NewerPlugin::load(PLUGKIT_PLUGIN_DIR "/zorsampler" PLUGKIT_PLUGIN_SUFFIX, error);
         ASSERT_NE(plugin, nullptr) << error;
         folder = fs::temp_directory_path() /
                  ("sampler_loader_" + std::to_string(getpid()) + "_" +

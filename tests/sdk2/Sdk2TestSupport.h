@@ -23,7 +23,7 @@ inline std::string pluginPath(const std::string& name) {
 #if defined(_WIN32)
     return std::string(PLUGKIT_PLUGIN_DIR) + "/" + name + ".dll";
 #else
-    return std::string(PLUGKIT_PLUGIN_DIR) + "/" + name + ".so";
+    return std::string(PLUGKIT_PLUGIN_DIR) + "/" + name + PLUGKIT_PLUGIN_SUFFIX;
 #endif
 }
 

@@ -35,7 +35,8 @@ CommandRun runPlughost(const std::string& arguments) {
 }
 
 TEST(PlughostModules, ListsEveryDescribedIdWithTheKindsThatCreate) {
-    const CommandRun run = runPlughost("modules '" PLUGKIT_TEST_PLUGIN_DIR "/sdk3testplugin.so'");
+    const CommandRun run = runPlughost("modules '" PLUGKIT_TEST_PLUGIN_DIR
+                                       "/sdk3testplugin" PLUGKIT_PLUGIN_SUFFIX "'");
     EXPECT_EQ(run.exitCode, 0);
     const std::vector<std::string> expected = {
         "\"Test Recorder\" processing",
@@ -47,7 +48,8 @@ TEST(PlughostModules, ListsEveryDescribedIdWithTheKindsThatCreate) {
 }
 
 TEST(PlughostModules, ShippedNewerPluginsList) {
-    for (const char* plugin : {"zorsampler.so", "qoguitools.so"}) {
+    for (const char* plugin :
+         {"zorsampler" PLUGKIT_PLUGIN_SUFFIX, "qoguitools" PLUGKIT_PLUGIN_SUFFIX}) {
         const CommandRun run =
             runPlughost(std::string("modules '" PLUGKIT_PLUGIN_DIR "/") + plugin + "'");
         EXPECT_EQ(run.exitCode, 0) << plugin;
@@ -63,8 +65,8 @@ TEST(PlughostModules, OlderInterfacePluginsListTheirOneModule) {
         const char* file;
         const char* line;
     } plugins[] = {
-        {"jqpolyglide.so", "\"Polyphony_Glide_NoteMod_JQ2010\" processing gui"},
-        {"jqvoicemute.so", "\"Mute_Voice_Control_ID_JQ2008\" processing gui"},
+        {"jqpolyglide" PLUGKIT_PLUGIN_SUFFIX, "\"Polyphony_Glide_NoteMod_JQ2010\" processing gui"},
+        {"jqvoicemute" PLUGKIT_PLUGIN_SUFFIX, "\"Mute_Voice_Control_ID_JQ2008\" processing gui"},
     };
     for (const auto& p : plugins) {
         const CommandRun run =
@@ -76,8 +78,8 @@ TEST(PlughostModules, OlderInterfacePluginsListTheirOneModule) {
 
 TEST(PlughostModules, RefusesWhatIsNotAPluginWithOneLine) {
     for (const char* path :
-         {PLUGKIT_TEST_PLUGIN_DIR "/noentry.so", PLUGKIT_TEST_PLUGIN_DIR "/sdk3testplugin.json",
-          "/nonexistent/plugin.so"}) {
+         {PLUGKIT_TEST_PLUGIN_DIR "/noentry" PLUGKIT_PLUGIN_SUFFIX,
+          PLUGKIT_TEST_PLUGIN_DIR "/sdk3testplugin.json", "/nonexistent/plugin.so"}) {
         const CommandRun run = runPlughost(std::string("modules '") + path + "'");
         EXPECT_NE(run.exitCode, 0) << path;
         ASSERT_EQ(run.lines.size(), 1u) << path;

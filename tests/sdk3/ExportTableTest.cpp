@@ -59,9 +59,9 @@ std::set<std::string> definedDynamicSymbols(const std::string& path, std::string
 }
 
 TEST(ExportTable, NewerInterfacePluginsExportOnlyMpGetFactory) {
-    for (const char* path :
-         {PLUGKIT_PLUGIN_DIR "/zorsampler.so", PLUGKIT_PLUGIN_DIR "/qoguitools.so",
-          PLUGKIT_TEST_PLUGIN_DIR "/sdk3testplugin.so"}) {
+    for (const char* path : {PLUGKIT_PLUGIN_DIR "/zorsampler" PLUGKIT_PLUGIN_SUFFIX,
+                             PLUGKIT_PLUGIN_DIR "/qoguitools" PLUGKIT_PLUGIN_SUFFIX,
+                             PLUGKIT_TEST_PLUGIN_DIR "/sdk3testplugin" PLUGKIT_PLUGIN_SUFFIX}) {
         std::string error;
         const std::set<std::string> exported = definedDynamicSymbols(path, error);
         EXPECT_TRUE(error.empty()) << error;
@@ -72,7 +72,8 @@ TEST(ExportTable, NewerInterfacePluginsExportOnlyMpGetFactory) {
 TEST(ExportTable, ReaderSeesEveryExportOfALibrary) {
     // The library without an entry point exports its one function: the reader is not blind.
     std::string error;
-    const auto exported = definedDynamicSymbols(PLUGKIT_TEST_PLUGIN_DIR "/noentry.so", error);
+    const auto exported =
+        definedDynamicSymbols(PLUGKIT_TEST_PLUGIN_DIR "/noentry" PLUGKIT_PLUGIN_SUFFIX, error);
     EXPECT_TRUE(error.empty()) << error;
     EXPECT_EQ(exported.count("notAPlugin"), 1u);
     EXPECT_EQ(exported.count("MP_GetFactory"), 0u);

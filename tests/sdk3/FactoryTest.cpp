@@ -152,7 +152,8 @@ TEST(ShippedPlugins, ReportTheirOwnSdkVersion) {
     const struct {
         const char* file;
         int32_t version;
-    } plugins[] = {{"zorsampler.so", 30000}, {"qoguitools.so", 30200}};
+    } plugins[] = {{"zorsampler" PLUGKIT_PLUGIN_SUFFIX, 30000},
+                   {"qoguitools" PLUGKIT_PLUGIN_SUFFIX, 30200}};
     for (const auto& p : plugins) {
         std::string error;
         const auto plugin = NewerPlugin::load(std::string(PLUGKIT_PLUGIN_DIR "/") + p.file, error);
@@ -175,7 +176,7 @@ TEST(PluginLoading, RefusesWhatIsNotAPluginWithOneLine) {
     } cases[] = {
         {notALibrary, "not a loadable library"},
         {PLUGKIT_TEST_PLUGIN_DIR "/no-such-plugin.so", "not a loadable library"},
-        {PLUGKIT_TEST_PLUGIN_DIR "/noentry.so", "no MP_GetFactory export"},
+        {PLUGKIT_TEST_PLUGIN_DIR "/noentry" PLUGKIT_PLUGIN_SUFFIX, "no MP_GetFactory export"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -190,13 +191,13 @@ TEST(PluginLoading, RefusesADescriptionWithAnUnknownDatatype) {
     // The real test plug-in, copied beside a description that names a datatype the host lacks.
     const auto dir = std::filesystem::temp_directory_path() / "sdk3_bad_description";
     std::filesystem::create_directories(dir);
-    std::filesystem::copy_file(testPluginPath(), dir / "copy.so",
+    std::filesystem::copy_file(testPluginPath(), dir / "copy" PLUGKIT_PLUGIN_SUFFIX,
                                std::filesystem::copy_options::overwrite_existing);
     std::ofstream(dir / "copy.json") << R"({"plugin": "copy", "modules": [
         {"id": "Test Recorder", "pins": [
             {"index": 0, "name": "A", "direction": "in", "datatype": "complex", "default": "0"}]}]})";
     std::string error;
-    EXPECT_FALSE(NewerPlugin::load((dir / "copy.so").string(), error));
+    EXPECT_FALSE(NewerPlugin::load((dir / "copy" PLUGKIT_PLUGIN_SUFFIX).string(), error));
     EXPECT_NE(error.find("unknown datatype \"complex\""), std::string::npos) << error;
     std::filesystem::remove_all(dir);
 }

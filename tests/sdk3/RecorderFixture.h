@@ -21,7 +21,7 @@ using plughost::AudioHost;
 using plughost::AudioHostCall;
 
 inline std::string testPluginPath() {
-    return PLUGKIT_TEST_PLUGIN_DIR "/sdk3testplugin.so";
+    return PLUGKIT_TEST_PLUGIN_DIR "/sdk3testplugin" PLUGKIT_PLUGIN_SUFFIX;
 }
 
 inline std::vector<int32_t> probeFields(const AudioHostCall& call) {

@@ -47,18 +47,11 @@ class VoiceMute : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         std::string error;
-        plugin = OlderPlugin::load(std::string(PLUGKIT_PLUGIN_DIR) + "/jqvoicemute" +
-#if defined(_WIN32)
-                                       ".dll",
-#else
-                                       ".so",
-#endif
-                                   error);
+        plugin = OlderPlugin::load(
+            std::string(PLUGKIT_PLUGIN_DIR) + "/jqvoicemute" PLUGKIT_PLUGIN_SUFFIX, error);
         ASSERT_TRUE(plugin) << error;
     }
-    static void TearDownTestSuite() {
-        plugin.reset();
-    }
+    static void TearDownTestSuite() { plugin.reset(); }
 
     // Creates and opens the instance with the setup's inputs; runs no block yet.
     static std::unique_ptr<OlderModuleHost> open(const Voice& s) {
