@@ -65,12 +65,8 @@ __attribute__((target("avx2"))) __m256d powerOfTwoFour(__m256d x) {
     const double* l = powerOfTwoTable.low;
     const __m256d high = _mm256_setr_pd(h[i0], h[i1], h[i2], h[i3]);
     const __m256d low = _mm256_setr_pd(l[i0], l[i1], l[i2], l[i3]);
-    __m256d p = _mm256_add_pd(_mm256_set1_pd(kC4), _mm256_mul_pd(r, _mm256_set1_pd(kC5)));
-    p = _mm256_add_pd(_mm256_set1_pd(kC3), _mm256_mul_pd(r, p));
-    p = _mm256_add_pd(_mm256_set1_pd(kC2), _mm256_mul_pd(r, p));
-    p = _mm256_add_pd(_mm256_set1_pd(kC1), _mm256_mul_pd(r, p));
-    p = _mm256_mul_pd(r, p);
-    const __m256d fraction = _mm256_add_pd(high, _mm256_add_pd(_mm256_mul_pd(high, p), low));
+    __m256d fraction;
+    tableTimesPower(high, low, r, fraction);
     const __m256i octave =
         _mm256_and_si256(_mm256_slli_epi64(_mm256_castpd_si256(shifted), 44),
                          _mm256_set1_epi64x(static_cast<int64_t>(0xFFF0000000000000ull)));

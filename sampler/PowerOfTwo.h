@@ -40,6 +40,17 @@ inline constexpr double kC3 = 0x1.c6b08d704a0c0p-5;
 inline constexpr double kC4 = 0x1.3b2ab6fba4e77p-7;
 inline constexpr double kC5 = 0x1.5d87fe78a6731p-10;
 
+// 2^(i/256 + r) from the table entry of i (high, low) and r: for a double or a vector of
+// doubles, whose operators work lane by lane, so that every width evaluates the same expression.
+// By reference: a wide vector passed by value would change the calling convention in code built
+// without AVX.
+template <class V>
+[[gnu::always_inline]] inline void tableTimesPower(const V& high, const V& low, const V& r,
+                                                   V& result) {
+    const V p = r * (kC1 + r * (kC2 + r * (kC3 + r * (kC4 + r * kC5))));
+    result = high + (high * p + low);
+}
+
 } // namespace power
 
 inline double powerOfTwo(double x) {
@@ -51,9 +62,8 @@ inline double powerOfTwo(double x) {
     const int32_t ki = static_cast<int32_t>(k);
     const int32_t index = ki & (PowerOfTwoTable::kSteps - 1);
     const int32_t octave = (ki - index) / PowerOfTwoTable::kSteps;
-    const double p = r * (kC1 + r * (kC2 + r * (kC3 + r * (kC4 + r * kC5))));
-    const double high = powerOfTwoTable.high[index];
-    const double fraction = high + (high * p + powerOfTwoTable.low[index]);
+    double fraction;
+    tableTimesPower(powerOfTwoTable.high[index], powerOfTwoTable.low[index], r, fraction);
     return std::ldexp(fraction, octave);
 }
 
@@ -76,12 +86,8 @@ inline __m128d powerOfTwoBoth(__m128d x) {
         _mm_loadh_pd(_mm_load_sd(&powerOfTwoTable.high[i0]), &powerOfTwoTable.high[i1]);
     const __m128d low =
         _mm_loadh_pd(_mm_load_sd(&powerOfTwoTable.low[i0]), &powerOfTwoTable.low[i1]);
-    __m128d p = _mm_add_pd(_mm_set1_pd(kC4), _mm_mul_pd(r, _mm_set1_pd(kC5)));
-    p = _mm_add_pd(_mm_set1_pd(kC3), _mm_mul_pd(r, p));
-    p = _mm_add_pd(_mm_set1_pd(kC2), _mm_mul_pd(r, p));
-    p = _mm_add_pd(_mm_set1_pd(kC1), _mm_mul_pd(r, p));
-    p = _mm_mul_pd(r, p);
-    const __m128d fraction = _mm_add_pd(high, _mm_add_pd(_mm_mul_pd(high, p), low));
+    __m128d fraction;
+    tableTimesPower(high, low, r, fraction);
     // Times 2^octave (octave = k >> 8), added to the exponent field: k << 44 puts the octave's
     // bits there (the magic's own bits shift out), and the result stays a normal number.
     const __m128i octave = _mm_and_si128(

@@ -351,6 +351,9 @@ void endLayer(SampleLayer& layer) {
     layer.secondReadPos = silent;
     layer.loopStart = silent;
     layer.loopEnd = silent + 4;
+    // Rendering it again reads only zeros: every bound lies in the silent block too.
+    layer.end = silent + 4;
+    layer.limit = silent + 4;
     layer.increment = 0;
     layer.channelOffset = 0;
     // An ended layer reads only the silent block, which lies outside the sample data.

@@ -97,20 +97,29 @@ Pair makePair(const std::vector<int16_t>& data, const LayerSetup& s, bool nearEd
     return p;
 }
 
+// Renders layer over all of left and right (the same size) in sub-blocks of blockSize; a layer
+// that has ended writes or adds zeros. The pitch input is read only when modulated.
+void renderBlocks(SampleLayer& layer, Interpolation kind, bool modulated, bool add,
+                  const float* pitch, std::vector<float>& left, std::vector<float>& right,
+                  int blockSize, bool gateHigh = true) {
+    const int count = int(left.size());
+    for (int at = 0; at < count; at += blockSize) {
+        LayerTarget t{left.data() + at,
+                      right.data() + at,
+                      modulated ? pitch + at : nullptr,
+                      std::min(blockSize, count - at),
+                      gateHigh,
+                      &sincTable()};
+        layerRenderFunction(kind, modulated, layer, add)(layer, t);
+    }
+}
+
 // Renders count samples of layer in sub-blocks of blockSize, writing.
 void render(SampleLayer& layer, Interpolation kind, std::vector<float>& left,
             std::vector<float>& right, int count, int blockSize, bool gateHigh = true) {
     left.assign(size_t(count), 99.0f);
     right.assign(size_t(count), 99.0f);
-    for (int at = 0; at < count; at += blockSize) {
-        LayerTarget t;
-        t.left = left.data() + at;
-        t.right = right.data() + at;
-        t.count = std::min(blockSize, count - at);
-        t.gateHigh = gateHigh;
-        t.sinc = &sincTable();
-        layerRenderFunction(kind, false, layer, false)(layer, t);
-    }
+    renderBlocks(layer, kind, false, false, nullptr, left, right, blockSize, gateHigh);
 }
 
 } // namespace
@@ -303,23 +312,14 @@ TEST(RenderRoutines, ModulatedMatchTheModelAcrossKindsAndSubBlocks) {
                 p.layer.rateRatio = rateRatio;
                 const int count = int(pitch.size());
                 std::vector<float> left(size_t(count), 99.0f), right(size_t(count), 99.0f);
-                for (int at = 0; at < count && !layerEnded(p.layer); at += blockSize) {
-                    LayerTarget t{left.data() + at,
-                                  right.data() + at,
-                                  pitch.data() + at,
-                                  std::min(blockSize, count - at),
-                                  true,
-                                  &sincTable()};
-                    layerRenderFunction(toPlayer(kind), true, p.layer, false)(p.layer, t);
-                }
+                renderBlocks(p.layer, toPlayer(kind), true, false, pitch.data(), left, right,
+                             blockSize);
                 for (int i = 0; i < count; ++i) {
                     const float exponent = (pitch[size_t(i)] - refPitch) * scale;
                     p.model.increment =
                         uint32_t(std::exp2(double(exponent)) * double(rateRatio) * 16777216.0);
                     float ml, mr;
-                    const bool sounding = pm::step(p.model, true, kind, modelSinc(), ml, mr);
-                    if (!sounding && left[size_t(i)] == 99.0f)
-                        break; // ended in an earlier sub-block: nothing more was rendered
+                    pm::step(p.model, true, kind, modelSinc(), ml, mr); // zeros once ended
                     if (kind == pm::Kind::None || kind == pm::Kind::Linear) {
                         ASSERT_EQ(left[size_t(i)], ml) << int(kind) << " " << blockSize << " " << i;
                         ASSERT_EQ(right[size_t(i)], mr)
@@ -358,23 +358,9 @@ TEST(RenderRoutines, FourAtOnceGivesTheSameBitsAsOneAtATime) {
         p.layer.refPitch = 0.45f;
         p.layer.scale = 10.0f;
         p.layer.rateRatio = 0.8f;
-        const int count = int(pitch.size());
-        left.assign(size_t(count), 0.125f); // what adding layers add to
-        right.assign(size_t(count), -0.25f);
-        int at = 0;
-        for (; at < count && !layerEnded(p.layer); at += blockSize) {
-            LayerTarget t{left.data() + at,
-                          right.data() + at,
-                          pitch.data() + at,
-                          std::min(blockSize, count - at),
-                          true,
-                          &sincTable()};
-            layerRenderFunction(kind, modulated, p.layer, add)(p.layer, t);
-        }
-        if (!add) { // once the only layer has ended the player writes silence
-            std::fill(left.begin() + std::min(at, count), left.end(), 0.0f);
-            std::fill(right.begin() + std::min(at, count), right.end(), 0.0f);
-        }
+        left.assign(pitch.size(), 0.125f); // what adding layers add to
+        right.assign(pitch.size(), -0.25f);
+        renderBlocks(p.layer, kind, modulated, add, pitch.data(), left, right, blockSize);
     };
     for (const LayerSetup& s : setups)
         for (Interpolation kind : {Interpolation::None, Interpolation::Linear, Interpolation::Cubic,
