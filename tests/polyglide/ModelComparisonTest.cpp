@@ -1,0 +1,493 @@
+// Random scripts of MIDI and pin changes, played through the built module and through a small
+// model of the polyphony control written from its description; every MIDI message, every status
+// report (pin, clock, and the voice number at the time) and every sample of both sample outputs
+// must agree, in the order sent.
+#include "tests/polyglide/PolyglideFixture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+namespace polyglidetest {
+namespace {
+
+// One thing the module tells the host: a MIDI message (pin 8) or a status report.
+struct Sent {
+    int32_t pin;
+    uint32_t clock;
+    int64_t value; // MIDI: the packed message; "Voice ID (index)": the voice; others: 0
+    bool operator==(const Sent&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Sent& s) {
+    return out << "{pin " << s.pin << " @" << s.clock << " " << std::hex << s.value << std::dec
+               << "}";
+}
+
+// The polyphony control as described, with the random mode left out.
+class Model {
+public:
+    explicit Model(const Settings& s, bool connected) : connected_(connected) {
+        pins_[MAX_POLYPHONY] = s.maxPolyphony;
+        pins_[GLIDE_MODE] = s.glideMode;
+        pins_[CHANNEL] = s.channel;
+        pins_[NOTEMOD_MODE] = s.noteModMode;
+        low_ = s.noteModLow;
+        high_ = s.noteModHigh;
+        pins_[POLYPHONY_ACTIVE] = s.polyphonyActive;
+        pins_[GATE_COMP] = s.gateComp;
+        pins_[OFF_COMP] = s.offComp;
+        pins_[MONO_MODE] = s.monoMode;
+        pins_[TRANSPOSE] = s.transpose;
+        status(VOICE_ID, 0);
+        // The host reports every input once after open, in pin order.
+        for (int32_t pin : {0, 1, 2, 3, 4, 5, 6, 7, 12, 13, 14, 15, 16}) {
+            pinChanged(pin, 0);
+        }
+    }
+
+    void setPin(int32_t pin, double value, uint32_t clock) {
+        if (pin == NOTEMOD_LOW) {
+            low_ = static_cast<float>(value);
+        } else if (pin == NOTEMOD_HIGH) {
+            high_ = static_cast<float>(value);
+        } else if (pin == NOTEMOD_PLAY_RESET) {
+            playReset_ = static_cast<float>(value);
+        } else {
+            pins_[pin] = static_cast<int16_t>(value);
+        }
+        pinChanged(pin, clock);
+    }
+
+    void midi(uint32_t t, int32_t m) {
+        const int32_t s = m & 0xF0;
+        if (s == 0xF0) {
+            return;
+        }
+        int32_t n = 0;
+        if (s <= 0x90) {
+            n = ((m >> 8) & 0x7F) + pins_[TRANSPOSE];
+            m &= ~0xFF00;
+        }
+        if ((m & 0x0F) != pins_[CHANNEL]) {
+            return;
+        }
+        if (s > 0x90) {
+            send(t, m);
+            const int32_t cc = (m >> 8) & 0x7F;
+            if (s == 0xB0 && (cc == 123 || cc == 120)) {
+                clearTables();
+                held_ = 0;
+            }
+            return;
+        }
+        if (n < 0 || n > 127) {
+            return;
+        }
+        m |= n << 8;
+        const int32_t velocity = (m >> 16) & 0x7F;
+        if (s == 0x80 || (s == 0x90 && velocity == 0)) {
+            noteOff(t, m, n);
+        } else if (s == 0x90) {
+            noteOn(t, m, n);
+        }
+    }
+
+    const std::vector<Sent>& sent() const { return sent_; }
+    float glide() const { return glide_; }
+    float modulation() const { return modulation_; }
+
+private:
+    void noteOn(uint32_t t, int32_t m, int32_t n) {
+        if (stepCount_ != 0 && connected_) {
+            counter_ += direction_;
+            if (counter_ == 0) {
+                direction_ = -direction_;
+            }
+            if (counter_ == stepCount_ && pins_[NOTEMOD_MODE] > 8) {
+                direction_ = -direction_;
+            }
+            if (counter_ > stepCount_) {
+                counter_ = 0;
+            }
+            modulation_ = static_cast<float>(counter_) * scale_ + offset_;
+            status(NEW_NOTE_MODFX, t);
+        }
+        held_ += 1;
+        if (pins_[GLIDE_MODE] == 1 && held_ == 1) {
+            glide_ = pitch(n);
+            status(GLIDE_RESET, t);
+        } else if (pins_[GLIDE_MODE] == 3) {
+            glide_ = pitch(lastNote_);
+            status(GLIDE_RESET, t);
+        }
+        lastNote_ = n;
+
+        if (lastNoteOn_ >= t) {
+            lastNoteOn_ += 1;
+            t = lastNoteOn_;
+        } else {
+            lastNoteOn_ = t;
+        }
+        const int32_t max = pins_[MAX_POLYPHONY];
+        pointer_ += 1;
+        if (pointer_ > max) {
+            pointer_ = 1;
+        }
+        int32_t v = 0;
+        if (slots_[pointer_] == 0) {
+            v = pointer_;
+        } else {
+            for (int32_t i = 1; i <= max && v == 0; ++i) {
+                if (slots_[i] == 0) {
+                    v = i;
+                    pointer_ = i;
+                }
+            }
+            if (v == 0) {
+                v = pointer_;
+            }
+        }
+        voice_ = v;
+        slots_[v] = v;
+        if (effective_ != 0) {
+            lowest_ = std::min(lowest_, n);
+            highest_ = std::max(highest_, n);
+            for (int32_t i = lowest_; i <= highest_; ++i) {
+                if (notes_[i] == v) {
+                    send(t, noteOffOf(i));
+                    notes_[i] = 0;
+                }
+            }
+        }
+        notes_[n] = v;
+        send(t, m);
+        status(VOICE_ID, t + static_cast<uint32_t>(pins_[GATE_COMP]));
+    }
+
+    void noteOff(uint32_t t, int32_t m, int32_t n) {
+        held_ = std::max(held_ - 1, 0);
+        const int32_t v = notes_[n];
+        if (v == 0) {
+            return;
+        }
+        slots_[v] = 0;
+        notes_[n] = 0;
+        if (lastNoteOn_ >= t) {
+            t = lastNoteOn_ + static_cast<uint32_t>(pins_[OFF_COMP]);
+        }
+        send(t, m);
+        if (effective_ != 0) {
+            if (n == lowest_) {
+                for (int32_t i = lowest_; i <= highest_; ++i) {
+                    if (notes_[i] != 0) {
+                        lowest_ = i;
+                        break;
+                    }
+                }
+            }
+            if (n == highest_) {
+                for (int32_t i = highest_; i >= lowest_; --i) {
+                    if (notes_[i] != 0) {
+                        highest_ = i;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
+    void pinChanged(int32_t pin, uint32_t clock) {
+        switch (pin) {
+        case TRANSPOSE:
+            if (pins_[TRANSPOSE] != previousTranspose_) {
+                if (previousTranspose_ != -1000) {
+                    send(clock, pins_[CHANNEL] + 0x7BB0);
+                }
+                previousTranspose_ = pins_[TRANSPOSE];
+            }
+            break;
+        case GLIDE_MODE:
+            if (pins_[GLIDE_MODE] == 0 || pins_[GLIDE_MODE] == 2) {
+                glide_ = 0.5f;
+                status(GLIDE_RESET, clock);
+            }
+            maxPolyphonyRule(clock);
+            break;
+        case MAX_POLYPHONY:
+            maxPolyphonyRule(clock);
+            break;
+        case POLYPHONY_ACTIVE:
+        case MONO_MODE:
+            effective_ = pins_[POLYPHONY_ACTIVE];
+            if (pins_[MONO_MODE] == 0 && pins_[POLYPHONY_ACTIVE] != 0) {
+                if (previousEffective_ == 0) {
+                    releaseAll(clock);
+                    lastNoteOn_ = 0;
+                }
+                previousEffective_ = effective_;
+            } else {
+                effective_ = 0;
+                counter_ = 1000;
+                direction_ = 1;
+                if (connected_) {
+                    modulation_ = 0.0f;
+                    status(NEW_NOTE_MODFX, clock);
+                }
+                voice_ = 0;
+                status(VOICE_ID, clock);
+                previousEffective_ = 0;
+            }
+            break;
+        case NOTEMOD_MODE:
+            restart(clock);
+            break;
+        case NOTEMOD_LOW:
+        case NOTEMOD_HIGH:
+            range();
+            break;
+        case NOTEMOD_PLAY_RESET:
+            if (playReset_ > 0.0f) {
+                restart(clock);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    void maxPolyphonyRule(uint32_t clock) {
+        if (pins_[MONO_MODE] == 0 && effective_ != 0 &&
+            pins_[MAX_POLYPHONY] != appliedMaxPolyphony_) {
+            releaseAll(clock);
+            appliedMaxPolyphony_ = pins_[MAX_POLYPHONY];
+        }
+    }
+
+    void restart(uint32_t clock) {
+        static constexpr struct {
+            int32_t count;
+            float size;
+        } kModes[] = {{0, 0.0f},        {-1, 1.0f},       {1, 1.0f},        {2, 0.5f},
+                      {3, 0.33333334f}, {4, 0.25f},       {5, 0.2f},        {6, 0.16666667f},
+                      {7, 0.14285715f}, {2, 0.5f},        {3, 0.33333334f}, {4, 0.25f},
+                      {5, 0.2f},        {6, 0.16666667f}, {7, 0.14285715f}};
+        direction_ = 1;
+        const int32_t mode = pins_[NOTEMOD_MODE];
+        if (mode == 0) {
+            stepCount_ = 0;
+            if (connected_) {
+                modulation_ = 0.0f;
+                status(NEW_NOTE_MODFX, clock);
+            }
+        } else if (mode > 0 && mode <= 14) {
+            stepCount_ = kModes[mode].count;
+            stepSize_ = kModes[mode].size;
+        }
+        counter_ = 1000;
+        range();
+    }
+
+    void range() {
+        offset_ = low_ * 0.1f;
+        scale_ = (high_ - low_) * 0.1f * stepSize_;
+    }
+
+    void releaseAll(uint32_t clock) {
+        for (int32_t n = 0; n < 128; ++n) {
+            if (notes_[n] != 0) {
+                send(clock, noteOffOf(n));
+            }
+        }
+        clearTables();
+    }
+    void clearTables() {
+        std::memset(slots_, 0, sizeof slots_);
+        std::memset(notes_, 0, sizeof notes_);
+        lowest_ = 128;
+        highest_ = 0;
+    }
+    int32_t noteOffOf(int32_t n) const { return n * 256 + pins_[CHANNEL] + 0x400080; }
+    static float pitch(int32_t n) { return static_cast<float>((n - 9) * (1.0 / 120.0)); }
+
+    void send(uint32_t clock, int32_t message) { sent_.push_back({MIDI_NOTES, clock, message}); }
+    void status(int32_t pin, uint32_t clock) {
+        sent_.push_back({pin, clock, pin == VOICE_ID ? voice_ : 0});
+    }
+
+    bool connected_;
+    int16_t pins_[17] = {};
+    float low_ = 0.0f;
+    float high_ = 0.0f;
+    float playReset_ = 0.0f;
+    int32_t slots_[128] = {};
+    int32_t notes_[128] = {};
+    int32_t pointer_ = 0;
+    int32_t lowest_ = 128;
+    int32_t highest_ = 0;
+    int32_t held_ = 0;
+    uint32_t lastNoteOn_ = 0;
+    int32_t voice_ = 0;
+    int16_t effective_ = 0;
+    int16_t previousEffective_ = 0;
+    int16_t appliedMaxPolyphony_ = 0;
+    int16_t previousTranspose_ = -1000;
+    float glide_ = 0.5f;
+    int32_t lastNote_ = 69;
+    float modulation_ = 0.0f;
+    int32_t stepCount_ = 0;
+    float stepSize_ = 1.0f;
+    int32_t counter_ = 1000;
+    int32_t direction_ = 1;
+    float offset_ = 0.0f;
+    float scale_ = 0.0f;
+    std::vector<Sent> sent_;
+};
+
+// What the module told the host, in the same form.
+std::vector<Sent> sentBy(const OlderModuleHost& host) {
+    std::vector<Sent> out;
+    for (const auto& c : host.calls()) {
+        if (c.kind != OlderCall::Kind::HostCall) {
+            continue;
+        }
+        if (c.opcode == sdk2::HOST_SEND_MIDI) {
+            out.push_back({c.index, c.pointerClock(), c.value});
+        } else if (c.opcode == sdk2::HOST_SET_PIN_STATUS) {
+            const int64_t value = c.index == VOICE_ID ? static_cast<int64_t>(*c.pinValue) : 0;
+            out.push_back({c.index, c.pointerClock(), value});
+        }
+    }
+    return out;
+}
+
+TEST_F(PolyglideTest, RandomScriptsAgreeWithTheDescribedModel) {
+    std::mt19937 random(20100);
+    const auto pick = [&random](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(random);
+    };
+    for (int script = 0; script < 300; ++script) {
+        SCOPED_TRACE("script " + std::to_string(script));
+        Settings s;
+        s.maxPolyphony = pick(1, 5);
+        s.glideMode = pick(0, 3);
+        s.channel = pick(0, 1);
+        s.noteModMode = pick(0, 3) == 0 ? 0 : pick(2, 14);
+        s.noteModLow = static_cast<float>(pick(-5, 5));
+        s.noteModHigh = static_cast<float>(pick(0, 10));
+        s.polyphonyActive = pick(0, 3) == 0 ? 0 : 1;
+        s.gateComp = pick(0, 3);
+        s.offComp = pick(0, 10) < 5 ? pick(0, 10) : 25;
+        s.monoMode = pick(0, 4) == 0 ? 1 : 0;
+        s.transpose = pick(-2, 2);
+        s.modFxConnected = pick(0, 5) != 0;
+        s.blockSize = pick(0, 1) == 0 ? 16 : 64;
+        auto host = open(s);
+        ASSERT_TRUE(host);
+        Model model(s, s.modFxConnected);
+
+        std::vector<float> glide;
+        std::vector<float> modulation;
+        uint64_t at = 0;
+        uint64_t lastPlayReset = 0;
+        const auto recordUntil = [&](uint64_t t) {
+            while (glide.size() < t) {
+                glide.push_back(model.glide());
+                modulation.push_back(model.modulation());
+            }
+        };
+        for (int op = 0; op < 120; ++op) {
+            at += pick(0, 3) == 0 ? 0 : static_cast<uint64_t>(pick(1, 40));
+            recordUntil(at);
+            const uint32_t clock = static_cast<uint32_t>(at);
+            const int kind = pick(0, 99);
+            if (kind < 70) {
+                const int channel = pick(0, 5) == 0 ? 1 - s.channel : s.channel;
+                int status = 0x90;
+                int data1 = pick(55, 70);
+                int data2 = pick(0, 9) == 0 ? 0 : pick(1, 127);
+                const int form = pick(0, 19);
+                if (kind >= 40) {
+                    status = 0x80;
+                } else if (form == 0) {
+                    status = 0xB0;
+                    data1 = pick(0, 1) == 0 ? 123 : 7;
+                } else if (form == 1) {
+                    status = 0xA0;
+                } else if (form == 2) {
+                    status = 0xE0;
+                }
+                message(*host, at, status | channel, data1, data2);
+                model.midi(clock, sdk2::packMidi(static_cast<uint8_t>(status | channel),
+                                                 static_cast<uint8_t>(data1),
+                                                 static_cast<uint8_t>(data2)));
+                continue;
+            }
+            int32_t pin = 0;
+            double value = 0.0;
+            switch (pick(0, 11)) {
+            case 0:
+                pin = MAX_POLYPHONY, value = pick(1, 5);
+                break;
+            case 1:
+                pin = GLIDE_MODE, value = pick(0, 3);
+                break;
+            case 2:
+                pin = NOTEMOD_MODE, value = pick(0, 7) == 0 ? 0 : pick(2, 14);
+                break;
+            case 3:
+                pin = NOTEMOD_LOW, value = pick(-5, 5);
+                break;
+            case 4:
+                pin = NOTEMOD_HIGH, value = pick(0, 10);
+                break;
+            case 5:
+                if (at == lastPlayReset) {
+                    continue; // one value per sample of the sample input
+                }
+                pin = NOTEMOD_PLAY_RESET, value = pick(0, 1);
+                lastPlayReset = at;
+                break;
+            case 6:
+                pin = POLYPHONY_ACTIVE, value = pick(0, 3) == 0 ? 0 : 1;
+                break;
+            case 7:
+                pin = MONO_MODE, value = pick(0, 3) == 0 ? 1 : 0;
+                break;
+            case 8:
+                pin = TRANSPOSE, value = pick(-2, 2);
+                break;
+            case 9:
+                pin = GATE_COMP, value = pick(0, 3);
+                break;
+            case 10:
+                pin = OFF_COMP, value = pick(0, 1) == 0 ? 25 : pick(0, 10);
+                break;
+            default:
+                pin = CHANNEL, value = s.channel; // the same channel reported again
+                break;
+            }
+            host->setInput(pin, value, at);
+            model.setPin(pin, value, clock);
+        }
+        const uint64_t end = at + 300;
+        host->run(static_cast<int64_t>(end));
+        recordUntil(end);
+
+        EXPECT_EQ(sentBy(*host), model.sent());
+        const auto& glideOut = host->outputHistory(GLIDE_RESET);
+        const auto& modulationOut = host->outputHistory(NEW_NOTE_MODFX);
+        ASSERT_EQ(glideOut.size(), glide.size());
+        for (size_t t = 0; t < glide.size(); ++t) {
+            ASSERT_EQ(glideOut[t], glide[t]) << "glide at " << t;
+            if (s.modFxConnected) {
+                ASSERT_EQ(modulationOut[t], modulation[t]) << "modulation at " << t;
+            }
+        }
+        if (HasFailure()) {
+            return;
+        }
+    }
+}
+
+} // namespace
+} // namespace polyglidetest
