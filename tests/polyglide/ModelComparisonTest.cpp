@@ -1,32 +1,39 @@
-// Random scripts of MIDI and pin changes, played through the built module and through a small
-// model of the polyphony control written from its description; every MIDI message, every status
-// report (pin, clock, and the voice number at the time) and every sample of both sample outputs
-// must agree, in the order sent.
+// Random scripts of MIDI and pin changes, played through the built module and then replayed, call
+// by call as the host made them, through a small model of the polyphony control written from its
+// description: every MIDI message, status report (pin, clock, and the voice number at the time),
+// process-function change and may-sleep request, in the order sent, and every sample of both
+// sample outputs must agree.
 #include "tests/polyglide/PolyglideFixture.h"
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <random>
 
 namespace polyglidetest {
 namespace {
 
-// One thing the module tells the host: a MIDI message (pin 8) or a status report.
+// One thing the module tells the host: a MIDI message (opcode 4, pin 8), a status report (opcode
+// 0), a new process function (opcode 22) or a may-sleep request (opcode 10; these two carry the
+// clock of the call).
 struct Sent {
+    int32_t opcode;
     int32_t pin;
     uint32_t clock;
     int64_t value; // MIDI: the packed message; "Voice ID (index)": the voice; others: 0
     bool operator==(const Sent&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const Sent& s) {
-    return out << "{pin " << s.pin << " @" << s.clock << " " << std::hex << s.value << std::dec
-               << "}";
+    return out << "{op " << s.opcode << " pin " << s.pin << " @" << s.clock << " " << std::hex
+               << s.value << std::dec << "}";
 }
 
 // The polyphony control as described, with the random mode left out.
 class Model {
 public:
-    explicit Model(const Settings& s, bool connected) : connected_(connected) {
+    Model(const Settings& s, bool connected, size_t samples)
+        : connected_(connected), reload_(s.blockSize + 1), glideOut_(samples, 0.0f),
+          modulationOut_(samples, 0.0f), written_(samples, false) {
         pins_[MAX_POLYPHONY] = s.maxPolyphony;
         pins_[GLIDE_MODE] = s.glideMode;
         pins_[CHANNEL] = s.channel;
@@ -38,14 +45,36 @@ public:
         pins_[OFF_COMP] = s.offComp;
         pins_[MONO_MODE] = s.monoMode;
         pins_[TRANSPOSE] = s.transpose;
-        status(VOICE_ID, 0);
-        // The host reports every input once after open, in pin order.
-        for (int32_t pin : {0, 1, 2, 3, 4, 5, 6, 7, 12, 13, 14, 15, 16}) {
-            pinChanged(pin, 0);
+    }
+
+    void open(uint32_t clock) {
+        now_ = clock;
+        countdown_ = reload_;
+        selectMain(true);
+        status(VOICE_ID, clock);
+    }
+
+    void process(uint32_t clock, int32_t k) {
+        now_ = clock;
+        if (main_) {
+            countdown_ -= k;
+            if (countdown_ <= 0) {
+                selectMain(false);
+                sent_.push_back({sdk2::HOST_SLEEP, 0, now_, 0});
+            }
+        } else {
+            sent_.push_back({sdk2::HOST_SLEEP, 0, now_, 0});
+        }
+        // A sleeping module's outputs hold their last values.
+        for (int32_t i = 0; i < k; ++i) {
+            glideOut_.at(clock + static_cast<uint32_t>(i)) = glide_;
+            modulationOut_.at(clock + static_cast<uint32_t>(i)) = modulation_;
+            written_.at(clock + static_cast<uint32_t>(i)) = true;
         }
     }
 
     void setPin(int32_t pin, double value, uint32_t clock) {
+        now_ = clock;
         if (pin == NOTEMOD_LOW) {
             low_ = static_cast<float>(value);
         } else if (pin == NOTEMOD_HIGH) {
@@ -59,6 +88,7 @@ public:
     }
 
     void midi(uint32_t t, int32_t m) {
+        now_ = t;
         const int32_t s = m & 0xF0;
         if (s == 0xF0) {
             return;
@@ -93,8 +123,17 @@ public:
     }
 
     const std::vector<Sent>& sent() const { return sent_; }
-    float glide() const { return glide_; }
-    float modulation() const { return modulation_; }
+    // Samples without a process call (the host let the module sleep) hold the last ones.
+    void holdUnwritten() {
+        for (size_t t = 1; t < written_.size(); ++t) {
+            if (!written_[t]) {
+                glideOut_[t] = glideOut_[t - 1];
+                modulationOut_[t] = modulationOut_[t - 1];
+            }
+        }
+    }
+    const std::vector<float>& glideOut() const { return glideOut_; }
+    const std::vector<float>& modulationOut() const { return modulationOut_; }
 
 private:
     void noteOn(uint32_t t, int32_t m, int32_t n) {
@@ -111,13 +150,14 @@ private:
             }
             modulation_ = static_cast<float>(counter_) * scale_ + offset_;
             status(NEW_NOTE_MODFX, t);
+            countdown_ = reload_;
+            selectMain(true);
         }
         held_ += 1;
-        if (pins_[GLIDE_MODE] == 1 && held_ == 1) {
-            glide_ = pitch(n);
-            status(GLIDE_RESET, t);
-        } else if (pins_[GLIDE_MODE] == 3) {
-            glide_ = pitch(lastNote_);
+        if ((pins_[GLIDE_MODE] == 1 && held_ == 1) || pins_[GLIDE_MODE] == 3) {
+            glide_ = pitch(pins_[GLIDE_MODE] == 1 ? n : lastNote_);
+            countdown_ = reload_;
+            selectMain(true);
             status(GLIDE_RESET, t);
         }
         lastNote_ = n;
@@ -197,6 +237,7 @@ private:
     }
 
     void pinChanged(int32_t pin, uint32_t clock) {
+        countdown_ = reload_;
         switch (pin) {
         case TRANSPOSE:
             if (pins_[TRANSPOSE] != previousTranspose_) {
@@ -209,6 +250,7 @@ private:
         case GLIDE_MODE:
             if (pins_[GLIDE_MODE] == 0 || pins_[GLIDE_MODE] == 2) {
                 glide_ = 0.5f;
+                selectMain(true);
                 status(GLIDE_RESET, clock);
             }
             maxPolyphonyRule(clock);
@@ -232,6 +274,7 @@ private:
                 if (connected_) {
                     modulation_ = 0.0f;
                     status(NEW_NOTE_MODFX, clock);
+                    selectMain(true);
                 }
                 voice_ = 0;
                 status(VOICE_ID, clock);
@@ -278,6 +321,7 @@ private:
             if (connected_) {
                 modulation_ = 0.0f;
                 status(NEW_NOTE_MODFX, clock);
+                selectMain(true);
             }
         } else if (mode > 0 && mode <= 14) {
             stepCount_ = kModes[mode].count;
@@ -309,12 +353,28 @@ private:
     int32_t noteOffOf(int32_t n) const { return n * 256 + pins_[CHANNEL] + 0x400080; }
     static float pitch(int32_t n) { return static_cast<float>((n - 9) * (1.0 / 120.0)); }
 
-    void send(uint32_t clock, int32_t message) { sent_.push_back({MIDI_NOTES, clock, message}); }
+    void send(uint32_t clock, int32_t message) {
+        sent_.push_back({sdk2::HOST_SEND_MIDI, MIDI_NOTES, clock, message});
+    }
     void status(int32_t pin, uint32_t clock) {
-        sent_.push_back({pin, clock, pin == VOICE_ID ? voice_ : 0});
+        sent_.push_back({sdk2::HOST_SET_PIN_STATUS, pin, clock, pin == VOICE_ID ? voice_ : 0});
+    }
+    // Selecting the current function again never reaches the host.
+    void selectMain(bool main) {
+        if (main != main_) {
+            main_ = main;
+            sent_.push_back({sdk2::HOST_PROCESS_ENTRY_CHANGED, 0, now_, 0});
+        }
     }
 
     bool connected_;
+    int32_t reload_;
+    int32_t countdown_ = 0;
+    bool main_ = false; // the built-in function that does nothing runs until open
+    uint32_t now_ = 0;  // the clock of the call being handled
+    std::vector<float> glideOut_;
+    std::vector<float> modulationOut_;
+    std::vector<bool> written_;
     int16_t pins_[17] = {};
     float low_ = 0.0f;
     float high_ = 0.0f;
@@ -351,10 +411,12 @@ std::vector<Sent> sentBy(const OlderModuleHost& host) {
             continue;
         }
         if (c.opcode == sdk2::HOST_SEND_MIDI) {
-            out.push_back({c.index, c.pointerClock(), c.value});
+            out.push_back({c.opcode, c.index, c.pointerClock(), c.value});
         } else if (c.opcode == sdk2::HOST_SET_PIN_STATUS) {
             const int64_t value = c.index == VOICE_ID ? static_cast<int64_t>(*c.pinValue) : 0;
-            out.push_back({c.index, c.pointerClock(), value});
+            out.push_back({c.opcode, c.index, c.pointerClock(), value});
+        } else if (c.opcode == sdk2::HOST_SLEEP || c.opcode == sdk2::HOST_PROCESS_ENTRY_CHANGED) {
+            out.push_back({c.opcode, 0, c.clock, 0});
         }
     }
     return out;
@@ -383,22 +445,25 @@ TEST_F(PolyglideTest, RandomScriptsAgreeWithTheDescribedModel) {
         s.blockSize = pick(0, 1) == 0 ? 16 : 64;
         auto host = open(s);
         ASSERT_TRUE(host);
-        Model model(s, s.modFxConnected);
 
-        std::vector<float> glide;
-        std::vector<float> modulation;
+        // The values each input's reports bring, in order: the start values first.
+        std::deque<double> values[17];
+        values[MAX_POLYPHONY].push_back(s.maxPolyphony);
+        values[GLIDE_MODE].push_back(s.glideMode);
+        values[CHANNEL].push_back(s.channel);
+        values[NOTEMOD_MODE].push_back(s.noteModMode);
+        values[NOTEMOD_LOW].push_back(s.noteModLow);
+        values[NOTEMOD_HIGH].push_back(s.noteModHigh);
+        values[NOTEMOD_PLAY_RESET].push_back(0.0);
+        values[POLYPHONY_ACTIVE].push_back(s.polyphonyActive);
+        values[GATE_COMP].push_back(s.gateComp);
+        values[OFF_COMP].push_back(s.offComp);
+        values[MONO_MODE].push_back(s.monoMode);
+        values[TRANSPOSE].push_back(s.transpose);
         uint64_t at = 0;
         uint64_t lastPlayReset = 0;
-        const auto recordUntil = [&](uint64_t t) {
-            while (glide.size() < t) {
-                glide.push_back(model.glide());
-                modulation.push_back(model.modulation());
-            }
-        };
         for (int op = 0; op < 120; ++op) {
             at += pick(0, 3) == 0 ? 0 : static_cast<uint64_t>(pick(1, 40));
-            recordUntil(at);
-            const uint32_t clock = static_cast<uint32_t>(at);
             const int kind = pick(0, 99);
             if (kind < 70) {
                 const int channel = pick(0, 5) == 0 ? 1 - s.channel : s.channel;
@@ -417,9 +482,6 @@ TEST_F(PolyglideTest, RandomScriptsAgreeWithTheDescribedModel) {
                     status = 0xE0;
                 }
                 message(*host, at, status | channel, data1, data2);
-                model.midi(clock, sdk2::packMidi(static_cast<uint8_t>(status | channel),
-                                                 static_cast<uint8_t>(data1),
-                                                 static_cast<uint8_t>(data2)));
                 continue;
             }
             int32_t pin = 0;
@@ -467,20 +529,40 @@ TEST_F(PolyglideTest, RandomScriptsAgreeWithTheDescribedModel) {
                 break;
             }
             host->setInput(pin, value, at);
-            model.setPin(pin, value, clock);
+            values[pin].push_back(value);
         }
+        // Quiet stretches long enough for the module to sleep and be woken.
         const uint64_t end = at + 300;
         host->run(static_cast<int64_t>(end));
-        recordUntil(end);
 
+        Model model(s, s.modFxConnected, end);
+        for (const auto& c : host->calls()) {
+            if (c.kind == OlderCall::Kind::Dispatch && c.opcode == sdk2::DISPATCH_OPEN) {
+                model.open(c.clock);
+            } else if (c.kind == OlderCall::Kind::Event && c.opcode == sdk2::EVENT_MIDI) {
+                model.midi(c.clock, c.index);
+            } else if (c.kind == OlderCall::Kind::Event && c.opcode == sdk2::EVENT_PIN_STATUS) {
+                const auto pin = static_cast<int32_t>(c.pointer);
+                double value = 0.0;
+                if (!values[pin].empty()) {
+                    value = values[pin].front();
+                    values[pin].pop_front();
+                }
+                model.setPin(pin, value, c.clock);
+            } else if (c.kind == OlderCall::Kind::Process) {
+                model.process(c.clock, c.value);
+            }
+        }
+
+        model.holdUnwritten();
         EXPECT_EQ(sentBy(*host), model.sent());
         const auto& glideOut = host->outputHistory(GLIDE_RESET);
         const auto& modulationOut = host->outputHistory(NEW_NOTE_MODFX);
-        ASSERT_EQ(glideOut.size(), glide.size());
-        for (size_t t = 0; t < glide.size(); ++t) {
-            ASSERT_EQ(glideOut[t], glide[t]) << "glide at " << t;
+        ASSERT_EQ(glideOut.size(), model.glideOut().size());
+        for (size_t t = 0; t < glideOut.size(); ++t) {
+            ASSERT_EQ(glideOut[t], model.glideOut()[t]) << "glide at " << t;
             if (s.modFxConnected) {
-                ASSERT_EQ(modulationOut[t], modulation[t]) << "modulation at " << t;
+                ASSERT_EQ(modulationOut[t], model.modulationOut()[t]) << "modulation at " << t;
             }
         }
         if (HasFailure()) {
