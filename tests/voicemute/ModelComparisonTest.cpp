@@ -34,7 +34,7 @@ class Model {
 public:
     Model(bool timeScale, bool level, const std::vector<Step>& steps, size_t samples)
         : a_(timeScale), b_(level), steps_(steps), timeScaleOut_(samples, 0.0f),
-          levelOut_(samples, 0.0f) {}
+          levelOut_(samples, 0.0f), written_(samples, false) {}
 
     void open(uint32_t clock) { status(LEVEL_OUT, clock, sdk2::PIN_CHANGED_ONCE); }
 
@@ -131,6 +131,7 @@ public:
             if (a_) {
                 timeScaleOut_[t] = timeScale_;
             }
+            written_[t] = true;
         }
     }
 
@@ -143,6 +144,15 @@ public:
         }
     }
 
+    // Samples without a process call (the host let the module sleep) hold the last ones.
+    void holdUnwritten() {
+        for (size_t t = 1; t < written_.size(); ++t) {
+            if (!written_[t]) {
+                timeScaleOut_[t] = timeScaleOut_[t - 1];
+                levelOut_[t] = levelOut_[t - 1];
+            }
+        }
+    }
     const std::vector<HostCall>& calls() const { return calls_; }
     const std::vector<float>& timeScaleOut() const { return timeScaleOut_; }
     const std::vector<float>& levelOut() const { return levelOut_; }
@@ -166,6 +176,7 @@ private:
     const std::vector<Step>& steps_;
     std::vector<float> timeScaleOut_;
     std::vector<float> levelOut_;
+    std::vector<bool> written_;
     std::vector<HostCall> calls_;
     float previousGate_ = -1.0f;
     int16_t idIn_ = 0;
@@ -213,6 +224,7 @@ TEST_F(VoiceMute, RandomScriptsAgreeWithTheDescribedModel) {
         v.gate = pick(0, 1);
         v.fadeTime = pick(0, 60) / 100.0;
         v.ratio = pick(1, 9) / 100.0;
+        v.honourSleep = pick(0, 1) == 0;
         auto host = open(v);
         ASSERT_TRUE(host);
 
@@ -280,6 +292,7 @@ TEST_F(VoiceMute, RandomScriptsAgreeWithTheDescribedModel) {
                 model.afterProcess(c.clock, c.value);
             }
         }
+        model.holdUnwritten();
         EXPECT_EQ(callsOf(*host), model.calls());
         for (int32_t pin : {TIME_SCALE_OUT, LEVEL_OUT}) {
             const auto& actual = host->outputHistory(pin);
