@@ -35,13 +35,25 @@ struct Generator {
 
 TEST(PolyglideRandom, FractionsFollowTheGeneratorMixedWithTheTickCountAtTheFirstOpen) {
     // A private copy, so that no earlier instance in this process has mixed its generator yet.
+    // It goes into the test's working directory (a temporary folder may forbid loading code),
+    // else into the temporary folder.
     namespace fs = std::filesystem;
-    const fs::path copy = fs::temp_directory_path() /
-                          ("jqpolyglide_random_" + std::to_string(plugkit::tickCountMs()) +
-                           fs::path(pluginPath()).extension().string());
-    fs::copy_file(pluginPath(), copy, fs::copy_options::overwrite_existing);
+    const fs::path name = "jqpolyglide_random_" + std::to_string(plugkit::tickCountMs()) +
+                          fs::path(pluginPath()).extension().string();
+    fs::path copy;
+    std::unique_ptr<OlderPlugin> plugin;
     std::string error;
-    auto plugin = OlderPlugin::load(copy.string(), error);
+    for (const fs::path& folder : {fs::current_path(), fs::temp_directory_path()}) {
+        std::error_code failed;
+        copy = folder / name;
+        if (fs::copy_file(pluginPath(), copy, fs::copy_options::overwrite_existing, failed)) {
+            plugin = OlderPlugin::load(copy.string(), error);
+            if (plugin) {
+                break;
+            }
+            fs::remove(copy, failed);
+        }
+    }
     ASSERT_TRUE(plugin) << error;
 
     OlderHostOptions options;
