@@ -64,9 +64,11 @@ float SEPin::getValue() {
     if (buffer == nullptr) {
         return 0.0f; // the host has not given this pin a buffer
     }
+    // The host sees the sample clock asked first, then the buffer's clock.
+    const uint32_t now = m_module->SampleClock();
     const uint32_t bufferStart =
         static_cast<uint32_t>(m_module->callHost(HOST_GET_BUFFER_CLOCK, m_index));
-    return buffer[m_module->SampleClock() - bufferStart];
+    return buffer[now - bufferStart];
 }
 
 void SEPin::sendMidi(uint32_t sampleClock, int32_t message) {

@@ -169,6 +169,16 @@ TEST_F(ModuleBase, GetValueReadsTheInputAtTheCurrentClock) {
     EXPECT_EQ(values[0].extra, 0.25f) << "the default 2.5 shown is 0.25";
     EXPECT_EQ(values[1].extra, 0.5f);
     EXPECT_EQ(values[1].clock, static_cast<uint32_t>(change));
+
+    // Each read asks the host for the sample clock, then for the input buffer's clock.
+    std::vector<int32_t> clockQueries;
+    for (const OlderCall& c : host->calls())
+        if (c.kind == OlderCall::Kind::HostCall &&
+            (c.opcode == sdk2::HOST_GET_SAMPLE_CLOCK || c.opcode == sdk2::HOST_GET_BUFFER_CLOCK))
+            clockQueries.push_back(c.opcode);
+    const std::vector<int32_t> lastRead(clockQueries.end() - 2, clockQueries.end());
+    EXPECT_EQ(lastRead,
+              (std::vector<int32_t>{sdk2::HOST_GET_SAMPLE_CLOCK, sdk2::HOST_GET_BUFFER_CLOCK}));
 }
 
 TEST_F(ModuleBase, GetValueOfANonSamplePinIsAFailedCheck) {
