@@ -30,6 +30,20 @@ inline const OlderPlugin& olderPlugin(const char* name) {
     return *plugin;
 }
 
+// An instance in our older host, its block size from the input (mostly 64, sometimes 1..128),
+// without the call history a long script would pile up. options receives what it was made with.
+inline std::unique_ptr<OlderModuleHost> olderHostFromInput(const OlderPlugin& plugin, FuzzBytes& in,
+                                                           OlderHostOptions& options) {
+    options = OlderHostOptions{};
+    const uint8_t block = in.u8();
+    options.blockSize = block < 0x80 ? 64 : 1 + block % 128;
+    options.keepHistory = false;
+    std::string error;
+    auto host = OlderModuleHost::create(plugin, options, error);
+    FUZZ_CHECK(host != nullptr);
+    return host;
+}
+
 // A value for a pin: list pins mostly a small value around their lists' ranges, sometimes any
 // 16-bit value; sample pins any float a patch can hold (finite, within a range no control
 // reaches in practice).

@@ -103,12 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     FuzzBytes in(bytes, size);
 
     OlderHostOptions options;
-    const uint8_t block = in.u8();
-    options.blockSize = block < 0x80 ? 64 : 1 + block % 128;
-    options.keepHistory = false;
-    std::string error;
-    auto host = OlderModuleHost::create(plugin, options, error);
-    FUZZ_CHECK(host != nullptr);
+    auto host = olderHostFromInput(plugin, in, options);
     const uint8_t connected = in.u8();
     host->setConnected(GLIDE_RESET, connected & 1);
     host->setConnected(NEW_NOTE_MODFX, connected & 2);

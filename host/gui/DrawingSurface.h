@@ -2,6 +2,7 @@
 // area. Its device context, handed to the module's Paint, is a cairo_t* on this image.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,20 @@ struct Argb {
     uint8_t g;
     uint8_t b;
 };
+
+// A premultiplied 0xAARRGGBB word (both platforms' image layout) with its colour components
+// un-premultiplied, rounded to nearest; all zero where alpha is 0.
+inline Argb unpremultiplied(uint32_t word) {
+    const uint32_t a = word >> 24;
+    if (a == 0) {
+        return {0, 0, 0, 0};
+    }
+    const auto component = [a](uint32_t c) {
+        return static_cast<uint8_t>(std::min<uint32_t>((c * 255 + a / 2) / a, 255));
+    };
+    return {static_cast<uint8_t>(a), component((word >> 16) & 0xFF), component((word >> 8) & 0xFF),
+            component(word & 0xFF)};
+}
 
 class DrawingSurface {
 public:

@@ -86,15 +86,7 @@ Argb DrawingSurface::pixel(int32_t x, int32_t y) const {
     GdiFlush(); // GDI may batch drawing calls; the memory is read directly
     const uint32_t word =
         bits_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
-    const uint32_t a = word >> 24;
-    if (a == 0) {
-        return {0, 0, 0, 0};
-    }
-    const auto unpremultiply = [a](uint32_t c) {
-        return static_cast<uint8_t>(std::min<uint32_t>((c * 255 + a / 2) / a, 255));
-    };
-    return {static_cast<uint8_t>(a), unpremultiply((word >> 16) & 0xFF),
-            unpremultiply((word >> 8) & 0xFF), unpremultiply(word & 0xFF)};
+    return unpremultiplied(word);
 }
 
 bool DrawingSurface::writePng(const std::string& path, std::string& error) const {
