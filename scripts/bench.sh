@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what the benchmarks need (Google Benchmark, libfluidsynth as the peer, the FluidR3 GM
-# SoundFont), builds them in build-bench (Release) and runs every one. Each prints its figures.
+# Installs what the benchmarks need (Google Benchmark, libfluidsynth and the fluidsynth command as
+# the peers, the FluidR3 GM SoundFont, GNU time), builds them in build-bench (Release) and runs
+# every one. Each prints its figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/deps.sh libbenchmark-dev libfluidsynth-dev fluid-soundfont-gm
+scripts/deps.sh libbenchmark-dev libfluidsynth-dev fluid-soundfont-gm fluidsynth time
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DPLUGKIT_BUILD_BENCH=ON -DPLUGKIT_BUILD_TESTS=OFF >/dev/null
@@ -23,4 +24,7 @@ done
 # plughost render against the fluidsynth command, each as a whole process.
 echo "== render_file" >&2
 scripts/bench-render.sh || status=1
+# Loading FluidR3_GM to play one note, plughost against fluidsynth: CPU time and peak memory.
+echo "== load_render" >&2
+scripts/bench-load.sh || status=1
 exit $status
