@@ -25,6 +25,11 @@ struct ChunkRequest {
         nullptr;             // receives body size / recordSize, remainder ignored (may be null)
     uint32_t recordSize = 1; // size of one record for countOut
     int32_t* offsetOut = nullptr; // receives the body's byte offset in the file image (may be null)
+    // The chunk may take over the file image's storage instead of a copy: after the walk its body
+    // is moved to the front of the image and dataOut receives the image. Meant for the one chunk
+    // that makes up most of the file (a SoundFont's sample data), so the image and a copy of it
+    // never exist at once. Only the first such request in the list is served that way.
+    bool mayTakeImage = false;
 };
 
 } // namespace sampler

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace sampler {
 
@@ -40,6 +41,7 @@ int RiffChunkReader::openImage(const std::vector<uint8_t>& image, uint32_t* form
 
 void RiffChunkReader::dropImage() {
     image_.reset();
+    taken_ = false;
     imageSize_ = 0;
     open_ = false;
 }
@@ -87,6 +89,31 @@ bool RiffChunkReader::descend(const ChunkDescriptor& parent, ChunkDescriptor& ch
     return true;
 }
 
+bool RiffChunkReader::startsChunk(uint64_t offset, const ChunkDescriptor& parent) const {
+    const uint64_t parentEnd = std::min<uint64_t>(endOf(parent), imageSize_);
+    if (offset + kHeaderSize > parentEnd) {
+        return false;
+    }
+    for (uint64_t i = 0; i < 4; ++i) {
+        const uint8_t c = image_[offset + i];
+        if (c < 0x20 || c > 0x7E) {
+            return false;
+        }
+    }
+    return readU32(offset + 4) <= parentEnd - offset - kHeaderSize;
+}
+
+void RiffChunkReader::ascendList(const ChunkDescriptor& list, const ChunkDescriptor& parent) {
+    ascend(list);
+    // Some writers leave out the pad byte after an odd-sized LIST (compressed SoundFonts do so
+    // after their sample list). The unpadded end is taken only when a chunk starts there and none
+    // starts after the pad byte, so a well-formed file walks exactly as it always did.
+    const uint64_t unpadded = endOf(list);
+    if ((list.size & 1u) && !startsChunk(position_, parent) && startsChunk(unpadded, parent)) {
+        position_ = unpadded;
+    }
+}
+
 bool RiffChunkReader::ascend(const ChunkDescriptor& chunk) {
     // Odd-sized chunks are followed by a pad byte; a file that ends right after such a chunk
     // simply has no further chunks.
@@ -96,6 +123,9 @@ bool RiffChunkReader::ascend(const ChunkDescriptor& chunk) {
 }
 
 void RiffChunkReader::addRequest(ChunkRequest request) {
+    if (request.mayTakeImage && imageTaker_ < 0) {
+        imageTaker_ = int(requests_.size());
+    }
     requests_.push_back(std::move(request));
 }
 
@@ -110,7 +140,13 @@ void RiffChunkReader::copyMatchingChunk(const ChunkDescriptor& chunk, uint32_t p
         if (it->offsetOut) {
             *it->offsetOut = int32_t(chunk.dataOffset);
         }
-        if (it->dataOut) {
+        const bool takesImage = std::distance(it, requests_.rend()) - 1 == imageTaker_;
+        if (it->dataOut && takesImage) {
+            // Moved into place after the walk; a later chunk of the same id replaces this one.
+            takenOffset_ = chunk.dataOffset;
+            takenSize_ = chunk.size;
+            taken_ = true;
+        } else if (it->dataOut) {
             auto copy = allocateBuffer(chunk.size);
             if (chunk.size) {
                 std::memcpy(copy.get(), image_.get() + chunk.dataOffset, chunk.size);
@@ -119,6 +155,19 @@ void RiffChunkReader::copyMatchingChunk(const ChunkDescriptor& chunk, uint32_t p
         }
         return;
     }
+}
+
+void RiffChunkReader::handOverImage() {
+    if (!taken_) {
+        return;
+    }
+    // The walk has read everything it needs, so the front of the image is free to take the body.
+    uint8_t* image = image_.get();
+    if (takenSize_ && takenOffset_) {
+        std::memmove(image, image + takenOffset_, takenSize_);
+    }
+    *requests_[size_t(imageTaker_)].dataOut = std::move(image_);
+    taken_ = false;
 }
 
 int RiffChunkReader::walk() {
@@ -131,7 +180,7 @@ int RiffChunkReader::walk() {
             if (depth_ == 0) {
                 break;
             }
-            ascend(stack_[depth_]);
+            ascendList(stack_[depth_], stack_[depth_ - 1]);
             --depth_;
             continue;
         }
@@ -141,12 +190,13 @@ int RiffChunkReader::walk() {
                 continue;
             }
             // Nested deeper than the descriptor stack: stepped over with everything inside.
-            ascend(chunk);
+            ascendList(chunk, stack_[depth_]);
             continue;
         }
         copyMatchingChunk(chunk, stack_[depth_].type);
         ascend(chunk);
     }
+    handOverImage();
     dropImage();
     return 0;
 }
@@ -154,6 +204,7 @@ int RiffChunkReader::walk() {
 void RiffChunkReader::clear() {
     dropImage();
     requests_.clear();
+    imageTaker_ = -1;
 }
 
 } // namespace sampler

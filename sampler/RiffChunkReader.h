@@ -5,6 +5,10 @@
 // A chunk is matched against the request list from the last request to the first; only the first
 // match counts. Odd-sized chunks are followed by a pad byte, which is stepped over.
 //
+// One chunk may keep the image's storage instead of a copy (ChunkRequest::mayTakeImage), so a
+// large file is held once, not twice. Writers that leave out the pad byte after an odd-sized LIST
+// are understood where the next chunk shows it.
+//
 // Damaged files never make the walk read outside the image: a chunk whose declared size runs past
 // the image is cut to the image, and LIST chunks nested deeper than the descriptor stack holds are
 // stepped over like unrequested chunks. Every step moves forward by at least a chunk header, so the
@@ -56,9 +60,16 @@ private:
     bool descend(const ChunkDescriptor& parent, ChunkDescriptor& chunk);
     // Moves the read position past the chunk and its pad byte. False when that is past the image.
     bool ascend(const ChunkDescriptor& chunk);
+    // Same for a LIST inside parent, which may lack the pad byte after an odd size.
+    void ascendList(const ChunkDescriptor& list, const ChunkDescriptor& parent);
+    // True when a chunk header that fits inside parent starts at offset: an id of four printable
+    // characters and a size that does not run past the parent.
+    bool startsChunk(uint64_t offset, const ChunkDescriptor& parent) const;
     uint64_t endOf(const ChunkDescriptor& chunk) const { return chunk.dataOffset + chunk.size; }
     uint32_t readU32(uint64_t offset) const;
     void copyMatchingChunk(const ChunkDescriptor& chunk, uint32_t parentType);
+    // Gives the image, with the taken chunk's body moved to its front, to that chunk's request.
+    void handOverImage();
 
     void dropImage();
 
@@ -68,6 +79,11 @@ private:
     uint64_t position_ = 0;
     bool open_ = false;
     std::vector<ChunkRequest> requests_;
+    // The request whose chunk takes over the image (-1: none), and where its body lies.
+    int imageTaker_ = -1;
+    bool taken_ = false;
+    uint64_t takenOffset_ = 0;
+    uint64_t takenSize_ = 0;
     int depth_ = 0;
     ChunkDescriptor stack_[stackSize];
 };

@@ -1,5 +1,6 @@
 #include "sampler/SoundfontData.h"
 
+#include "sampler/CompressedSamples.h"
 #include "sampler/RiffChunkReader.h"
 
 namespace sampler {
@@ -111,10 +112,16 @@ uint8_t loadSoundfont(SoundfontData& data, mp::HostFile& file) {
     const uint32_t sdta = fourcc("sdta");
     const uint32_t pdta = fourcc("pdta");
     auto request = [&](const char* label, uint32_t parent, uint32_t id, uint32_t recordSize,
-                       uint32_t& count, std::unique_ptr<uint8_t[]>& chunk) {
-        reader.addRequest({label, parent, id, &chunk, &count, recordSize, nullptr});
+                       uint32_t& count, std::unique_ptr<uint8_t[]>& chunk,
+                       bool mayTakeImage = false) {
+        reader.addRequest({label, parent, id, &chunk, &count, recordSize, nullptr, mayTakeImage});
     };
-    request("Sample Data", sdta, fourcc("smpl"), 2, data.smplCount, data.smpl);
+    // The sample data is nearly the whole file: it keeps the image's storage, the small record
+    // chunks are copied out of it.
+    // Counted in bytes: a compressed file's chunk may have an odd size, and its last stream needs
+    // every byte.
+    uint32_t smplBytes = 0;
+    request("Sample Data", sdta, fourcc("smpl"), 1, smplBytes, data.smpl, true);
     request("Preset Headers", pdta, fourcc("phdr"), kPhdrSize, data.phdrCount, data.phdr);
     request("Preset Bag Headers", pdta, fourcc("pbag"), kPbagSize, data.pbagCount, data.pbag);
     request("Preset Layer Modulators", pdta, fourcc("pmod"), kPmodSize, data.pmodCount, data.pmod);
@@ -126,6 +133,10 @@ uint8_t loadSoundfont(SoundfontData& data, mp::HostFile& file) {
     request("Sample Headers", pdta, fourcc("shdr"), kShdrSize, data.shdrCount, data.shdr);
     const int result = reader.walk();
     reader.clear();
+    data.smplCount = smplBytes / 2;
+    if (hasCompressedSamples(data)) {
+        decodeCompressedSamples(data, smplBytes);
+    }
     return uint8_t(result);
 }
 

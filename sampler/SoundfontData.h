@@ -66,7 +66,8 @@ struct SoundfontData {
     std::unique_ptr<uint8_t[]> pmod, ibag, inst, pgen, imod, pbag, smpl, shdr, phdr, igen;
 
     // The file's signed 16-bit little-endian samples, smplCount of them (null without sdta/smpl).
-    // The copy comes from operator new[], so it is suitably aligned for int16_t.
+    // The bytes start a buffer from operator new[] (the file image, the samples moved to its
+    // front, or the decoded samples), so they are suitably aligned for int16_t.
     const int16_t* sampleData() const { return reinterpret_cast<const int16_t*>(smpl.get()); }
 
     // Record readers. Each returns false (and leaves out untouched) when index is not below the
@@ -80,10 +81,11 @@ struct SoundfontData {
     bool sampleHeader(uint32_t index, SampleHeader& out) const;
 };
 
-// Reads the whole file through the host and copies the sample data and the nine pdta chunks into
-// data. Returns 0 when the file is a RIFF form of type "sfbk", 1 otherwise. Missing chunks are not
-// an error (their pointer stays null and their count 0). Neither closes the file nor touches
-// data.refCount.
+// Reads the whole file through the host; the sample data keeps the file image's storage and the
+// nine pdta chunks are copied into data. Compressed samples (SF3) are decoded into ordinary 16-bit
+// sample data (see CompressedSamples.h). Returns 0 when the file is a RIFF form of type "sfbk", 1
+// otherwise. Missing chunks are not an error (their pointer stays null and their count 0). Neither
+// closes the file nor touches data.refCount.
 uint8_t loadSoundfont(SoundfontData& data, mp::HostFile& file);
 
 } // namespace sampler

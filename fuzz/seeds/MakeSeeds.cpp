@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ void write(const std::string& target, const std::string& name, const std::vector
     fs::create_directories(dir);
     std::ofstream(dir / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+}
+
+Bytes readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 SampleDefinition sample(size_t length, int16_t step, uint32_t loopStart = 0, uint32_t loopEnd = 0) {
@@ -88,6 +94,42 @@ std::vector<std::pair<std::string, Bytes>> soundfonts() {
         w.addPresetZone({genInstrument(0)});
         w.addPresetZone({genKeyRange(40, 80), genInstrument(1)});
         fonts.push_back({"stereo", w.build()});
+    }
+    {
+        // A compressed (SF3) file as its writers lay it out: each sample an Ogg Vorbis stream, a
+        // stereo pair among them, and an odd-sized sample list without its pad byte.
+        const Bytes stream =
+            readFile(fs::path(PLUGKIT_SOURCE_DIR) / "tests/support/fixtures" / "tone441.ogg");
+        SoundfontWriter w;
+        SampleDefinition mono;
+        mono.stream = stream;
+        mono.sampleType = 0x11;
+        mono.sampleRate = 22050;
+        mono.loopStart = 1000;
+        mono.loopEnd = 1050;
+        SampleDefinition right = mono;
+        right.sampleType = 0x12;
+        right.sampleLink = 2;
+        SampleDefinition left = mono;
+        left.stream.pop_back(); // odd: the sample chunk and its list lose their pad bytes
+        left.sampleType = 0x14;
+        left.sampleLink = 1;
+        w.addSample(mono);
+        w.addSample(right);
+        w.addSample(left);
+        w.addInstrument("sf3");
+        w.addInstrumentZone({genKeyRange(0, 63), genValue(54, 1), genSampleId(0)});
+        w.addInstrumentZone({genKeyRange(64, 127), genSampleId(2)});
+        w.addPreset("sf3", 0, 0);
+        w.addPresetZone({genInstrument(0)});
+        // The chunk's pad byte goes, and the list's odd size gets none either.
+        Bytes sdta = w.sdtaList();
+        sdta.pop_back();
+        const uint32_t size = uint32_t(sdta.size() - 8);
+        for (int i = 0; i < 4; ++i) {
+            sdta[size_t(4 + i)] = uint8_t(size >> (8 * i));
+        }
+        fonts.push_back({"compressed", riffForm("sfbk", {w.infoList(), sdta, w.pdtaList()})});
     }
     {
         // Odd-sized INFO chunk before the data, as some editors write.

@@ -11,31 +11,39 @@ namespace plughost {
 
 namespace fs = std::filesystem;
 
+// Serves reads from the open file: the host keeps no copy of its own, so a SoundFont of hundreds
+// of megabytes is in memory once, in the plug-in that reads it.
 class FileServices::File final : public mp::HostFile {
 public:
-    File(FileServices& owner, std::vector<char> bytes) : owner(owner), bytes(std::move(bytes)) {}
+    File(FileServices& owner, std::ifstream stream, int32_t size)
+        : owner(owner), stream(std::move(stream)), size(size) {}
     ~File() = default;
 
-    // The object stays (the tally of open files reads it) but its bytes go: a long render opens
-    // large SoundFonts again and again.
+    // The object stays (the tally of open files reads it) but the file is closed: a long render
+    // opens large SoundFonts again and again.
     int32_t MP_STDCALL close() override {
         ++owner.tally.closes;
         closed = true;
-        std::vector<char>().swap(bytes);
+        stream.close();
         return 0;
     }
-    int32_t MP_STDCALL getSize(int32_t* size) override {
-        *size = static_cast<int32_t>(bytes.size());
+    int32_t MP_STDCALL getSize(int32_t* out) override {
+        *out = size;
         return 0;
     }
-    // Copies the file's first byteCount bytes (no more than the file holds).
+    // Copies the file's first byteCount bytes (no more than the file holds); every call reads
+    // from the start, as a plug-in reads the file whole.
     int32_t MP_STDCALL read(void* buffer, int32_t byteCount) override {
         ++owner.tally.reads;
-        if (buffer == nullptr || byteCount < 0) {
+        if (buffer == nullptr || byteCount < 0 || closed) {
             return -1;
         }
-        const size_t n = std::min(bytes.size(), static_cast<size_t>(byteCount));
-        std::memcpy(buffer, bytes.data(), n);
+        const std::streamsize n = std::min(size, byteCount);
+        stream.clear();
+        stream.seekg(0, std::ios::beg);
+        if (n > 0 && !stream.read(static_cast<char*>(buffer), n)) {
+            return -1;
+        }
         return 0;
     }
 
@@ -43,7 +51,8 @@ public:
 
 private:
     FileServices& owner;
-    std::vector<char> bytes;
+    std::ifstream stream;
+    int32_t size;
     bool closed = false;
 };
 
@@ -98,20 +107,13 @@ int32_t FileServices::openHostFile(const char16_t* name, mp::HostFile** file) {
         ++tally.failedOpens;
         return -1;
     }
-    // One read of the whole file: SoundFonts run to hundreds of megabytes.
     in.seekg(0, std::ios::end);
     const std::streamoff length = in.tellg();
-    in.seekg(0, std::ios::beg);
     if (length < 0 || length > static_cast<std::streamoff>(INT32_MAX)) {
         ++tally.failedOpens; // getSize reports 32 bits
         return -1;
     }
-    std::vector<char> bytes(static_cast<size_t>(length));
-    if (length > 0 && !in.read(bytes.data(), length)) {
-        ++tally.failedOpens;
-        return -1;
-    }
-    files.push_back(std::make_unique<File>(*this, std::move(bytes)));
+    files.push_back(std::make_unique<File>(*this, std::move(in), static_cast<int32_t>(length)));
     opened.push_back(full);
     ++tally.opens;
     *file = files.back().get();

@@ -32,8 +32,9 @@ public:
     // zero-terminated into out, cut to capacity characters including the zero. Returns 0 when
     // the file was found, -1 otherwise.
     int32_t findFullPath(const char16_t* name, int32_t capacity, char16_t* out) const;
-    // openHostFile slot: reads the resolved file whole and hands out a HostFile; 0 on success,
-    // -1 (and null) when the name does not resolve or cannot be read.
+    // openHostFile slot: opens the resolved file and hands out a HostFile that reads from it (no
+    // copy is kept); 0 on success, -1 (and null) when the name does not resolve, cannot be opened
+    // or is larger than a 32-bit size can say.
     int32_t openHostFile(const char16_t* name, mp::HostFile** file);
 
     // What the plug-ins did, for tests.

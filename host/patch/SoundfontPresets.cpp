@@ -10,65 +10,146 @@ namespace {
 constexpr size_t kPresetHeaderSize = 38;
 constexpr int kMaxListDepth = 29;
 
-uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
+uint32_t u32(const uint8_t* b) {
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
-uint16_t u16(const std::vector<uint8_t>& b, size_t at) {
-    return uint16_t(b[at] | b[at + 1] << 8);
+uint16_t u16(const uint8_t* b) {
+    return uint16_t(b[0] | b[1] << 8);
 }
-bool isId(const std::vector<uint8_t>& b, size_t at, const char* id) {
-    return std::equal(id, id + 4, b.begin() + std::ptrdiff_t(at));
+bool isId(const uint8_t* b, const char* id) {
+    return std::equal(id, id + 4, b);
 }
 
-// Walks the chunks in [begin, end); keeps the body range of the last "phdr" under a "pdta" list.
-void findPresetHeaders(const std::vector<uint8_t>& file, size_t begin, size_t end, bool inPdta,
-                       int depth, size_t& phdrAt, size_t& phdrSize) {
-    size_t at = begin;
-    while (at + 8 <= end) {
-        const size_t body = at + 8;
-        const size_t size = std::min<size_t>(u32(file, at + 4), file.size() - body);
-        if (isId(file, at, "LIST")) {
-            if (size >= 4 && depth < kMaxListDepth) {
-                findPresetHeaders(file, body + 4, body + size, isId(file, body, "pdta"), depth + 1,
-                                  phdrAt, phdrSize);
-            }
-        } else if (inPdta && isId(file, at, "phdr")) {
-            phdrAt = body;
-            phdrSize = size;
+// Random-access reads from a file image or an open file: the walk reads chunk headers and the
+// preset headers only, so a large SoundFont is never read whole.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual uint64_t size() const = 0;
+    // Reads n bytes at offset; false when they are not all there.
+    virtual bool read(uint64_t offset, size_t n, uint8_t* out) = 0;
+};
+
+class ImageSource final : public ByteSource {
+public:
+    explicit ImageSource(const std::vector<uint8_t>& image) : image(image) {}
+    uint64_t size() const override { return image.size(); }
+    bool read(uint64_t offset, size_t n, uint8_t* out) override {
+        if (offset > image.size() || n > image.size() - offset) {
+            return false;
         }
-        at = body + size + (size & 1);
+        std::copy_n(image.begin() + std::ptrdiff_t(offset), n, out);
+        return true;
     }
-}
 
-} // namespace
+private:
+    const std::vector<uint8_t>& image;
+};
 
-bool parseSoundfontPresets(const std::vector<uint8_t>& file,
-                           std::vector<SoundfontPreset>& presets) {
+class FileSource final : public ByteSource {
+public:
+    FileSource(std::ifstream& in, uint64_t length) : in(in), length(length) {}
+    uint64_t size() const override { return length; }
+    bool read(uint64_t offset, size_t n, uint8_t* out) override {
+        if (offset > length || n > length - offset) {
+            return false;
+        }
+        in.clear();
+        in.seekg(std::streamoff(offset), std::ios::beg);
+        return bool(in.read(reinterpret_cast<char*>(out), std::streamsize(n)));
+    }
+
+private:
+    std::ifstream& in;
+    uint64_t length;
+};
+
+// Walks chunks the way the plug-in's reader does and keeps the body range of the last "phdr"
+// under a "pdta" list.
+class PresetHeaderFinder {
+public:
+    explicit PresetHeaderFinder(ByteSource& source) : source(source) {}
+
+    void walk(uint64_t begin, uint64_t end, bool inPdta, int depth) {
+        uint64_t at = begin;
+        uint8_t header[8];
+        while (at + 8 <= end && source.read(at, 8, header)) {
+            const uint64_t body = at + 8;
+            const uint64_t size = std::min<uint64_t>(u32(header + 4), source.size() - body);
+            at = body + size + (size & 1);
+            if (!isId(header, "LIST")) {
+                if (inPdta && isId(header, "phdr")) {
+                    phdrAt = body;
+                    phdrSize = size;
+                }
+                continue;
+            }
+            uint8_t type[4];
+            if (size >= 4 && depth < kMaxListDepth && source.read(body, 4, type)) {
+                walk(body + 4, body + size, isId(type, "pdta"), depth + 1);
+            }
+            // Some writers leave out the pad byte after an odd-sized list (compressed SoundFonts
+            // after their sample list): the unpadded end counts where only it starts a chunk.
+            if ((size & 1) && !startsChunk(at, end) && startsChunk(body + size, end)) {
+                at = body + size;
+            }
+        }
+    }
+
+    uint64_t phdrAt = 0;
+    uint64_t phdrSize = 0;
+
+private:
+    // A header of four printable characters whose size stays inside [.., end).
+    bool startsChunk(uint64_t at, uint64_t end) {
+        uint8_t header[8];
+        if (at + 8 > end || !source.read(at, 8, header)) {
+            return false;
+        }
+        const bool printable =
+            std::all_of(header, header + 4, [](uint8_t c) { return c >= 0x20 && c <= 0x7E; });
+        return printable && u32(header + 4) <= end - at - 8;
+    }
+
+    ByteSource& source;
+};
+
+bool readPresets(ByteSource& source, std::vector<SoundfontPreset>& presets) {
     presets.clear();
-    if (file.size() < 12 || !isId(file, 0, "RIFF") || !isId(file, 8, "sfbk")) {
+    uint8_t head[12];
+    if (!source.read(0, 12, head) || !isId(head, "RIFF") || !isId(head + 8, "sfbk")) {
         return false;
     }
-    const size_t formEnd = 8 + std::min<size_t>(u32(file, 4), file.size() - 8);
-    size_t phdrAt = 0;
-    size_t phdrSize = 0;
-    findPresetHeaders(file, 12, formEnd, false, 0, phdrAt, phdrSize);
+    const uint64_t formEnd = 8 + std::min<uint64_t>(u32(head + 4), source.size() - 8);
+    PresetHeaderFinder finder(source);
+    finder.walk(12, formEnd, false, 0);
 
-    const size_t count = phdrSize / kPresetHeaderSize;
+    const uint64_t count = finder.phdrSize / kPresetHeaderSize;
+    std::vector<uint8_t> records(size_t(count * kPresetHeaderSize));
+    if (count == 0 || !source.read(finder.phdrAt, records.size(), records.data())) {
+        return true;
+    }
     for (size_t i = 0; i + 1 < count; ++i) {
-        const size_t r = phdrAt + i * kPresetHeaderSize;
+        const uint8_t* r = records.data() + i * kPresetHeaderSize;
         std::string name;
-        for (size_t k = 0; k < 20 && file[r + k] != 0; ++k) {
-            const char c = char(file[r + k]);
-            name.push_back(file[r + k] < 0x20 || file[r + k] == 0x7F ? '?' : c);
+        for (size_t k = 0; k < 20 && r[k] != 0; ++k) {
+            name.push_back(r[k] < 0x20 || r[k] == 0x7F ? '?' : char(r[k]));
         }
-        presets.push_back({u16(file, r + 22), u16(file, r + 20), i, name});
+        presets.push_back({u16(r + 22), u16(r + 20), i, name});
     }
     std::stable_sort(presets.begin(), presets.end(),
                      [](const SoundfontPreset& a, const SoundfontPreset& b) {
                          return a.bank != b.bank ? a.bank < b.bank : a.preset < b.preset;
                      });
     return true;
+}
+
+} // namespace
+
+bool parseSoundfontPresets(const std::vector<uint8_t>& file,
+                           std::vector<SoundfontPreset>& presets) {
+    ImageSource source(file);
+    return readPresets(source, presets);
 }
 
 PresetReadStatus readSoundfontPresets(const std::string& path,
@@ -80,13 +161,11 @@ PresetReadStatus readSoundfontPresets(const std::string& path,
     }
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    std::vector<uint8_t> file(size > 0 ? static_cast<size_t>(size) : 0);
-    if (!in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(file.size()))) {
+    if (size < 0) {
         return PresetReadStatus::CannotOpen;
     }
-    return parseSoundfontPresets(file, presets) ? PresetReadStatus::Ok
-                                                : PresetReadStatus::NotSoundfont;
+    FileSource source(in, uint64_t(size));
+    return readPresets(source, presets) ? PresetReadStatus::Ok : PresetReadStatus::NotSoundfont;
 }
 
 } // namespace plughost::patch

@@ -1,8 +1,9 @@
 // The preset headers of a SoundFont 2 file, read by the host itself (for the preset lists it
 // shows and the defaults it picks), walking the chunks the way the plug-in's reader does: chunks
 // are found by the type of their enclosing LIST, odd-sized chunks carry a pad byte, a later
-// "phdr" replaces an earlier one, sizes are cut to the file and lists nested deeper than 29 are
-// stepped over.
+// "phdr" replaces an earlier one, sizes are cut to the file, lists nested deeper than 29 are
+// stepped over, and an odd-sized list without its pad byte is understood where the next chunk
+// shows it. Only the chunk headers and the preset headers are read, never the whole file.
 #pragma once
 
 #include <cstdint>

@@ -223,3 +223,70 @@ TEST(RiffChunkReader, ReportsTheFormTypeOfAnyRiffFile) {
     EXPECT_EQ(reader.openImage(riffChunk("LIST", Bytes{'I', 'N', 'F', 'O'}), &form), 1);
     EXPECT_EQ(form, 0u);
 }
+
+TEST(LoadSoundfont, TheSampleDataKeepsTheFileImagesStorage) {
+    // The image is the only large buffer: the samples are moved to its front, not copied out.
+    SoundfontWriter w = minimalSoundfont();
+    MemoryHostFile file(w.build());
+    SoundfontData data;
+    ASSERT_EQ(loadSoundfont(data, file), 0);
+    ASSERT_NE(file.lastReadBuffer, nullptr);
+    EXPECT_EQ(static_cast<const void*>(data.smpl.get()), file.lastReadBuffer);
+    EXPECT_EQ(bytesOf(data.smpl, w.smplBody().size()), w.smplBody());
+    EXPECT_EQ(bytesOf(data.phdr, 76), w.phdrBody());
+    EXPECT_EQ(bytesOf(data.shdr, 92), w.shdrBody());
+}
+
+TEST(LoadSoundfont, ALaterSampleChunkStillReplacesTheEarlierOne) {
+    const Bytes first = pattern(10, 1);
+    const Bytes second = pattern(6, 9);
+    SoundfontWriter w = minimalSoundfont();
+    const Bytes image =
+        riffForm("sfbk", {riffList("sdta", {riffChunk("smpl", first)}), w.pdtaList(),
+                          riffList("sdta", {riffChunk("smpl", second)})});
+    SoundfontData data;
+    ASSERT_EQ(load(data, image), 0);
+    EXPECT_EQ(data.smplCount, 3u);
+    EXPECT_EQ(bytesOf(data.smpl, second.size()), second);
+    EXPECT_EQ(bytesOf(data.phdr, 76), w.phdrBody());
+}
+
+// Writers of compressed SoundFonts leave out the pad byte after their odd-sized sample list. The
+// walk takes the unpadded end only where a chunk starts there and none after the pad byte.
+TEST(LoadSoundfont, AnOddListWithoutItsPadByteIsLeftWhereTheNextChunkStarts) {
+    SoundfontWriter w = minimalSoundfont();
+    // "LIST" 18 "sdta" "smpl" 5 [1 2 3 4 5] [pad]: declared 17, the last byte becomes the list's
+    // own pad byte; without it, nothing follows the odd list's body.
+    Bytes oddPadded = riffList("sdta", {riffChunk("smpl", Bytes{1, 2, 3, 4, 5})});
+    oddPadded[4] -= 1;
+    Bytes oddUnpadded = oddPadded;
+    oddUnpadded.pop_back();
+    Bytes oddPrintablePad = oddPadded;
+    oddPrintablePad.back() = 'x';
+    // A padded list followed by an empty "abcd": one byte earlier "xabc" with size 'd' (100)
+    // would seem to start a chunk too, and taking it would step into pdta.
+    const Bytes empty = riffChunk("abcd", {});
+    const Bytes junk = riffChunk("junk", Bytes{9, 9, 9});
+    const struct {
+        const char* name;
+        Bytes image;
+    } cases[] = {
+        {"no pad byte, pdta follows", riffForm("sfbk", {oddUnpadded, w.pdtaList()})},
+        {"no pad byte, an odd chunk then pdta",
+         riffForm("sfbk", {oddUnpadded, junk, w.pdtaList()})},
+        {"no pad byte, list last in the form", riffForm("sfbk", {w.pdtaList(), oddUnpadded})},
+        {"pad byte, pdta follows", riffForm("sfbk", {oddPadded, w.pdtaList()})},
+        {"pad byte, list last in the form", riffForm("sfbk", {w.pdtaList(), oddPadded})},
+        {"printable pad byte, both ends seem to start a chunk",
+         riffForm("sfbk", {oddPrintablePad, empty, w.pdtaList()})},
+    };
+    for (const auto& c : cases) {
+        SoundfontData data;
+        ASSERT_EQ(load(data, c.image), 0) << c.name;
+        EXPECT_EQ(data.phdrCount, 2u) << c.name;
+        EXPECT_EQ(bytesOf(data.phdr, 76), w.phdrBody()) << c.name;
+        EXPECT_EQ(bytesOf(data.shdr, 92), w.shdrBody()) << c.name;
+        EXPECT_EQ(data.smplCount, 2u) << c.name;
+        EXPECT_EQ(bytesOf(data.smpl, 5), (Bytes{1, 2, 3, 4, 5})) << c.name;
+    }
+}

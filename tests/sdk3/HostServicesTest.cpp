@@ -156,6 +156,25 @@ TEST_F(FileServicesTest, HandsOutFilesThatReadWholeAndCountTheirUse) {
     EXPECT_EQ(files.openedPaths().size(), 1u);
 }
 
+TEST_F(FileServicesTest, FilesAreReadFromDiskAtEachReadNotCopiedAtOpen) {
+    // The host keeps no copy of a file: what a read returns is what the file holds then, from
+    // its start, however often it is read.
+    mp::HostFile* file = nullptr;
+    ASSERT_EQ(files.openHostFile(u"sound.sf2", &file), 0);
+    std::ofstream(root / "second" / "sound.sf2", std::ios::binary | std::ios::in) << "RIFX";
+    std::string bytes(11, '\0');
+    file->read(bytes.data(), 11);
+    EXPECT_EQ(bytes, "RIFX-second");
+    std::string head(4, '\0');
+    file->read(head.data(), 4);
+    EXPECT_EQ(head, "RIFX");
+    std::string more(20, '.');
+    file->read(more.data(), 20); // no more than the file holds
+    EXPECT_EQ(more, "RIFX-second.........");
+    file->close();
+    EXPECT_EQ(file->read(head.data(), 4), -1); // closed
+}
+
 TEST(Utf16, RoundTripsAndReplacesBrokenText) {
     const std::u16string text = u"a\u00e9\u20ac\U0001F3B9";
     EXPECT_EQ(toUtf8(text), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB9");

@@ -26,6 +26,7 @@ public:
     }
     int32_t MP_STDCALL read(void* buffer, int32_t byteCount) override {
         ++readCount;
+        lastReadBuffer = buffer;
         const size_t n = std::min<size_t>(size_t(byteCount < 0 ? 0 : byteCount), bytes_.size());
         if (n) {
             std::memcpy(buffer, bytes_.data(), n);
@@ -36,6 +37,7 @@ public:
     int closeCount = 0;
     int sizeCount = 0;
     int readCount = 0;
+    const void* lastReadBuffer = nullptr; // where the reader asked for the bytes
 
 private:
     std::vector<uint8_t> bytes_;

@@ -133,9 +133,15 @@ Gen genValue(uint16_t oper, int16_t value) {
 }
 
 uint16_t SoundfontWriter::addSample(const SampleDefinition& definition) {
-    samples_.push_back({definition, nextSampleStart_});
-    nextSampleStart_ +=
-        uint32_t(definition.data.size()) + 46; // the standard's trailing zero samples
+    if (!definition.stream.empty()) {
+        samples_.push_back({definition, nextByte_, false});
+        nextByte_ += uint32_t(definition.stream.size());
+    } else {
+        const bool pad = nextByte_ & 1u; // only after an odd-sized stream
+        nextByte_ += pad ? 1 : 0;
+        samples_.push_back({definition, nextByte_ / 2, pad});
+        nextByte_ += (uint32_t(definition.data.size()) + 46) * 2; // the trailing zero samples
+    }
     return uint16_t(samples_.size() - 1);
 }
 
@@ -168,6 +174,13 @@ uint16_t SoundfontWriter::addPresetZone(std::vector<Gen> gens) {
 Bytes SoundfontWriter::smplBody() const {
     Bytes b;
     for (const Sample& s : samples_) {
+        if (!s.definition.stream.empty()) {
+            b.insert(b.end(), s.definition.stream.begin(), s.definition.stream.end());
+            continue;
+        }
+        if (s.padBefore) {
+            b.push_back(0);
+        }
         for (int16_t v : s.definition.data) {
             putU16(b, uint16_t(v));
         }
@@ -241,10 +254,12 @@ Bytes SoundfontWriter::shdrBody() const {
     for (const Sample& s : samples_) {
         const SampleDefinition& sp = s.definition;
         putName(b, sp.name);
+        const size_t length = sp.stream.empty() ? sp.data.size() : sp.stream.size();
+        const uint32_t loopBase = sp.stream.empty() ? s.start : 0;
         putU32(b, s.start);
-        putU32(b, s.start + uint32_t(sp.data.size()));
-        putU32(b, s.start + sp.loopStart);
-        putU32(b, s.start + sp.loopEnd);
+        putU32(b, s.start + uint32_t(length));
+        putU32(b, loopBase + sp.loopStart);
+        putU32(b, loopBase + sp.loopEnd);
         putU32(b, sp.sampleRate);
         b.push_back(sp.originalPitch);
         b.push_back(uint8_t(sp.pitchCorrection));

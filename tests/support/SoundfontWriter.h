@@ -42,7 +42,12 @@ struct SampleDefinition {
     uint8_t originalPitch = 60;
     int8_t pitchCorrection = 0;
     uint16_t sampleLink = 0;
-    uint16_t sampleType = 1; // 1 mono, 2 right, 4 left, 0x8000 ROM
+    uint16_t sampleType = 1; // 1 mono, 2 right, 4 left, 0x8000 ROM; 0x10 compressed
+    // When not empty, the sample is stored as this Ogg Vorbis stream instead of data, as a
+    // compressed (SF3) file stores it: its start and end are byte offsets of the stream in smpl,
+    // nothing follows it, and its loop points stay relative to its start. Set 0x10 in sampleType
+    // to mark it (a test may leave the flag out on purpose).
+    Bytes stream;
 };
 
 class SoundfontWriter {
@@ -73,13 +78,14 @@ public:
     // The whole file: INFO, sdta, pdta.
     Bytes build() const;
 
-    // dwStart of sample index in smpl (in samples).
+    // dwStart of sample index in smpl (in samples; in bytes for a stream).
     uint32_t sampleStart(uint16_t index) const { return samples_.at(index).start; }
 
 private:
     struct Sample {
         SampleDefinition definition;
-        uint32_t start;
+        uint32_t start; // in samples, or in bytes for a stream
+        bool padBefore; // a zero byte before the samples keeps them on a 16-bit boundary
     };
     struct Zone {
         std::vector<Gen> gens;
@@ -97,7 +103,7 @@ private:
     std::vector<Sample> samples_;
     std::vector<Instrument> instruments_;
     std::vector<Preset> presets_;
-    uint32_t nextSampleStart_ = 0;
+    uint32_t nextByte_ = 0; // where the next sample's bytes go in smpl
 };
 
 // A plain instrument: one zone over all keys playing sample 0 of a one-sample file.
