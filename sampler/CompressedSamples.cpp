@@ -60,7 +60,7 @@ public:
         }
         Placement placed{pcm.size(), 0};
         if (start < end && end <= byteCount && room() > 0) {
-            decodeVorbisStream(bytes + start, end - start, room(), pcm);
+            vorbis.decode(bytes + start, end - start, room(), pcm);
             placed.count = pcm.size() - placed.start;
         }
         finish();
@@ -90,6 +90,7 @@ private:
     const uint8_t* bytes;
     uint32_t byteCount;
     size_t budget;
+    VorbisStreamDecoder vorbis;
     std::vector<int16_t> pcm;
     std::map<std::pair<uint32_t, uint32_t>, Placement> streams;
 };

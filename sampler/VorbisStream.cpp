@@ -10,13 +10,17 @@
 
 namespace sampler {
 
-bool decodeVorbisStream(const uint8_t* bytes, size_t size, size_t maxSamples,
-                        std::vector<int16_t>& out) {
+VorbisStreamDecoder::VorbisStreamDecoder()
+    : workspace_(std::make_unique_for_overwrite<char[]>(kWorkspaceBytes)) {}
+
+bool VorbisStreamDecoder::decode(const uint8_t* bytes, size_t size, size_t maxSamples,
+                                 std::vector<int16_t>& out) {
     if (bytes == nullptr || size == 0 || size > size_t(INT_MAX)) {
         return false;
     }
+    stb_vorbis_alloc workspace{workspace_.get(), int(kWorkspaceBytes)};
     int error = 0;
-    stb_vorbis* stream = stb_vorbis_open_memory(bytes, int(size), &error, nullptr);
+    stb_vorbis* stream = stb_vorbis_open_memory(bytes, int(size), &error, &workspace);
     if (stream == nullptr) {
         return false;
     }
