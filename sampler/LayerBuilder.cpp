@@ -15,6 +15,29 @@ int64_t clampToData(int64_t position, int64_t count) {
     return std::clamp<int64_t>(position, 0, count);
 }
 
+// A sample that is not mono counts as the left half when it says so, otherwise as the right.
+bool isLeftSide(uint16_t sampleType) {
+    return (sampleType & kSampleLeft) != 0;
+}
+bool isRightSide(uint16_t sampleType) {
+    return (sampleType & kSampleRight) != 0 && !isLeftSide(sampleType);
+}
+
+// Reads the other half of a left or right sample's pair into partner. The link must name another
+// header inside the table (the terminal record describes no sample) that is neither mono nor ROM
+// and carries the opposite side. Files in the wild leave the link at 0 on left and right samples
+// that have no partner, which names some unrelated sample: such a sample has to play alone.
+bool findStereoPartner(const SoundfontData& data, uint32_t index, const SampleHeader& sample,
+                       SampleHeader& partner) {
+    const uint32_t link = sample.sampleLink;
+    if (link == index || uint64_t(link) + 1 >= data.shdrCount)
+        return false;
+    if (!data.sampleHeader(link, partner) || (partner.sampleType & (kSampleMono | kSampleRom)))
+        return false;
+    return isLeftSide(sample.sampleType) ? isRightSide(partner.sampleType)
+                                         : isLeftSide(partner.sampleType);
+}
+
 } // namespace
 
 bool buildLayer(const ZoneRecord& zone, const SoundfontData& data, SampleLayer& layer) {
@@ -31,18 +54,18 @@ bool buildLayer(const ZoneRecord& zone, const SoundfontData& data, SampleLayer& 
     if (zoneSample.sampleType & kSampleRom)
         return false;
 
-    // A stereo zone may name either half of its pair; the right-hand sample always leads.
+    // A stereo zone may name either half of its pair; the right-hand sample always leads. A left
+    // or right sample without a partner plays as a mono one.
     SampleHeader primary = zoneSample;
     uint32_t primaryIndex = zoneSampleIndex;
     int32_t secondIndex = -1;
     int64_t channelOffset = 0;
-    if (!(zoneSample.sampleType & kSampleMono)) {
-        SampleHeader linked;
-        if (!data.sampleHeader(zoneSample.sampleLink, linked))
-            return false;
+    SampleHeader linked;
+    if (!(zoneSample.sampleType & kSampleMono) &&
+        findStereoPartner(data, zoneSampleIndex, zoneSample, linked)) {
         SampleHeader second = linked;
         secondIndex = zoneSample.sampleLink;
-        if (zoneSample.sampleType & kSampleLeft) {
+        if (isLeftSide(zoneSample.sampleType)) {
             primary = linked;
             primaryIndex = zoneSample.sampleLink;
             second = zoneSample;

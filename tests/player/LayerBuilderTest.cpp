@@ -24,7 +24,7 @@ std::unique_ptr<SoundfontData> load(const SoundfontWriter& w) {
 }
 
 SampleDefinition sampleOf(size_t length, int16_t value, uint32_t loopStart, uint32_t loopEnd,
-                uint16_t type = 1, uint16_t link = 0) {
+                          uint16_t type = 1, uint16_t link = 0) {
     SampleDefinition s;
     s.data.assign(length, value);
     s.loopStart = loopStart;
@@ -123,21 +123,20 @@ TEST(LayerBuilder, PanGains) {
 
 TEST(LayerBuilder, ZonesThatProduceNoLayer) {
     SoundfontWriter w;
-    w.addSample(sampleOf(50, 1, 0, 0));
+    w.addSample(sampleOf(50, 1, 0, 0, 4, 2));   // left of a pair
     w.addSample(sampleOf(50, 1, 0, 0, 0x8001)); // ROM
-    w.addSample(sampleOf(50, 1, 0, 0, 4, 40));  // link beyond the headers
-    w.addSample(sampleOf(50, 1, 0, 0, 2, 0));   // right of a pair whose left lies 150 earlier
+    w.addSample(sampleOf(50, 1, 0, 0, 2, 0));   // its right, 192 samples after the left
     auto data = load(w);
     SampleLayer l;
     EXPECT_FALSE(buildLayer(zoneFor(1), *data, l)) << "ROM sample";
-    EXPECT_FALSE(buildLayer(zoneFor(2), *data, l)) << "sample link beyond the headers";
     EXPECT_FALSE(buildLayer(zoneFor(9), *data, l)) << "sampleID beyond the headers";
     EXPECT_FALSE(buildLayer(zoneFor(0xFFFF), *data, l)) << "sampleID 65535";
     // The pair itself is fine, but a start offset that moves the left channel before the data
     // is not.
-    EXPECT_TRUE(buildLayer(zoneFor(3), *data, l));
+    ASSERT_TRUE(buildLayer(zoneFor(2), *data, l));
+    EXPECT_EQ(l.secondSample, 0);
     EXPECT_FALSE(buildLayer(
-        zoneFor(3, {{GEN_START_ADDRS_OFFSET, -100}, {GEN_START_ADDRS_COARSE_OFFSET, -1}}), *data,
+        zoneFor(2, {{GEN_START_ADDRS_OFFSET, -100}, {GEN_START_ADDRS_COARSE_OFFSET, -1}}), *data,
         l));
 }
 
