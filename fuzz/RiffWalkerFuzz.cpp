@@ -1,7 +1,8 @@
 // The RIFF walker alone: an arbitrary request list over an arbitrary file image.
 //
-// Input: a request count and that many requests (parent type, chunk id, which outputs, record
-// size), a byte choosing how the image is opened, then the image itself.
+// Input: a request count and that many requests (parent type, chunk id, which outputs and whether
+// the chunk may take over the image's storage, record size), a byte choosing how the image is
+// opened, then the image itself.
 // Invariants: the walk ends; every copy lies inside the image and equals the image's bytes at
 // the offset reported for it; a count never claims more records than the copy holds.
 #include "fuzz/FuzzBytes.h"
@@ -66,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         r.dataOut = o.wantsData ? &o.data : nullptr;
         r.countOut = o.wantsCount ? &o.count : nullptr;
         r.offsetOut = o.wantsOffset ? &o.offset : nullptr;
+        r.mayTakeImage = which & 8;
         requests.push_back(std::move(r));
     }
     const uint8_t mode = in.u8();

@@ -141,14 +141,15 @@ std::vector<std::pair<std::string, Bytes>> soundfonts() {
 }
 
 void riffSeeds(const std::vector<std::pair<std::string, Bytes>>& fonts) {
-    // The loader's ten requests: parent sdta (3) or pdta (4), chunk codes 6..15, all outputs.
+    // The loader's ten requests: parent sdta (3) or pdta (4), chunk codes 6..15, all outputs; the
+    // sample data may take over the image (8), as the loader asks.
     const uint8_t chunks[] = {6, 7, 8, 14, 9, 10, 11, 15, 12, 13};
     const uint16_t sizes[] = {2, 38, 4, 10, 4, 22, 4, 10, 4, 46};
     for (const auto& [name, font] : fonts) {
         FuzzScript s;
         s.u8(10);
         for (int i = 0; i < 10; ++i) {
-            s.u8(i == 0 ? 3 : 4).u8(chunks[i]).u8(7).u16(sizes[i]);
+            s.u8(i == 0 ? 3 : 4).u8(chunks[i]).u8(i == 0 ? 15 : 7).u16(sizes[i]);
         }
         s.u8(0).bytes(font);
         write("riff_walker", name, s.data());
