@@ -11,7 +11,8 @@
 // Defaults: the demo SoundFont the build made, the built-in tune, the file's busiest channel, its
 // first preset (as `plughost sf2` lists them). Program changes in the file do not switch presets.
 // Output files appear whole or not at all. Errors: one line on stderr and exit status 1 (2 for a
-// misused command line); a preset that the file lacks renders silence with a warning.
+// misused command line); a file in which no preset is found is one. A preset that a file with
+// presets lacks renders silence with a warning.
 #include "host/cli/ArgumentText.h"
 #include "host/cli/Command.h"
 #include "host/midi/SmfReader.h"
@@ -189,6 +190,9 @@ int runRender(const std::vector<std::string>& args) {
     case patch::PresetReadStatus::Ok:
         break;
     }
+    if (presets.empty()) {
+        return fail(sf2 + " holds no presets");
+    }
 
     patch::RenderOptions o;
     if (a.midi.empty()) {
@@ -203,7 +207,7 @@ int runRender(const std::vector<std::string>& args) {
         }
     }
 
-    const patch::SoundfontPreset first = presets.empty() ? patch::SoundfontPreset{} : presets[0];
+    const patch::SoundfontPreset& first = presets[0];
     o.bank = a.bank >= 0 ? a.bank : first.bank;
     o.preset = a.preset >= 0 ? a.preset : first.preset;
     const bool found = std::any_of(presets.begin(), presets.end(), [&](const auto& p) {

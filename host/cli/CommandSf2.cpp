@@ -2,7 +2,9 @@
 // Lists the presets of a SoundFont 2 file, one line per preset header (the terminal one left out):
 // "BANK PRESET NAME", sorted by bank, then preset, then file order. The name is the header's bytes
 // up to the first zero, at most 20; control bytes in it are shown as '?' so each preset stays on
-// one line. A file that is not a SoundFont gets one line on stderr and exit status 1.
+// one line. A file that is not a SoundFont, or one in which no preset is found (no "phdr", only
+// its terminal record, or chunks that do not lead to it), gets one line on stderr and exit
+// status 1: an empty list would look like success.
 //
 // The host reads the file itself, the way the walk in the plug-in does: chunks are found by the
 // type of their enclosing LIST, odd-sized chunks carry a pad byte, a later "phdr" replaces an
@@ -32,6 +34,10 @@ int runSf2(const std::vector<std::string>& args) {
         return 1;
     case patch::PresetReadStatus::Ok:
         break;
+    }
+    if (presets.empty()) {
+        std::fprintf(stderr, "plughost sf2: %s holds no presets\n", args[0].c_str());
+        return 1;
     }
     for (const patch::SoundfontPreset& p : presets) {
         std::printf("%d %d %s\n", p.bank, p.preset, p.name.c_str());

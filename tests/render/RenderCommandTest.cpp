@@ -105,9 +105,15 @@ TEST_F(RenderTest, MissingPresetRendersSilenceWithAWarning) {
 TEST_F(RenderTest, ErrorsExitWithOneLineAndLeaveNoFile) {
     testsupport::writeFileBytes(path("text.sf2"), {'h', 'e', 'l', 'l', 'o', '\n'});
     testsupport::writeFileBytes(path("bad.mid"), {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0});
-    testsupport::writeFileBytes(path("good.sf2"), testsupport::minimalSoundfont().build());
+    const testsupport::SoundfontWriter good = testsupport::minimalSoundfont();
+    testsupport::writeFileBytes(path("good.sf2"), good.build());
+    // SoundFonts in which no preset is found: only the terminal preset header; no "pdta" list.
+    testsupport::writeFileBytes(path("terminal.sf2"), testsupport::SoundfontWriter().build());
+    testsupport::writeFileBytes(path("nopdta.sf2"),
+                                testsupport::riffForm("sfbk", {good.infoList(), good.sdtaList()}));
     std::filesystem::create_directories(folder / "sub");
-    const std::vector<std::string> inputs{"bad.mid", "good.sf2", "sub", "text.sf2"};
+    const std::vector<std::string> inputs{"bad.mid", "good.sf2",     "nopdta.sf2",
+                                          "sub",     "terminal.sf2", "text.sf2"};
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -116,6 +122,13 @@ TEST_F(RenderTest, ErrorsExitWithOneLineAndLeaveNoFile) {
     const std::vector<Case> cases{
         {"missing SoundFont", {"--sf2", path("none.sf2"), "-o", path("o.wav")}, "none.sf2"},
         {"not a SoundFont", {"--sf2", path("text.sf2"), "-o", path("o.wav")}, "not a SoundFont"},
+        {"only the terminal preset",
+         {"--sf2", path("terminal.sf2"), "-o", path("o.wav")},
+         "terminal.sf2 holds no presets"},
+        {"no preset list",
+         {"--sf2", path("nopdta.sf2"), "--bank", "0", "--preset", "0", "-o", path("o.wav"),
+          "--plot", path("p.png")},
+         "nopdta.sf2 holds no presets"},
         {"malformed MIDI", {"--midi", path("bad.mid"), "-o", path("o.wav")}, "bad.mid"},
         {"missing MIDI", {"--midi", path("none.mid"), "-o", path("o.wav")}, "none.mid"},
         {"folder missing", {"-o", path("nowhere/o.wav")}, "nowhere/o.wav"},

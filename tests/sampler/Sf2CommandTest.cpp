@@ -1,5 +1,6 @@
 // `plughost sf2 FILE`: one "BANK PRESET NAME" line per preset header, sorted by bank, preset and
-// file order; a file that is not a SoundFont gives one line on stderr and status 1.
+// file order; a file that is not a SoundFont, or holds no preset, gives one line on stderr and
+// status 1.
 #include "tests/support/SoundfontWriter.h"
 
 #include <gtest/gtest.h>
@@ -106,28 +107,39 @@ TEST_F(Sf2Command, ListsPresetsSortedByBankPresetAndFileOrder) {
     EXPECT_EQ(o.err, "");
 }
 
-TEST_F(Sf2Command, AFileWithoutPresetsListsNothing) {
-    SoundfontWriter w; // only the terminal preset header
-    const Output o = run(write("empty.sf2", w.build()));
-    EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "");
-}
-
-TEST_F(Sf2Command, FilesThatAreNotSoundfontsGiveOneErrorLine) {
+TEST_F(Sf2Command, FilesWithNoPresetToListGiveOneErrorLine) {
+    const SoundfontWriter w = minimalSoundfont();
+    const char* notSoundfont = "is not a SoundFont 2 file";
+    const char* noPresets = "holds no presets";
     const struct {
         const char* name;
         Bytes bytes;
+        const char* says;
     } cases[] = {
-        {"song.wav", riffForm("WAVE", {riffChunk("data", Bytes(4))})},
-        {"text.sf2", Bytes{'n', 'o', 't', ' ', 'a', ' ', 's', 'f', '2', '\n', 'x', 'y'}},
-        {"empty.sf2", {}},
+        {"song.wav", riffForm("WAVE", {riffChunk("data", Bytes(4))}), notSoundfont},
+        {"text.sf2", Bytes{'n', 'o', 't', ' ', 'a', ' ', 's', 'f', '2', '\n', 'x', 'y'},
+         notSoundfont},
+        {"empty.sf2", {}, notSoundfont},
+        {"terminal.sf2", SoundfontWriter().build(), noPresets}, // only the terminal header
+        {"nopdta.sf2", riffForm("sfbk", {w.infoList(), w.sdtaList()}), noPresets},
+        {"nophdr.sf2",
+         riffForm("sfbk", {w.infoList(), w.sdtaList(),
+                           riffList("pdta", {riffChunk("shdr", w.shdrBody())})}),
+         noPresets},
+        // A chunk whose size runs past the end of the file hides the pdta list behind it.
+        {"unreached.sf2",
+         riffForm("sfbk", {riffChunkWithSize("junk", 0xFFFFFF00u, Bytes(4)), w.pdtaList()}),
+         noPresets},
     };
     for (const auto& c : cases) {
-        const Output o = run(write(c.name, c.bytes));
+        const fs::path file = write(c.name, c.bytes);
+        const Output o = run(file);
         EXPECT_EQ(o.status, 1) << c.name;
         EXPECT_EQ(o.out, "") << c.name;
         ASSERT_FALSE(o.err.empty()) << c.name;
         EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << c.name << ": " << o.err;
+        EXPECT_NE(o.err.find(file.string() + " " + c.says), std::string::npos)
+            << c.name << ": " << o.err;
     }
     const Output missing = run(folder / "no such file.sf2");
     EXPECT_EQ(missing.status, 1);
