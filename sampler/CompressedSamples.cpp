@@ -1,11 +1,13 @@
 #include "sampler/CompressedSamples.h"
 
 #include "sampler/LargeBuffer.h"
+#include "sampler/PcmBuffer.h"
 #include "sampler/VorbisStream.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -46,11 +48,41 @@ struct Placement {
     size_t count = 0;
 };
 
+// A sample header's positions and type, as the file gives them.
+struct StoredSample {
+    uint32_t start, end, startLoop, endLoop;
+    uint16_t type;
+    bool compressed() const { return type & kSampleCompressed; }
+};
+
+StoredSample storedSample(const uint8_t* record) {
+    return {getU32(record + kStartOffset), getU32(record + kEndOffset),
+            getU32(record + kStartLoopOffset), getU32(record + kEndLoopOffset),
+            uint16_t(record[kTypeOffset] | record[kTypeOffset + 1] << 8)};
+}
+
 class Decoder {
 public:
     Decoder(const uint8_t* bytes, uint32_t byteCount)
         : bytes(bytes), byteCount(byteCount),
           budget(std::min(kMaxTotalSamples, size_t(byteCount) * kSamplesPerByte + kFreeAllowance)) {
+    }
+
+    // Sizes the buffer from the lengths the streams state, so that the decoded samples are
+    // written once, in place; a small margin covers streams that decode a little longer.
+    void plan(const SoundfontData& data) {
+        std::set<std::pair<uint32_t, uint32_t>> seen;
+        size_t estimate = 0;
+        for (uint32_t i = 0; i + 1 < data.shdrCount; ++i) {
+            const StoredSample s = storedSample(data.shdr.get() + size_t(i) * kShdrSize);
+            if (!s.compressed()) {
+                estimate += uncompressedRange(s.start, s.end).second;
+            } else if (seen.insert({s.start, s.end}).second && inChunk(s.start, s.end)) {
+                estimate += vorbis.statedLength(bytes + s.start, s.end - s.start);
+            }
+            estimate = std::min(estimate, budget) + kGuardSamples;
+        }
+        pcm.reserve(estimate + estimate / 256 + 4096);
     }
 
     Placement compressed(uint32_t start, uint32_t end) {
@@ -59,7 +91,7 @@ public:
             return it->second;
         }
         Placement placed{pcm.size(), 0};
-        if (start < end && end <= byteCount && room() > 0) {
+        if (inChunk(start, end) && room() > 0) {
             vorbis.decode(bytes + start, end - start, room(), pcm);
             placed.count = pcm.size() - placed.start;
         }
@@ -69,29 +101,36 @@ public:
     }
 
     Placement uncompressed(uint32_t start, uint32_t end) {
-        const size_t available = byteCount / 2;
-        const size_t from = std::min<size_t>(start, available);
-        const size_t to = std::clamp<size_t>(end, from, available);
-        Placement placed{pcm.size(), std::min(to - from, room())};
+        const auto [from, count] = uncompressedRange(start, end);
+        Placement placed{pcm.size(), std::min(count, room())};
         const uint8_t* p = bytes + from * 2;
+        int16_t* out = pcm.append(placed.count);
         for (size_t i = 0; i < placed.count; ++i) {
-            pcm.push_back(int16_t(uint16_t(p[2 * i] | p[2 * i + 1] << 8)));
+            out[i] = int16_t(uint16_t(p[2 * i] | p[2 * i + 1] << 8));
         }
         finish();
         return placed;
     }
 
-    std::vector<int16_t> take() { return std::move(pcm); }
+    PcmBuffer& samples() { return pcm; }
 
 private:
+    bool inChunk(uint32_t start, uint32_t end) const { return start < end && end <= byteCount; }
+    // First sample and count of an uncompressed sample, cut to the chunk.
+    std::pair<size_t, size_t> uncompressedRange(uint32_t start, uint32_t end) const {
+        const size_t available = byteCount / 2;
+        const size_t from = std::min<size_t>(start, available);
+        const size_t to = std::clamp<size_t>(end, from, available);
+        return {from, to - from};
+    }
     size_t room() const { return budget - std::min(budget, pcm.size()); }
-    void finish() { pcm.insert(pcm.end(), kGuardSamples, 0); }
+    void finish() { pcm.appendZeros(kGuardSamples); }
 
     const uint8_t* bytes;
     uint32_t byteCount;
     size_t budget;
     VorbisStreamDecoder vorbis;
-    std::vector<int16_t> pcm;
+    PcmBuffer pcm;
     std::map<std::pair<uint32_t, uint32_t>, Placement> streams;
 };
 
@@ -112,35 +151,28 @@ void decodeCompressedSamples(SoundfontData& data, uint32_t smplBytes) {
         smplBytes = 0;
     }
     Decoder decoder(data.smpl.get(), smplBytes);
+    decoder.plan(data);
     // The last header is the terminal record, not a sample: it keeps its values.
     for (uint32_t i = 0; i + 1 < data.shdrCount; ++i) {
         uint8_t* record = data.shdr.get() + size_t(i) * kShdrSize;
-        const uint32_t start = getU32(record + kStartOffset);
-        const uint32_t end = getU32(record + kEndOffset);
-        const uint32_t startLoop = getU32(record + kStartLoopOffset);
-        const uint32_t endLoop = getU32(record + kEndLoopOffset);
-        const uint16_t type = uint16_t(record[kTypeOffset] | record[kTypeOffset + 1] << 8);
-        const bool compressed = type & kSampleCompressed;
-        const Placement placed =
-            compressed ? decoder.compressed(start, end) : decoder.uncompressed(start, end);
+        const StoredSample s = storedSample(record);
+        const Placement placed = s.compressed() ? decoder.compressed(s.start, s.end)
+                                                : decoder.uncompressed(s.start, s.end);
         // Loop points relative to the sample's start: as the file gives them when compressed,
         // and as they stood relative to the old start otherwise.
-        const int64_t loopBase = compressed ? 0 : int64_t(start);
+        const int64_t loopBase = s.compressed() ? 0 : int64_t(s.start);
         const int64_t newStart = int64_t(placed.start);
         putU32(record + kStartOffset, clampU32(newStart));
         putU32(record + kEndOffset, clampU32(newStart + int64_t(placed.count)));
-        putU32(record + kStartLoopOffset, clampU32(newStart + int64_t(startLoop) - loopBase));
-        putU32(record + kEndLoopOffset, clampU32(newStart + int64_t(endLoop) - loopBase));
-        putU16(record + kTypeOffset, uint16_t(type & ~kSampleCompressed));
+        putU32(record + kStartLoopOffset, clampU32(newStart + int64_t(s.startLoop) - loopBase));
+        putU32(record + kEndLoopOffset, clampU32(newStart + int64_t(s.endLoop) - loopBase));
+        putU16(record + kTypeOffset, uint16_t(s.type & ~kSampleCompressed));
     }
-    // The compressed chunk goes before the decoded copy is made, so the two large buffers never
-    // coexist with the file image.
-    std::vector<int16_t> pcm = decoder.take();
-    data.smpl.reset();
-    data.smplCount = uint32_t(pcm.size());
-    data.smpl = allocateBuffer(pcm.size() * sizeof(int16_t));
-    if (!pcm.empty()) {
-        std::memcpy(data.smpl.get(), pcm.data(), pcm.size() * sizeof(int16_t));
+    // The decoded samples take the compressed chunk's place; the file image goes with it.
+    data.smplCount = uint32_t(decoder.samples().size());
+    data.smpl = decoder.samples().release();
+    if (!data.smpl) {
+        data.smpl = allocateBuffer(0);
     }
 }
 

@@ -13,14 +13,33 @@ namespace sampler {
 VorbisStreamDecoder::VorbisStreamDecoder()
     : workspace_(std::make_unique_for_overwrite<char[]>(kWorkspaceBytes)) {}
 
-bool VorbisStreamDecoder::decode(const uint8_t* bytes, size_t size, size_t maxSamples,
-                                 std::vector<int16_t>& out) {
+namespace {
+
+// The stream opened with every allocation in the given workspace; null when it does not open.
+stb_vorbis* openStream(const uint8_t* bytes, size_t size, char* workspace) {
     if (bytes == nullptr || size == 0 || size > size_t(INT_MAX)) {
-        return false;
+        return nullptr;
     }
-    stb_vorbis_alloc workspace{workspace_.get(), int(kWorkspaceBytes)};
+    stb_vorbis_alloc alloc{workspace, int(VorbisStreamDecoder::kWorkspaceBytes)};
     int error = 0;
-    stb_vorbis* stream = stb_vorbis_open_memory(bytes, int(size), &error, &workspace);
+    return stb_vorbis_open_memory(bytes, int(size), &error, &alloc);
+}
+
+} // namespace
+
+size_t VorbisStreamDecoder::statedLength(const uint8_t* bytes, size_t size) {
+    stb_vorbis* stream = openStream(bytes, size, workspace_.get());
+    if (stream == nullptr) {
+        return 0;
+    }
+    const size_t length = stb_vorbis_stream_length_in_samples(stream);
+    stb_vorbis_close(stream);
+    return length;
+}
+
+bool VorbisStreamDecoder::decode(const uint8_t* bytes, size_t size, size_t maxSamples,
+                                 PcmBuffer& out) {
+    stb_vorbis* stream = openStream(bytes, size, workspace_.get());
     if (stream == nullptr) {
         return false;
     }
@@ -29,10 +48,9 @@ bool VorbisStreamDecoder::decode(const uint8_t* bytes, size_t size, size_t maxSa
     while (decoded < maxSamples) {
         const size_t want = std::min(kPiece, maxSamples - decoded);
         const size_t at = out.size();
-        out.resize(at + want);
-        short* channel = out.data() + at;
+        short* channel = out.append(want);
         const int got = stb_vorbis_get_samples_short(stream, 1, &channel, int(want));
-        out.resize(at + size_t(std::max(got, 0)));
+        out.truncate(at + size_t(std::max(got, 0)));
         if (got <= 0) {
             break;
         }

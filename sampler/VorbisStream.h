@@ -1,10 +1,11 @@
 // Decoding of Ogg Vorbis streams held in memory, as compressed SoundFonts store each sample.
 #pragma once
 
+#include "sampler/PcmBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace sampler {
 
@@ -17,10 +18,14 @@ public:
 
     VorbisStreamDecoder();
 
+    // The stream's length in samples as its last page states it (0 when it does not open): what
+    // a buffer is sized from. The decoded count may differ slightly.
+    size_t statedLength(const uint8_t* bytes, size_t size);
+
     // Appends the 16-bit samples of the stream's first channel to out, at most maxSamples of
     // them. Returns false when the stream does not open as Ogg Vorbis (nothing appended); a stream
     // that breaks off later keeps what decoded until then.
-    bool decode(const uint8_t* bytes, size_t size, size_t maxSamples, std::vector<int16_t>& out);
+    bool decode(const uint8_t* bytes, size_t size, size_t maxSamples, PcmBuffer& out);
 
 private:
     std::unique_ptr<char[]> workspace_;
