@@ -6,6 +6,7 @@
 #include "host/gui/DrawnModule.h"
 #include "host/gui/UiLoop.h"
 #include "host/newer/NewerPlugin.h"
+#include "tests/support/BuiltPlugins.h"
 
 #if !defined(_WIN32)
 #include <glib.h>
@@ -35,8 +36,7 @@ class AnimatedTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         std::string error;
-        plugin() = plughost::NewerPlugin::load(
-            PLUGKIT_PLUGIN_DIR "/qoguitools" PLUGKIT_PLUGIN_SUFFIX, error);
+        plugin() = plughost::NewerPlugin::load(testsupport::shippedPluginPath("qoguitools"), error);
         ASSERT_NE(plugin(), nullptr) << error;
     }
     static void TearDownTestSuite() { plugin().reset(); }

@@ -1,4 +1,6 @@
 // `plughost draw` end to end: the command runs the module's ticks and writes a PNG of the arc.
+#include "tests/support/BuiltPlugins.h"
+
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -35,8 +37,8 @@ int draw(const std::string& args) {
 TEST(DrawCommand, WritesTheArcOnATransparentBackground) {
     const std::string out = testing::TempDir() + "draw_arc.png";
     std::remove(out.c_str());
-    ASSERT_EQ(draw(std::string(PLUGKIT_PLUGIN_DIR) +
-                   "/qoguitools" PLUGKIT_PLUGIN_SUFFIX " \"SE Test Transparency\" --pins "
+    ASSERT_EQ(draw(testsupport::shippedPluginPath("qoguitools") +
+                   " \"SE Test Transparency\" --pins "
                    "\"0=20,1=0.25,2=0.9,100=4,101=255,102=64,103=0\" --size 100x100 --ticks 3 -o " +
                    out),
               0);
@@ -53,8 +55,7 @@ TEST(DrawCommand, WritesTheArcOnATransparentBackground) {
 }
 
 TEST(DrawCommand, RefusesBadArguments) {
-    const std::string plugin =
-        std::string(PLUGKIT_PLUGIN_DIR) + "/qoguitools" PLUGKIT_PLUGIN_SUFFIX;
+    const std::string plugin = testsupport::shippedPluginPath("qoguitools");
     const std::string out = " -o " + testing::TempDir() + "draw_bad.png";
     struct Case {
         std::string args;

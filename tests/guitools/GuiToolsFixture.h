@@ -4,6 +4,7 @@
 
 #include "host/gui/GuiModuleDriver.h"
 #include "host/newer/NewerPlugin.h"
+#include "tests/support/BuiltPlugins.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,7 @@ using plughost::GuiPinSend;
 inline const plughost::NewerPlugin& plugin() {
     static std::unique_ptr<plughost::NewerPlugin> loaded = [] {
         std::string error;
-        auto p = plughost::NewerPlugin::load(
-            std::string(PLUGKIT_PLUGIN_DIR) + "/qoguitools" PLUGKIT_PLUGIN_SUFFIX, error);
+        auto p = plughost::NewerPlugin::load(testsupport::shippedPluginPath("qoguitools"), error);
         EXPECT_NE(p, nullptr) << error;
         return p;
     }();

@@ -169,8 +169,7 @@ TEST(AllocationCounter, SeesThePluginsOwnAllocations) {
     // Creating a module happens inside the plug-in: if the count does not move, the replacement
     // does not reach the plug-in and the test above would prove nothing.
     std::string error;
-    auto plugin =
-        plughost::NewerPlugin::load(PLUGKIT_PLUGIN_DIR "/zorsampler" PLUGKIT_PLUGIN_SUFFIX, error);
+    auto plugin = plughost::NewerPlugin::load(testsupport::shippedPluginPath("zorsampler"), error);
     ASSERT_NE(plugin, nullptr) << error;
     plughost::HostObject host;
     mp::IMpUnknown* module = nullptr;

@@ -7,6 +7,7 @@
 #include "host/newer/AudioHost.h"
 #include "host/newer/NewerPlugin.h"
 #include "host/newer/ProcessingDriver.h"
+#include "tests/support/BuiltPlugins.h"
 #include "tests/support/SoundfontWriter.h"
 
 #include <gtest/gtest.h>
@@ -85,8 +86,7 @@ class PlayerRig : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        plugin = plughost::NewerPlugin::load(PLUGKIT_PLUGIN_DIR "/zorsampler" PLUGKIT_PLUGIN_SUFFIX,
-                                             error);
+        plugin = plughost::NewerPlugin::load(testsupport::shippedPluginPath("zorsampler"), error);
         ASSERT_NE(plugin, nullptr) << error;
         folder = fs::temp_directory_path() /
                  ("player_" + std::to_string(getpid()) + "_" +

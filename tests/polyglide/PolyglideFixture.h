@@ -6,6 +6,7 @@
 #include "host/older/OlderModuleHost.h"
 #include "host/older/OlderPlugin.h"
 #include "sdk2/HostEvent.h"
+#include "tests/support/BuiltPlugins.h"
 
 #include <gtest/gtest.h>
 
@@ -82,11 +83,7 @@ inline std::ostream& operator<<(std::ostream& out, const Status& s) {
 }
 
 inline std::string pluginPath() {
-#if defined(_WIN32)
-    return std::string(PLUGKIT_PLUGIN_DIR) + "/jqpolyglide.dll";
-#else
-    return std::string(PLUGKIT_PLUGIN_DIR) + "/jqpolyglide" PLUGKIT_PLUGIN_SUFFIX;
-#endif
+    return testsupport::shippedPluginPath("jqpolyglide");
 }
 
 class PolyglideTest : public ::testing::Test {

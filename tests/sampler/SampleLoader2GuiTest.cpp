@@ -3,6 +3,7 @@
 // bank and preset pins.
 #include "host/gui/GuiModuleDriver.h"
 #include "host/newer/NewerPlugin.h"
+#include "tests/support/BuiltPlugins.h"
 #include "tests/support/SoundfontWriter.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +28,7 @@ enum : int32_t { pinFileName = 0, pinBank = 1, pinBankList = 2, pinPresetList = 
 const plughost::NewerPlugin& zorsampler() {
     static const std::unique_ptr<plughost::NewerPlugin> plugin = [] {
         std::string error;
-        auto p = plughost::NewerPlugin::load(PLUGKIT_PLUGIN_DIR "/zorsampler" PLUGKIT_PLUGIN_SUFFIX,
-                                             error);
+        auto p = plughost::NewerPlugin::load(testsupport::shippedPluginPath("zorsampler"), error);
         EXPECT_NE(p, nullptr) << error;
         return p;
     }();

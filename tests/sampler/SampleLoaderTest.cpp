@@ -6,6 +6,7 @@
 #include "host/newer/NewerPlugin.h"
 #include "host/newer/ProcessingDriver.h"
 #include "sampler/SoundfontData.h"
+#include "tests/support/BuiltPlugins.h"
 #include "tests/support/MemoryHostFile.h"
 #include "tests/support/SoundfontWriter.h"
 
@@ -67,7 +68,7 @@ class SampleLoader : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        plugin = NewerPlugin::load(PLUGKIT_PLUGIN_DIR "/zorsampler" PLUGKIT_PLUGIN_SUFFIX, error);
+        plugin = NewerPlugin::load(testsupport::shippedPluginPath("zorsampler"), error);
         ASSERT_NE(plugin, nullptr) << error;
         folder = fs::temp_directory_path() /
                  ("sampler_loader_" + std::to_string(getpid()) + "_" +

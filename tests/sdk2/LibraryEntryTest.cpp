@@ -22,7 +22,7 @@ const Identity kLibraries[] = {
 class LibraryEntry : public ::testing::TestWithParam<Identity> {};
 
 TEST_P(LibraryEntry, IndexZeroWritesTextsAndVersionOnly) {
-    auto plugin = loadPlugin(GetParam().library);
+    auto plugin = loadPlugin(testsupport::shippedPluginPath(GetParam().library));
     ASSERT_TRUE(plugin);
     sdk2::ModuleProperties p;
     std::memset(&p, 0xA5, sizeof p);
@@ -39,7 +39,7 @@ TEST_P(LibraryEntry, IndexZeroWritesTextsAndVersionOnly) {
 }
 
 TEST_P(LibraryEntry, OtherIndicesReturnZeroAndLeaveTheRecordAlone) {
-    auto plugin = loadPlugin(GetParam().library);
+    auto plugin = loadPlugin(testsupport::shippedPluginPath(GetParam().library));
     ASSERT_TRUE(plugin);
     for (int32_t index : {1, 2, -1, 1000}) {
         sdk2::ModuleProperties p, before;
@@ -51,7 +51,7 @@ TEST_P(LibraryEntry, OtherIndicesReturnZeroAndLeaveTheRecordAlone) {
 }
 
 TEST_P(LibraryEntry, MakeModuleRefusesOtherIndicesAndTypes) {
-    auto plugin = loadPlugin(GetParam().library);
+    auto plugin = loadPlugin(testsupport::shippedPluginPath(GetParam().library));
     ASSERT_TRUE(plugin);
     const struct {
         int32_t index, type;
@@ -63,7 +63,7 @@ TEST_P(LibraryEntry, MakeModuleRefusesOtherIndicesAndTypes) {
 }
 
 TEST_P(LibraryEntry, ProcessingRecordLayout) {
-    auto plugin = loadPlugin(GetParam().library);
+    auto plugin = loadPlugin(testsupport::shippedPluginPath(GetParam().library));
     ASSERT_TRUE(plugin);
     auto* a = static_cast<sdk2::ModuleRecord*>(plugin->makeModule(0, 1, nullptr, 0x1234));
     auto* b = static_cast<sdk2::ModuleRecord*>(plugin->makeModule(0, 1, nullptr, 0x5678));
@@ -93,7 +93,7 @@ TEST_P(LibraryEntry, ProcessingRecordLayout) {
 }
 
 TEST_P(LibraryEntry, GuiRecordLayoutAndOpcodes) {
-    auto plugin = loadPlugin(GetParam().library);
+    auto plugin = loadPlugin(testsupport::shippedPluginPath(GetParam().library));
     ASSERT_TRUE(plugin);
     auto* gui = static_cast<sdk2::GuiRecord*>(plugin->makeModule(0, 2, nullptr, 0x4321));
     ASSERT_NE(gui, nullptr);
@@ -124,8 +124,9 @@ INSTANTIATE_TEST_SUITE_P(OlderLibraries, LibraryEntry, ::testing::ValuesIn(kLibr
 TEST(OlderLibraryExports, OnlyTheTwoEntryPointsAreExported) {
 #if defined(__linux__)
     for (const auto& identity : kLibraries) {
-        const std::string command =
-            "nm -D --defined-only " + pluginPath(identity.library) + " 2>/dev/null";
+        const std::string command = "nm -D --defined-only " +
+                                    testsupport::shippedPluginPath(identity.library) +
+                                    " 2>/dev/null";
         std::FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         std::vector<std::string> symbols;

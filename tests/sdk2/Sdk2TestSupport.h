@@ -5,6 +5,7 @@
 #include "host/older/FailedCheckCapture.h"
 #include "host/older/OlderModuleHost.h"
 #include "host/older/OlderPlugin.h"
+#include "tests/support/BuiltPlugins.h"
 #include "tests/support/testplugin2/TestPlugin2Protocol.h"
 
 #include <gtest/gtest.h>
@@ -19,17 +20,10 @@ using plughost::older::OlderHostOptions;
 using plughost::older::OlderModuleHost;
 using plughost::older::OlderPlugin;
 
-inline std::string pluginPath(const std::string& name) {
-#if defined(_WIN32)
-    return std::string(PLUGKIT_PLUGIN_DIR) + "/" + name + ".dll";
-#else
-    return std::string(PLUGKIT_PLUGIN_DIR) + "/" + name + PLUGKIT_PLUGIN_SUFFIX;
-#endif
-}
-
-inline std::unique_ptr<OlderPlugin> loadPlugin(const std::string& name) {
+// Loads an older-interface plug-in by its path (testsupport::shippedPluginPath, testPluginPath).
+inline std::unique_ptr<OlderPlugin> loadPlugin(const std::string& path) {
     std::string error;
-    auto plugin = OlderPlugin::load(pluginPath(name), error);
+    auto plugin = OlderPlugin::load(path, error);
     EXPECT_TRUE(plugin) << error;
     return plugin;
 }
@@ -37,7 +31,9 @@ inline std::unique_ptr<OlderPlugin> loadPlugin(const std::string& name) {
 // Tests that drive the test plug-in's module.
 class TestPlugin2 : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { plugin = loadPlugin("sdk2testplugin"); }
+    static void SetUpTestSuite() {
+        plugin = loadPlugin(testsupport::testPluginPath("sdk2testplugin"));
+    }
     static void TearDownTestSuite() { plugin.reset(); }
 
     static std::unique_ptr<OlderModuleHost> makeHost(OlderHostOptions options = {}) {

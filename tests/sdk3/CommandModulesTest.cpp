@@ -1,4 +1,6 @@
 // plughost modules PLUGIN, run as the command it is, on plug-ins of both interfaces.
+#include "tests/support/BuiltPlugins.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -35,8 +37,8 @@ CommandRun runPlughost(const std::string& arguments) {
 }
 
 TEST(PlughostModules, ListsEveryDescribedIdWithTheKindsThatCreate) {
-    const CommandRun run = runPlughost("modules '" PLUGKIT_TEST_PLUGIN_DIR
-                                       "/sdk3testplugin" PLUGKIT_PLUGIN_SUFFIX "'");
+    const CommandRun run =
+        runPlughost("modules '" + testsupport::testPluginPath("sdk3testplugin") + "'");
     EXPECT_EQ(run.exitCode, 0);
     const std::vector<std::string> expected = {
         "\"Test Recorder\" processing",
@@ -48,10 +50,9 @@ TEST(PlughostModules, ListsEveryDescribedIdWithTheKindsThatCreate) {
 }
 
 TEST(PlughostModules, ShippedNewerPluginsList) {
-    for (const char* plugin :
-         {"zorsampler" PLUGKIT_PLUGIN_SUFFIX, "qoguitools" PLUGKIT_PLUGIN_SUFFIX}) {
+    for (const char* plugin : {"zorsampler", "qoguitools"}) {
         const CommandRun run =
-            runPlughost(std::string("modules '" PLUGKIT_PLUGIN_DIR "/") + plugin + "'");
+            runPlughost("modules '" + testsupport::shippedPluginPath(plugin) + "'");
         EXPECT_EQ(run.exitCode, 0) << plugin;
         EXPECT_FALSE(run.lines.empty()) << plugin;
         for (const std::string& line : run.lines) {
@@ -62,25 +63,25 @@ TEST(PlughostModules, ShippedNewerPluginsList) {
 
 TEST(PlughostModules, OlderInterfacePluginsListTheirOneModule) {
     const struct {
-        const char* file;
+        const char* name;
         const char* line;
     } plugins[] = {
-        {"jqpolyglide" PLUGKIT_PLUGIN_SUFFIX, "\"Polyphony_Glide_NoteMod_JQ2010\" processing gui"},
-        {"jqvoicemute" PLUGKIT_PLUGIN_SUFFIX, "\"Mute_Voice_Control_ID_JQ2008\" processing gui"},
+        {"jqpolyglide", "\"Polyphony_Glide_NoteMod_JQ2010\" processing gui"},
+        {"jqvoicemute", "\"Mute_Voice_Control_ID_JQ2008\" processing gui"},
     };
     for (const auto& p : plugins) {
         const CommandRun run =
-            runPlughost(std::string("modules '" PLUGKIT_PLUGIN_DIR "/") + p.file + "'");
-        EXPECT_EQ(run.exitCode, 0) << p.file;
-        EXPECT_EQ(run.lines, std::vector<std::string>{p.line}) << p.file;
+            runPlughost("modules '" + testsupport::shippedPluginPath(p.name) + "'");
+        EXPECT_EQ(run.exitCode, 0) << p.name;
+        EXPECT_EQ(run.lines, std::vector<std::string>{p.line}) << p.name;
     }
 }
 
 TEST(PlughostModules, RefusesWhatIsNotAPluginWithOneLine) {
-    for (const char* path :
-         {PLUGKIT_TEST_PLUGIN_DIR "/noentry" PLUGKIT_PLUGIN_SUFFIX,
-          PLUGKIT_TEST_PLUGIN_DIR "/sdk3testplugin.json", "/nonexistent/plugin.so"}) {
-        const CommandRun run = runPlughost(std::string("modules '") + path + "'");
+    for (const std::string& path : {testsupport::testPluginPath("noentry"),
+                                    testsupport::testPluginFolder() + "/sdk3testplugin.json",
+                                    std::string("/nonexistent/plugin.so")}) {
+        const CommandRun run = runPlughost("modules '" + path + "'");
         EXPECT_NE(run.exitCode, 0) << path;
         ASSERT_EQ(run.lines.size(), 1u) << path;
         EXPECT_NE(run.lines[0].find("plughost modules: "), std::string::npos) << run.lines[0];

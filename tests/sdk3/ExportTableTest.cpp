@@ -1,5 +1,7 @@
 // The export tables of the newer-interface plug-ins hold MP_GetFactory and nothing else of ours.
 // Read straight from the ELF dynamic symbol table, as the loader sees it.
+#include "tests/support/BuiltPlugins.h"
+
 #include <elf.h>
 #include <gtest/gtest.h>
 
@@ -59,9 +61,9 @@ std::set<std::string> definedDynamicSymbols(const std::string& path, std::string
 }
 
 TEST(ExportTable, NewerInterfacePluginsExportOnlyMpGetFactory) {
-    for (const char* path : {PLUGKIT_PLUGIN_DIR "/zorsampler" PLUGKIT_PLUGIN_SUFFIX,
-                             PLUGKIT_PLUGIN_DIR "/qoguitools" PLUGKIT_PLUGIN_SUFFIX,
-                             PLUGKIT_TEST_PLUGIN_DIR "/sdk3testplugin" PLUGKIT_PLUGIN_SUFFIX}) {
+    for (const std::string& path : {testsupport::shippedPluginPath("zorsampler"),
+                                    testsupport::shippedPluginPath("qoguitools"),
+                                    testsupport::testPluginPath("sdk3testplugin")}) {
         std::string error;
         const std::set<std::string> exported = definedDynamicSymbols(path, error);
         EXPECT_TRUE(error.empty()) << error;
@@ -72,8 +74,7 @@ TEST(ExportTable, NewerInterfacePluginsExportOnlyMpGetFactory) {
 TEST(ExportTable, ReaderSeesEveryExportOfALibrary) {
     // The library without an entry point exports its one function: the reader is not blind.
     std::string error;
-    const auto exported =
-        definedDynamicSymbols(PLUGKIT_TEST_PLUGIN_DIR "/noentry" PLUGKIT_PLUGIN_SUFFIX, error);
+    const auto exported = definedDynamicSymbols(testsupport::testPluginPath("noentry"), error);
     EXPECT_TRUE(error.empty()) << error;
     EXPECT_EQ(exported.count("notAPlugin"), 1u);
     EXPECT_EQ(exported.count("MP_GetFactory"), 0u);

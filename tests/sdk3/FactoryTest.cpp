@@ -150,19 +150,18 @@ TEST_F(FactoryTest, GetBuildInfoCutsTheTextToTheBuffer) {
 
 TEST(ShippedPlugins, ReportTheirOwnSdkVersion) {
     const struct {
-        const char* file;
+        const char* name;
         int32_t version;
-    } plugins[] = {{"zorsampler" PLUGKIT_PLUGIN_SUFFIX, 30000},
-                   {"qoguitools" PLUGKIT_PLUGIN_SUFFIX, 30200}};
+    } plugins[] = {{"zorsampler", 30000}, {"qoguitools", 30200}};
     for (const auto& p : plugins) {
         std::string error;
-        const auto plugin = NewerPlugin::load(std::string(PLUGKIT_PLUGIN_DIR "/") + p.file, error);
+        const auto plugin = NewerPlugin::load(testsupport::shippedPluginPath(p.name), error);
         ASSERT_TRUE(plugin) << error;
         int32_t version = 0;
         std::u16string text;
         EXPECT_EQ(plugin->buildInfo(version, text, 5), mp::STATUS_OK);
-        EXPECT_EQ(version, p.version) << p.file;
-        EXPECT_EQ(text, u"MS C") << p.file;
+        EXPECT_EQ(version, p.version) << p.name;
+        EXPECT_EQ(text, u"MS C") << p.name;
     }
 }
 
@@ -175,8 +174,8 @@ TEST(PluginLoading, RefusesWhatIsNotAPluginWithOneLine) {
         std::string expected;
     } cases[] = {
         {notALibrary, "not a loadable library"},
-        {PLUGKIT_TEST_PLUGIN_DIR "/no-such-plugin.so", "not a loadable library"},
-        {PLUGKIT_TEST_PLUGIN_DIR "/noentry" PLUGKIT_PLUGIN_SUFFIX, "no MP_GetFactory export"},
+        {testsupport::testPluginFolder() + "/no-such-plugin.so", "not a loadable library"},
+        {testsupport::testPluginPath("noentry"), "no MP_GetFactory export"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -191,13 +190,14 @@ TEST(PluginLoading, RefusesADescriptionWithAnUnknownDatatype) {
     // The real test plug-in, copied beside a description that names a datatype the host lacks.
     const auto dir = std::filesystem::temp_directory_path() / "sdk3_bad_description";
     std::filesystem::create_directories(dir);
-    std::filesystem::copy_file(testPluginPath(), dir / "copy" PLUGKIT_PLUGIN_SUFFIX,
+    const auto copy = dir / testsupport::pluginFileName("copy");
+    std::filesystem::copy_file(testPluginPath(), copy,
                                std::filesystem::copy_options::overwrite_existing);
     std::ofstream(dir / "copy.json") << R"({"plugin": "copy", "modules": [
         {"id": "Test Recorder", "pins": [
             {"index": 0, "name": "A", "direction": "in", "datatype": "complex", "default": "0"}]}]})";
     std::string error;
-    EXPECT_FALSE(NewerPlugin::load((dir / "copy" PLUGKIT_PLUGIN_SUFFIX).string(), error));
+    EXPECT_FALSE(NewerPlugin::load(copy.string(), error));
     EXPECT_NE(error.find("unknown datatype \"complex\""), std::string::npos) << error;
     std::filesystem::remove_all(dir);
 }

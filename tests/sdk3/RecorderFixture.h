@@ -5,6 +5,7 @@
 #include "host/newer/AudioHost.h"
 #include "host/newer/NewerPlugin.h"
 #include "host/newer/ProcessingDriver.h"
+#include "tests/support/BuiltPlugins.h"
 #include "tests/support/testplugin3/Probe.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ using plughost::AudioHost;
 using plughost::AudioHostCall;
 
 inline std::string testPluginPath() {
-    return PLUGKIT_TEST_PLUGIN_DIR "/sdk3testplugin" PLUGKIT_PLUGIN_SUFFIX;
+    return testsupport::testPluginPath("sdk3testplugin");
 }
 
 inline std::vector<int32_t> probeFields(const AudioHostCall& call) {

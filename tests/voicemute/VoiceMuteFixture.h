@@ -5,6 +5,7 @@
 
 #include "host/older/OlderModuleHost.h"
 #include "host/older/OlderPlugin.h"
+#include "tests/support/BuiltPlugins.h"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +48,7 @@ class VoiceMute : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         std::string error;
-        plugin = OlderPlugin::load(
-            std::string(PLUGKIT_PLUGIN_DIR) + "/jqvoicemute" PLUGKIT_PLUGIN_SUFFIX, error);
+        plugin = OlderPlugin::load(testsupport::shippedPluginPath("jqvoicemute"), error);
         ASSERT_TRUE(plugin) << error;
     }
     static void TearDownTestSuite() { plugin.reset(); }
