@@ -1,5 +1,7 @@
 #include "sampler/VorbisStream.h"
 
+#include "sampler/VorbisHeaderCheck.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -17,7 +19,8 @@ namespace {
 
 // The stream opened with every allocation in the given workspace; null when it does not open.
 stb_vorbis* openStream(const uint8_t* bytes, size_t size, char* workspace) {
-    if (bytes == nullptr || size == 0 || size > size_t(INT_MAX)) {
+    if (bytes == nullptr || size == 0 || size > size_t(INT_MAX) ||
+        !vorbisCommentHeaderFits(bytes, size)) {
         return nullptr;
     }
     stb_vorbis_alloc alloc{workspace, int(VorbisStreamDecoder::kWorkspaceBytes)};
