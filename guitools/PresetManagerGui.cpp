@@ -9,7 +9,7 @@ namespace {
 // Position 0 is the empty item, so the list can return to "no command" after each pulse.
 constexpr char16_t kCommandList[] = u",Copy Preset,Load Preset,Save Preset,Load Bank,Save Bank";
 
-class PatchManagerGui final : public MpGuiBase {
+class PresetManagerGui final : public MpGuiBase {
 public:
     // Indices 3, 8 and 9 are not used.
     enum Pin : int32_t {
@@ -25,19 +25,19 @@ public:
         pinReplacementList = 12,
     };
 
-    explicit PatchManagerGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        number.Initialise(this, pinNumber, &PatchManagerGui::onNumber);
-        text.Initialise(this, pinText, &PatchManagerGui::onText);
-        linkedText.Initialise(this, pinLinkedText, &PatchManagerGui::onLinkedText);
+    explicit PresetManagerGui(mp::IMpUnknown* host) : MpGuiBase(host) {
+        number.Initialise(this, pinNumber, &PresetManagerGui::onNumber);
+        text.Initialise(this, pinText, &PresetManagerGui::onText);
+        linkedText.Initialise(this, pinLinkedText, &PresetManagerGui::onLinkedText);
         command.Initialise(this, pinCommand, nullptr);
-        numberMirror.Initialise(this, pinNumberMirror, &PatchManagerGui::onNumberMirror);
+        numberMirror.Initialise(this, pinNumberMirror, &PresetManagerGui::onNumberMirror);
         textCopy.Initialise(this, pinTextCopy, nullptr);
         linkedTextMirror.Initialise(this, pinLinkedTextMirror,
-                                    &PatchManagerGui::onLinkedTextMirror);
+                                    &PresetManagerGui::onLinkedTextMirror);
         commandSelection.Initialise(this, pinCommandSelection,
-                                    &PatchManagerGui::onCommandSelection);
+                                    &PresetManagerGui::onCommandSelection);
         commandList.Initialise(this, pinCommandList, nullptr);
-        replacementList.Initialise(this, pinReplacementList, &PatchManagerGui::onReplacementList);
+        replacementList.Initialise(this, pinReplacementList, &PresetManagerGui::onReplacementList);
     }
 
     int32_t MP_STDCALL Activate() override {
@@ -75,7 +75,7 @@ private:
     MpGuiPin<Text> replacementList;     // 12
 };
 
-const int32_t registered = registerGuiModule<PatchManagerGui>(u"ZOR Preset Manager");
+const int32_t registered = registerGuiModule<PresetManagerGui>(u"ZOR Preset Manager");
 
 } // namespace
 } // namespace guitools
