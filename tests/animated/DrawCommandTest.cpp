@@ -1,14 +1,13 @@
 // `plughost draw` end to end: the command runs the module's ticks and writes a PNG of the arc.
 #include "tests/support/BuiltPlugins.h"
+#include "tests/support/RunPlughost.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,19 +27,17 @@ struct Png {
 };
 
 // Runs `plughost draw ARGS` and returns its exit status (-1 when it did not exit normally).
-int draw(const std::string& args) {
-    const std::string command = std::string(PLUGHOST_PATH) + " draw " + args + " > /dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+int draw(std::vector<std::string> args) {
+    args.insert(args.begin(), "draw");
+    return testsupport::runPlughost(args).exitCode;
 }
 
 TEST(DrawCommand, WritesTheArcOnATransparentBackground) {
     const std::string out = testing::TempDir() + "draw_arc.png";
     std::remove(out.c_str());
-    ASSERT_EQ(draw(testsupport::shippedPluginPath("qoguitools") +
-                   " \"SE Test Transparency\" --pins "
-                   "\"0=20,1=0.25,2=0.9,100=4,101=255,102=64,103=0\" --size 100x100 --ticks 3 -o " +
-                   out),
+    ASSERT_EQ(draw({testsupport::shippedPluginPath("qoguitools"), "SE Test Transparency", "--pins",
+                    "0=20,1=0.25,2=0.9,100=4,101=255,102=64,103=0", "--size", "100x100", "--ticks",
+                    "3", "-o", out}),
               0);
     const Png png(out);
     ASSERT_TRUE(png.ok());
@@ -56,24 +53,27 @@ TEST(DrawCommand, WritesTheArcOnATransparentBackground) {
 
 TEST(DrawCommand, RefusesBadArguments) {
     const std::string plugin = testsupport::shippedPluginPath("qoguitools");
-    const std::string out = " -o " + testing::TempDir() + "draw_bad.png";
+    const std::string out = testing::TempDir() + "draw_bad.png";
+    const std::string module = "SE Test Transparency";
     struct Case {
-        std::string args;
+        std::vector<std::string> args;
         int status;
     };
     const Case cases[] = {
-        {plugin + " \"SE Test Transparency\" --pins \"0=x\"", 2},     // not a float
-        {plugin + " \"SE Test Transparency\" --pins \"55=1\"", 2},    // no such pin
-        {plugin + " \"SE Test Transparency\" --pins \"101=1.5\"", 2}, // not an int
-        {plugin + " \"SE Test Transparency\" --size 0x5", 2},
-        {plugin + " \"SE Test Transparency\" --ticks -1", 2},
-        {plugin + " \"No Such Module\"", 1},
-        {"/nonexistent/qoguitools.so \"SE Test Transparency\"", 1},
+        {{plugin, module, "--pins", "0=x"}, 2},     // not a float
+        {{plugin, module, "--pins", "55=1"}, 2},    // no such pin
+        {{plugin, module, "--pins", "101=1.5"}, 2}, // not an int
+        {{plugin, module, "--size", "0x5"}, 2},
+        {{plugin, module, "--ticks", "-1"}, 2},
+        {{plugin, "No Such Module"}, 1},
+        {{"/nonexistent/qoguitools.so", module}, 1},
         // Too few ticks within the bound: the picture is written, the run reports failure.
-        {plugin + " \"SE Test Transparency\" --pins 0=1 --ticks 5 --timeout 50", 1},
+        {{plugin, module, "--pins", "0=1", "--ticks", "5", "--timeout", "50"}, 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(draw(c.args + out), c.status) << c.args;
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-o", out});
+        EXPECT_EQ(draw(args), c.status) << ::testing::PrintToString(c.args);
     }
 }
 

@@ -1,76 +1,19 @@
 // `plughost midi` run as a program on files the test writer makes.
 #include "tests/support/MidiFileWriter.h"
+#include "tests/support/RunPlughost.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <string>
-#if !defined(_WIN32)
-#include <sys/wait.h>
-#endif
+#include <vector>
 
 namespace {
 
 using testsupport::MidiFileWriter;
-
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-// A path quoted for the shell that runs the command (the paths here hold no quotes).
-std::string quoted(const std::string& text) {
-#if defined(_WIN32)
-    return "\"" + text + "\"";
-#else
-    return "'" + text + "'";
-#endif
-}
-
-FILE* openPipe(const std::string& command) {
-#if defined(_WIN32)
-    return _popen(command.c_str(), "r");
-#else
-    return popen(command.c_str(), "r");
-#endif
-}
-
-int closePipe(FILE* pipe) {
-#if defined(_WIN32)
-    return _pclose(pipe);
-#else
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-}
-
-// Runs plughost with the arguments and collects both streams and the exit code.
-ProgramRun plughost(const std::string& arguments) {
-    const std::string errPath = ::testing::TempDir() + "plughost_midi_stderr.txt";
-    const std::string command = quoted(PLUGHOST_PATH) + " " + arguments + " 2>" + quoted(errPath);
-    ProgramRun run;
-    FILE* pipe = openPipe(command);
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::array<char, 4096> buffer{};
-    size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        run.out.append(buffer.data(), got);
-    }
-    run.exitCode = closePipe(pipe);
-    if (FILE* err = std::fopen(errPath.c_str(), "r")) {
-        while ((got = std::fread(buffer.data(), 1, buffer.size(), err)) > 0) {
-            run.err.append(buffer.data(), got);
-        }
-        std::fclose(err);
-    }
-    std::remove(errPath.c_str());
-    return run;
-}
+using testsupport::ProgramRun;
+using testsupport::runPlughost;
 
 std::string tempFile(const char* name) {
     return ::testing::TempDir() + name;
@@ -90,8 +33,8 @@ TEST(CommandMidi, PrintsWhatTheModuleSends) {
         .noteOn(0, 5, 70, 100); // another channel: dropped
     const std::string path = tempFile("command_midi_takeover.mid");
     ASSERT_TRUE(w.writeTo(path));
-    const ProgramRun run = plughost("midi " + quoted(path) +
-                                    " --max-poly 1 --poly-active 1 --glide Chord --notemod 3+");
+    const ProgramRun run = runPlughost({"midi", path, "--max-poly", "1", "--poly-active", "1",
+                                        "--glide", "Chord", "--notemod", "3+"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     // By hand: the open reports voice 0; the first note-on (clock 0) sets the modifier's first
     // level 0 and the chord glide to note 60 at its own clock, leaves at clock 1 (note-ons never
@@ -116,9 +59,9 @@ TEST(CommandMidi, OptionsSetThePins) {
     w.addTrack().noteOn(0, 5, 60, 90).noteOff(0, 5, 60, 0).noteOn(96, 0, 62, 90);
     const std::string path = tempFile("command_midi_options.mid");
     ASSERT_TRUE(w.writeTo(path));
-    const ProgramRun run = plughost("midi " + quoted(path) +
-                                    " --channel 6 --transpose -12 --off-comp 100 --gate-comp 0 "
-                                    "--rate 1000 --block 16");
+    const ProgramRun run =
+        runPlughost({"midi", path, "--channel", "6", "--transpose", "-12", "--off-comp", "100",
+                     "--gate-comp", "0", "--rate", "1000", "--block", "16"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     // The open says voice 0; the first reports: Glide Mode OFF sets 0.5, NoteMod Mode Off sets 0,
     // and with polyphony off the reports of Polyphony Active and Mono Mode each reset the
@@ -144,22 +87,22 @@ TEST(CommandMidi, RefusesBadFilesAndOptionsWithOneLine) {
     bytes.resize(bytes.size() - 3);
     ASSERT_TRUE(testsupport::writeFileBytes(truncated, bytes));
     struct Case {
-        std::string arguments;
+        std::vector<std::string> arguments;
         int exitCode;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"midi " + quoted(truncated), 1, "truncated"},
-        {"midi " + quoted(tempFile("command_midi_missing.mid")), 1, "cannot open"},
-        {"midi " + quoted(truncated) + " --max-poly 33", 2, "--max-poly"},
-        {"midi " + quoted(truncated) + " --channel 0", 2, "--channel"},
-        {"midi " + quoted(truncated) + " --notemod 9+", 2, "--notemod"},
-        {"midi " + quoted(truncated) + " --off-comp 11", 2, "--off-comp"},
-        {"midi", 2, "no MIDI file"},
+        {{"midi", truncated}, 1, "truncated"},
+        {{"midi", tempFile("command_midi_missing.mid")}, 1, "cannot open"},
+        {{"midi", truncated, "--max-poly", "33"}, 2, "--max-poly"},
+        {{"midi", truncated, "--channel", "0"}, 2, "--channel"},
+        {{"midi", truncated, "--notemod", "9+"}, 2, "--notemod"},
+        {{"midi", truncated, "--off-comp", "11"}, 2, "--off-comp"},
+        {{"midi"}, 2, "no MIDI file"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments);
-        const ProgramRun run = plughost(c.arguments);
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        const ProgramRun run = runPlughost(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_TRUE(run.out.empty());
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;

@@ -1,69 +1,29 @@
-// Runs the built plughost (no shell between), reads the WAV files it writes, and gives each test
-// a fresh folder of its own.
+// Runs the built plughost (tests/support/RunPlughost), reads the WAV files it writes, and gives
+// each test a fresh folder of its own.
 #pragma once
+
+#include "tests/support/RunPlughost.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sndfile.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace rendertest {
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using testsupport::ProgramRun;
 
 inline std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// plughost with these arguments; stdout and stderr captured through files in folder.
-inline ProgramRun runPlughost(const std::vector<std::string>& args,
-                              const std::filesystem::path& folder) {
-    std::vector<std::string> all{PLUGHOST_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    const std::string outPath = (folder.parent_path() / (folder.filename().string() + ".out"));
-    const std::string errPath = (folder.parent_path() / (folder.filename().string() + ".err"));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    ProgramRun run;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = readText(outPath);
-    run.err = readText(errPath);
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
-    return run;
 }
 
 struct Wav {
@@ -127,7 +87,7 @@ protected:
 
     std::string path(const std::string& name) const { return (folder / name).string(); }
     ProgramRun plughost(const std::vector<std::string>& args) const {
-        return runPlughost(args, folder);
+        return testsupport::runPlughost(args);
     }
     // Names of the files in the folder, sorted.
     std::vector<std::string> listing() const {

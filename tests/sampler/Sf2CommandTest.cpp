@@ -1,34 +1,20 @@
 // `plughost sf2 FILE`: one "BANK PRESET NAME" line per preset header, sorted by bank, preset and
 // file order; a file that is not a SoundFont, or holds no preset, gives one line on stderr and
 // status 1.
+#include "tests/support/RunPlughost.h"
 #include "tests/support/SoundfontWriter.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace testsupport;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Output {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class Sf2Command : public ::testing::Test {
 protected:
@@ -50,18 +36,7 @@ protected:
         return p;
     }
 
-    Output run(const fs::path& file) {
-        const fs::path out = folder / "stdout.txt";
-        const fs::path err = folder / "stderr.txt";
-        const std::string command = std::string("'") + PLUGHOST_PATH + "' sf2 '" + file.string() +
-                                    "' >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int raw = std::system(command.c_str());
-        Output o;
-        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        o.out = slurp(out);
-        o.err = slurp(err);
-        return o;
-    }
+    ProgramRun run(const fs::path& file) { return runPlughost({"sf2", file.string()}); }
 
     fs::path folder;
 };
@@ -93,8 +68,8 @@ TEST_F(Sf2Command, ListsPresetsSortedByBankPresetAndFileOrder) {
         w.addPreset(p.name, p.preset, p.bank);
         w.addPresetZone({genInstrument(0)});
     }
-    const Output o = run(write("set.sf2", w.build()));
-    EXPECT_EQ(o.status, 0) << o.err;
+    const ProgramRun o = run(write("set.sf2", w.build()));
+    EXPECT_EQ(o.exitCode, 0) << o.err;
     EXPECT_EQ(o.out, "0 0 Piano\n"
                      "0 0 Second Piano\n"
                      "0 33 Bass\n"
@@ -133,16 +108,16 @@ TEST_F(Sf2Command, FilesWithNoPresetToListGiveOneErrorLine) {
     };
     for (const auto& c : cases) {
         const fs::path file = write(c.name, c.bytes);
-        const Output o = run(file);
-        EXPECT_EQ(o.status, 1) << c.name;
+        const ProgramRun o = run(file);
+        EXPECT_EQ(o.exitCode, 1) << c.name;
         EXPECT_EQ(o.out, "") << c.name;
         ASSERT_FALSE(o.err.empty()) << c.name;
         EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << c.name << ": " << o.err;
         EXPECT_NE(o.err.find(file.string() + " " + c.says), std::string::npos)
             << c.name << ": " << o.err;
     }
-    const Output missing = run(folder / "no such file.sf2");
-    EXPECT_EQ(missing.status, 1);
+    const ProgramRun missing = run(folder / "no such file.sf2");
+    EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.out, "");
 }
 
@@ -151,8 +126,8 @@ TEST_F(Sf2Command, TheInstalledGeneralMidiSoundfontListsItsPresets) {
     if (!fs::exists(real)) {
         GTEST_SKIP() << real << " is not installed";
     }
-    const Output o = run(real);
-    EXPECT_EQ(o.status, 0);
+    const ProgramRun o = run(real);
+    EXPECT_EQ(o.exitCode, 0);
     std::istringstream lines(o.out);
     std::string line;
     int count = 0;

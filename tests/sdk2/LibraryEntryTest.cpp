@@ -2,8 +2,10 @@
 #include "Sdk2TestSupport.h"
 
 #include "host/common/SharedLibrary.h"
+#include "tests/support/RunPlughost.h"
 
 #include <cstring>
+#include <sstream>
 
 namespace sdk2test {
 namespace {
@@ -124,15 +126,13 @@ INSTANTIATE_TEST_SUITE_P(OlderLibraries, LibraryEntry, ::testing::ValuesIn(kLibr
 TEST(OlderLibraryExports, OnlyTheTwoEntryPointsAreExported) {
 #if defined(__linux__)
     for (const auto& identity : kLibraries) {
-        const std::string command = "nm -D --defined-only " +
-                                    testsupport::shippedPluginPath(identity.library) +
-                                    " 2>/dev/null";
-        std::FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
+        const testsupport::ProgramRun nm = testsupport::runProgram(
+            {"nm", "-D", "--defined-only", testsupport::shippedPluginPath(identity.library)});
+        ASSERT_NE(nm.exitCode, -1) << "nm did not run";
         std::vector<std::string> symbols;
-        char line[512];
-        while (std::fgets(line, sizeof line, pipe)) {
-            std::string text(line);
+        std::istringstream lines(nm.out);
+        std::string text;
+        while (std::getline(lines, text)) {
             const auto lastSpace = text.find_last_of(' ');
             std::string symbol = text.substr(lastSpace + 1);
             symbol.erase(symbol.find_last_not_of("\n\r") + 1);
@@ -142,7 +142,6 @@ TEST(OlderLibraryExports, OnlyTheTwoEntryPointsAreExported) {
                 symbols.push_back(symbol);
             }
         }
-        pclose(pipe);
         std::sort(symbols.begin(), symbols.end());
         EXPECT_EQ(symbols, (std::vector<std::string>{"getModuleProperties", "makeModule"}))
             << identity.library;
