@@ -7,7 +7,7 @@
 #include "host/cli/ArgumentText.h"
 #include "host/cli/Command.h"
 #include "host/midi/SmfReader.h"
-#include "host/patch/output/OutputFile.h"
+#include "host/render/output/OutputFile.h"
 
 #include <array>
 #include <cmath>

@@ -13,8 +13,8 @@
 #include "host/cli/Command.h"
 #include "host/midi/SmfReader.h"
 #include "host/older/OlderModuleHost.h"
-#include "host/patch/PluginPaths.h"
 #include "host/patch/PolyphonyControl.h"
+#include "host/render/PluginPaths.h"
 
 #include <algorithm>
 #include <cctype>

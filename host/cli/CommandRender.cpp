@@ -16,13 +16,13 @@
 #include "host/cli/ArgumentText.h"
 #include "host/cli/Command.h"
 #include "host/midi/SmfReader.h"
-#include "host/patch/DemoTune.h"
-#include "host/patch/PluginPaths.h"
-#include "host/patch/Render.h"
-#include "host/patch/SoundfontPresets.h"
-#include "host/patch/output/OutputFile.h"
-#include "host/patch/output/Plot.h"
-#include "host/patch/output/WavWriter.h"
+#include "host/render/DemoTune.h"
+#include "host/render/PluginPaths.h"
+#include "host/render/Render.h"
+#include "host/render/SoundfontPresets.h"
+#include "host/render/output/OutputFile.h"
+#include "host/render/output/Plot.h"
+#include "host/render/output/WavWriter.h"
 
 #include <algorithm>
 #include <array>

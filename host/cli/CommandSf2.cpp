@@ -10,7 +10,7 @@
 // type of their enclosing LIST, odd-sized chunks carry a pad byte, a later "phdr" replaces an
 // earlier one, sizes are cut to the file and lists nested deeper than 29 are stepped over.
 #include "host/cli/Command.h"
-#include "host/patch/SoundfontPresets.h"
+#include "host/render/SoundfontPresets.h"
 
 #include <cstdio>
 #include <string>

@@ -2,7 +2,7 @@
 // and the errors.
 #include "RenderFixture.h"
 
-#include "host/patch/DemoTune.h"
+#include "host/render/DemoTune.h"
 #include "tests/support/MidiFileWriter.h"
 #include "tests/support/SoundfontWriter.h"
 

@@ -1,4 +1,4 @@
-#include "host/patch/output/WavWriter.h"
+#include "host/render/output/WavWriter.h"
 
 #include <sndfile.h>
 

@@ -3,7 +3,7 @@
 # demo SoundFont is generated at build time with the project's SoundFont writer.
 if(NOT WIN32)
     pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
-    file(GLOB render_output CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/patch/output/*.cpp)
+    file(GLOB render_output CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/render/output/*.cpp)
     add_library(plughost_render_output STATIC ${render_output})
     target_link_libraries(plughost_render_output PUBLIC PkgConfig::SNDFILE PkgConfig::CAIRO)
     if(TARGET plughost)
@@ -15,7 +15,7 @@ else()
 endif()
 
 if(NOT CMAKE_CROSSCOMPILING)
-    add_executable(make_demo_soundfont patch/demo/MakeDemoSoundfont.cpp
+    add_executable(make_demo_soundfont render/demo/MakeDemoSoundfont.cpp
                                        ${PROJECT_SOURCE_DIR}/tests/support/SoundfontWriter.cpp)
     set_target_properties(make_demo_soundfont PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

@@ -1,4 +1,4 @@
-#include "host/patch/Render.h"
+#include "host/render/Render.h"
 
 #include "host/common/Utf16.h"
 #include "host/newer/NewerPlugin.h"

@@ -1,4 +1,4 @@
-#include "host/patch/DemoTune.h"
+#include "host/render/DemoTune.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "host/patch/PluginPaths.h"
+#include "host/render/PluginPaths.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "host/patch/SoundfontPresets.h"
+#include "host/render/SoundfontPresets.h"
 
 #include <algorithm>
 #include <fstream>

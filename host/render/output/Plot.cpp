@@ -1,4 +1,4 @@
-#include "host/patch/output/Plot.h"
+#include "host/render/output/Plot.h"
 
 #include <algorithm>
 #include <cairo.h>

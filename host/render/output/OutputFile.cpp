@@ -1,4 +1,4 @@
-#include "host/patch/output/OutputFile.h"
+#include "host/render/output/OutputFile.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -5,7 +5,7 @@
 // takes voices over and the voice mutes fade them. Velocities run from soft to loud.
 #pragma once
 
-#include "host/patch/Render.h"
+#include "host/render/Render.h"
 
 #include <vector>
 
