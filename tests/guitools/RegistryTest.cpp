@@ -3,105 +3,22 @@
 #include "GuiToolsFixture.h"
 
 #include <cstdio>
-#include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace guitest {
 namespace {
 
-// The utility modules' identifiers, exactly as the host stores them in patches (note the trailing
-// blank of the Int to Bool module). The two animated modules are checked by their own tests.
-const std::u16string kUtilityIds[] = {
-    u"My ZOR Bool Redirect",
-    u"My ZOR Bool Redirect Lp1w",
-    u"My ZOR Bool Split",
-    u"My ZOR Bool swap",
-    u"My ZOR Float Redirect",
-    u"My ZOR Float Redirect1w",
-    u"My ZOR FloatSplitter",
-    u"My ZOR IntSplitter",
-    u"My ZOR Text Redirect",
-    u"My ZOR FixedGUI",
-    u"My QO Mouse Down Value",
-    u"ZOR PValInit",
-    u"My ZOR Control Reset",
-    u"My ZOR Int CRR",
-    u"My ZOR Int BPM3 CRR",
-    u"My ZOR Int JqArpOR CRR",
-    u"My ZOR Multistep CRR",
-    u"My ZOR Text Tools",
-    u"My ZOR Text Tools24",
-    u"My ZOR Text Tools2",
-    u"My ZOR Text Update24",
-    u"My ZOR Text Tools3",
-    u"My ZOR Text Merge",
-    u"My ZOR FloatHi",
-    u"ZOR Preset Manager",
-    u"QO System Command",
-    u"My QO Increment3",
-    u"My QO Float Incr",
-    u"My ZOR RCtrl",
-    u"My ZOR RCtrl9",
-    u"My ZOR RCtrlSync",
-    u"My ZOR Pan Ctrl",
-    u"ZOR Oct Ctrl",
-    u"My ZOR Int Scaller",
-    u"My ZOR Selectable Int to Bool ",
-};
-
-std::string narrow(const std::u16string& s) {
-    return std::string(s.begin(), s.end());
-}
-
-TEST(Registry, EveryIdCreatesAGuiModuleAndNoProcessingOne) {
-    for (const auto& id : kUtilityIds) {
-        SCOPED_TRACE(narrow(id));
-        GuiModuleDriver gui(plugin(), id);
-        EXPECT_EQ(gui.createStatus(), 0);
-        ASSERT_NE(gui.module(), nullptr);
-        EXPECT_EQ(gui.activate(), 0);
-
-        plughost::HostObject host;
-        mp::IMpUnknown* processing = reinterpret_cast<mp::IMpUnknown*>(1);
-        EXPECT_EQ(plugin().createModule(id, mp::MP_KIND_PROCESSING, &host, &processing), -2);
-        EXPECT_EQ(processing, nullptr);
-    }
-}
-
-TEST(Registry, HostWithoutGuiInterfaceFailsCreation) {
-    for (const auto& id : kUtilityIds) {
-        SCOPED_TRACE(narrow(id));
-        GuiModuleDriver gui(plugin(), id, GuiModuleDriver::Offers{false, true});
-        EXPECT_EQ(gui.createStatus(), -1);
-        EXPECT_EQ(gui.module(), nullptr);
-        EXPECT_EQ(gui.hostObject().referenceCount(), 0) << "a failed creation keeps a reference";
-    }
-}
-
-TEST(Registry, NearMissesOfIdsAreUnknown) {
-    const std::u16string nearMisses[] = {
-        u"My ZOR Selectable Int to Bool", // without the trailing blank
-        u"my zor bool redirect",          u"My ZOR Bool Swap", u"My ZOR FloatHi ", u"",
-    };
-    for (const auto& id : nearMisses) {
-        SCOPED_TRACE(narrow(id));
-        plughost::GuiHost guiHost;
-        plughost::HostObject host;
-        host.offer(mp::MP_IID_GUI_HOST, static_cast<mp::IMpGuiHost*>(&guiHost));
-        mp::IMpUnknown* module = nullptr;
-        EXPECT_EQ(plugin().createModule(id, mp::MP_KIND_GUI, &host, &module), -2);
-        EXPECT_EQ(module, nullptr);
-    }
-}
-
-// Each module's pins as patches refer to them: "first-last:type" groups, types b(ool), i(nt),
-// f(loat), t(ext); "a-b/2" steps by two.
-struct PinPlan {
+// The utility modules, each with its identifier exactly as the host stores it in patches (note the
+// trailing blank of the Int to Bool module) and its pins as patches refer to them:
+// "first-last:type" groups, types b(ool), i(nt), f(loat), t(ext); "a-b/2" steps by two. The two
+// animated modules are checked by their own tests.
+struct UtilityModule {
     std::u16string id;
     std::string plan;
 };
-const PinPlan kPinPlans[] = {
+const UtilityModule kUtilityModules[] = {
     {u"My ZOR Bool Redirect", "0-3:b"},
     {u"My ZOR Bool Redirect Lp1w", "0-1:b"},
     {u"My ZOR Bool Split", "0-2:b"},
@@ -138,6 +55,52 @@ const PinPlan kPinPlans[] = {
     {u"My ZOR Int Scaller", "0-3:i"},
     {u"My ZOR Selectable Int to Bool ", "0:i 1:b 2:i"},
 };
+const std::u16string kAnimatedIds[] = {u"SE Test Transparency", u"My QO Toss Anim"};
+
+std::string narrow(const std::u16string& s) {
+    return std::string(s.begin(), s.end());
+}
+
+TEST(Registry, EveryIdCreatesAGuiModuleAndNoProcessingOne) {
+    for (const auto& [id, plan] : kUtilityModules) {
+        SCOPED_TRACE(narrow(id));
+        GuiModuleDriver gui(plugin(), id);
+        EXPECT_EQ(gui.createStatus(), 0);
+        ASSERT_NE(gui.module(), nullptr);
+        EXPECT_EQ(gui.activate(), 0);
+
+        plughost::HostObject host;
+        mp::IMpUnknown* processing = reinterpret_cast<mp::IMpUnknown*>(1);
+        EXPECT_EQ(plugin().createModule(id, mp::MP_KIND_PROCESSING, &host, &processing), -2);
+        EXPECT_EQ(processing, nullptr);
+    }
+}
+
+TEST(Registry, HostWithoutGuiInterfaceFailsCreation) {
+    for (const auto& [id, plan] : kUtilityModules) {
+        SCOPED_TRACE(narrow(id));
+        GuiModuleDriver gui(plugin(), id, GuiModuleDriver::Offers{false, true});
+        EXPECT_EQ(gui.createStatus(), -1);
+        EXPECT_EQ(gui.module(), nullptr);
+        EXPECT_EQ(gui.hostObject().referenceCount(), 0) << "a failed creation keeps a reference";
+    }
+}
+
+TEST(Registry, NearMissesOfIdsAreUnknown) {
+    const std::u16string nearMisses[] = {
+        u"My ZOR Selectable Int to Bool", // without the trailing blank
+        u"my zor bool redirect",          u"My ZOR Bool Swap", u"My ZOR FloatHi ", u"",
+    };
+    for (const auto& id : nearMisses) {
+        SCOPED_TRACE(narrow(id));
+        plughost::GuiHost guiHost;
+        plughost::HostObject host;
+        host.offer(mp::MP_IID_GUI_HOST, static_cast<mp::IMpGuiHost*>(&guiHost));
+        mp::IMpUnknown* module = nullptr;
+        EXPECT_EQ(plugin().createModule(id, mp::MP_KIND_GUI, &host, &module), -2);
+        EXPECT_EQ(module, nullptr);
+    }
+}
 
 // index -> datatype code
 std::map<int32_t, int32_t> expand(const std::string& plan) {
@@ -167,28 +130,43 @@ std::map<int32_t, int32_t> expand(const std::string& plan) {
     return pins;
 }
 
+// The table names every module the plug-in describes, apart from the animated ones: a module
+// added to the plug-in without a plan here fails.
 TEST(Registry, PlanCoversEveryUtilityId) {
-    ASSERT_EQ(std::size(kPinPlans), std::size(kUtilityIds));
-    for (size_t i = 0; i < std::size(kPinPlans); ++i) {
-        EXPECT_EQ(kPinPlans[i].id, kUtilityIds[i]);
+    std::set<std::u16string> described;
+    for (const auto& module : plugin().description().modules) {
+        described.insert(module.id);
     }
+    for (const auto& id : kAnimatedIds) {
+        EXPECT_EQ(described.erase(id), 1u) << narrow(id);
+    }
+    std::set<std::u16string> planned;
+    for (const auto& [id, plan] : kUtilityModules) {
+        EXPECT_TRUE(planned.insert(id).second) << narrow(id) << " twice in the table";
+    }
+    EXPECT_EQ(planned, described);
 }
 
-// The module answers SetPinValue exactly for its planned pins, and the description beside the
-// library lists those pins with their types.
+// The module answers SetPinValue exactly for its planned pins, and the description as the host
+// reads it (beside the library) gives those pins the planned types: the host knows a pin's type
+// from the description alone.
 TEST(Registry, PinsAndDescriptionsFollowThePlan) {
-    for (const auto& [id, plan] : kPinPlans) {
+    for (const auto& [id, plan] : kUtilityModules) {
         SCOPED_TRACE(narrow(id));
         const auto expected = expand(plan);
+        std::set<int32_t> plannedPins;
+        for (const auto& [index, datatype] : expected) {
+            plannedPins.insert(index);
+        }
         GuiModuleDriver gui(plugin(), id);
         ASSERT_NE(gui.module(), nullptr);
-        std::map<int32_t, int32_t> answered;
+        std::set<int32_t> answered;
         for (int32_t pin = -1; pin <= 64; ++pin) {
             if (gui.module()->SetPinValue(pin, 0, 0, nullptr) == 0) {
-                answered[pin] = expected.count(pin) ? expected.at(pin) : -1;
+                answered.insert(pin);
             }
         }
-        EXPECT_EQ(answered, expected);
+        EXPECT_EQ(answered, plannedPins);
 
         const auto* described = plugin().description().module(id);
         ASSERT_NE(described, nullptr);
