@@ -1,5 +1,7 @@
 #include "host/patch/LoaderNode.h"
 
+#include "host/patch/TimedQueue.h"
+
 namespace plughost::patch {
 
 LoaderNode::LoaderNode(const NewerPlugin& plugin, int32_t blockSize, float sampleRate,
@@ -28,7 +30,7 @@ void LoaderNode::process(uint64_t blockStart, int32_t frames) {
         if (c.kind == AudioHostCall::Kind::PinValue && c.pinId == kHandle) {
             handle_ = c.intValue();
             PatchEvent e;
-            e.time = blockStart + static_cast<uint64_t>(c.time > 0 ? c.time : 0);
+            e.time = blockTime(blockStart, c.time);
             e.value = handle_;
             events(kHandle).push_back(e);
         }

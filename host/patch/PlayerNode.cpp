@@ -26,9 +26,7 @@ void PlayerNode::receive(int32_t input, const PatchEvent& event) {
     if (input < kHandle || input > kVoiceActive || input == kLeft || input == kRight) {
         return;
     }
-    auto place = std::upper_bound(pending_.begin(), pending_.end(), event.time,
-                                  [](uint64_t t, const Change& c) { return t < c.event.time; });
-    pending_.insert(place, Change{input, event});
+    pending_.insert(input, event);
 }
 
 void PlayerNode::process(uint64_t blockStart, int32_t frames) {
@@ -37,8 +35,7 @@ void PlayerNode::process(uint64_t blockStart, int32_t frames) {
         return;
     }
     const uint64_t end = blockStart + static_cast<uint64_t>(frames);
-    const bool due = !pending_.empty() && pending_.front().event.time < end;
-    if (suspended_ && !due && started_) {
+    if (suspended_ && !pending_.due(end) && started_) {
         return;
     }
     if (!started_) {
@@ -57,36 +54,33 @@ void PlayerNode::process(uint64_t blockStart, int32_t frames) {
     }
     filled_ = std::max(filled_, frames);
     bool suspendAfter = suspended_;
-    size_t used = 0;
-    for (; used < pending_.size() && pending_[used].event.time < end; ++used) {
-        const Change& c = pending_[used];
-        const auto at =
-            static_cast<int32_t>(c.event.time > blockStart ? c.event.time - blockStart : 0);
-        switch (c.pin) {
+    for (const TimedInput& c : pending_.take(end)) {
+        const int32_t at = blockOffset(c.event.time, blockStart);
+        const int32_t pin = c.input;
+        switch (pin) {
         case kVoiceActive:
             suspendAfter = c.event.value == 0.0;
             break;
         case kHandle:
         case kInterpolation:
-            driver_->setInt(c.pin, static_cast<int32_t>(std::lround(c.event.value)), at);
+            driver_->setInt(pin, static_cast<int32_t>(std::lround(c.event.value)), at);
             break;
         case kPitch:
         case kRetrigger:
         case kGate:
         case kVelocity: {
             const auto value = static_cast<float>(c.event.value);
-            current_[static_cast<size_t>(c.pin)] = value;
-            float* b = driver_->buffer(c.pin);
+            current_[static_cast<size_t>(pin)] = value;
+            float* b = driver_->buffer(pin);
             std::fill(b + at, b + frames, value);
-            stale_[static_cast<size_t>(c.pin)] = true;
-            driver_->streamStop(c.pin, at);
+            stale_[static_cast<size_t>(pin)] = true;
+            driver_->streamStop(pin, at);
             break;
         }
         default:
             break;
         }
     }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
     driver_->processBlock(frames);
     audio_.clearCalls();
     suspended_ = suspendAfter;

@@ -9,6 +9,7 @@
 #include "host/newer/NewerPlugin.h"
 #include "host/newer/ProcessingDriver.h"
 #include "host/patch/Patch.h"
+#include "host/patch/TimedQueue.h"
 
 #include <array>
 #include <memory>
@@ -41,10 +42,6 @@ public:
     void receive(int32_t input, const PatchEvent& event) override;
 
 private:
-    struct Change {
-        int32_t pin;
-        PatchEvent event;
-    };
     AudioHost audio_;
     std::unique_ptr<ProcessingDriver> driver_;
     int32_t interpolation_;
@@ -55,7 +52,7 @@ private:
     std::array<float, 5> current_{}; // audio input values, by pin
     std::array<bool, 5> stale_{};    // the buffer holds an older value somewhere
     int32_t filled_ = 0;             // samples of every input buffer that hold current_
-    std::vector<Change> pending_;    // by time, then arrival
+    TimedQueue pending_;             // input changes, the input being the pin
 };
 
 } // namespace plughost::patch

@@ -1,5 +1,7 @@
 #include "host/patch/PolyphonyNode.h"
 
+#include "host/patch/TimedQueue.h"
+
 #include <algorithm>
 
 namespace plughost::patch {
@@ -60,8 +62,7 @@ void PolyphonyNode::collect(uint64_t blockStart) {
     const auto& calls = host_->calls();
     const auto base = static_cast<uint32_t>(blockStart);
     auto timeOf = [&](uint32_t clock) {
-        const auto ahead = static_cast<int32_t>(clock - base);
-        return blockStart + static_cast<uint64_t>(ahead > 0 ? ahead : 0);
+        return blockTime(blockStart, static_cast<int32_t>(clock - base));
     };
     std::vector<PatchEvent>& notes = events(kMidiNotes);
     std::vector<PatchEvent>& voiceIds = events(kVoiceIdOut);

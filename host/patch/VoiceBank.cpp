@@ -37,10 +37,7 @@ void VoiceBank::receive(int32_t input, const PatchEvent& event) {
     if (input != kMidiInput && input != kVoiceIdInput) {
         return;
     }
-    // After every event of the same time: simultaneous events keep their order of arrival.
-    auto place = std::upper_bound(pending_.begin(), pending_.end(), event.time,
-                                  [](uint64_t t, const Pending& p) { return t < p.event.time; });
-    pending_.insert(place, Pending{input, event});
+    pending_.insert(input, event);
 }
 
 bool VoiceBank::allIdle() const {
@@ -57,18 +54,14 @@ void VoiceBank::process(uint64_t blockStart, int32_t frames) {
     }
     const uint64_t end = blockStart + static_cast<uint64_t>(frames_);
     position_ = 0;
-    size_t used = 0;
-    while (used < pending_.size() && pending_[used].event.time < end) {
-        const Pending& p = pending_[used++];
-        const auto at =
-            static_cast<int32_t>(p.event.time > blockStart ? p.event.time - blockStart : 0);
+    for (const TimedInput& p : pending_.take(end)) {
+        const int32_t at = blockOffset(p.event.time, blockStart);
         if (at > position_) {
             renderEnvelopes(position_, at);
             position_ = at;
         }
-        handle(p);
+        handle(p, blockTime(blockStart, at));
     }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
     renderEnvelopes(position_, frames_);
 
     int32_t sounding = 0;
@@ -84,8 +77,7 @@ void VoiceBank::process(uint64_t blockStart, int32_t frames) {
     maxSounding_ = std::max(maxSounding_, sounding);
 }
 
-void VoiceBank::handle(const Pending& p) {
-    const uint64_t t = std::max(p.event.time, blockStart_);
+void VoiceBank::handle(const TimedInput& p, uint64_t t) {
     if (p.input == kVoiceIdInput) {
         // A new note's voice number: every other sounding voice hears it.
         for (size_t v = 0; v < voices_.size(); ++v) {

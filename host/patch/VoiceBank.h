@@ -12,6 +12,7 @@
 #pragma once
 
 #include "host/patch/Patch.h"
+#include "host/patch/TimedQueue.h"
 
 #include <cstdint>
 #include <vector>
@@ -64,12 +65,9 @@ private:
         uint64_t started = 0; // note-on order
         uint64_t released = 0;
     };
-    struct Pending {
-        int32_t input;
-        PatchEvent event;
-    };
 
-    void handle(const Pending& p);
+    // p at host time t (its own, or the block's start when it came late).
+    void handle(const TimedInput& p, uint64_t t);
     void noteOn(uint64_t t, int32_t key, int32_t velocity, double voiceId, uint32_t serial);
     void noteOff(uint64_t t, int32_t key);
     void release(uint64_t t, int32_t v);
@@ -82,7 +80,7 @@ private:
     float attackStep_;
     float releaseStep_;
     std::vector<Voice> voices_;
-    std::vector<Pending> pending_; // by time, then arrival
+    TimedQueue pending_;
     std::vector<float> envelopes_; // voices x block size
     std::vector<bool> rendered_;   // the voice's envelope is audible in this block
     uint64_t blockStart_ = 0;

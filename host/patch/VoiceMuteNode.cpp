@@ -1,7 +1,5 @@
 #include "host/patch/VoiceMuteNode.h"
 
-#include <algorithm>
-
 namespace plughost::patch {
 
 std::unique_ptr<VoiceMuteNode> VoiceMuteNode::create(const older::OlderPlugin& plugin,
@@ -34,12 +32,9 @@ void VoiceMuteNode::receive(int32_t input, const PatchEvent& event) {
     case kIdIn:
         host_->setInput(input, event.value, event.time);
         break;
-    case kVoiceActive: {
-        auto place = std::upper_bound(activity_.begin(), activity_.end(), event.time,
-                                      [](uint64_t t, const PatchEvent& e) { return t < e.time; });
-        activity_.insert(place, event);
+    case kVoiceActive:
+        activity_.insert(input, event);
         break;
-    }
     default:
         break;
     }
@@ -50,12 +45,10 @@ void VoiceMuteNode::process(uint64_t blockStart, int32_t frames) {
     const uint64_t end = blockStart + static_cast<uint64_t>(frames);
     bool suspendAfter = suspended_;
     bool wakes = false;
-    size_t used = 0;
-    for (; used < activity_.size() && activity_[used].time < end; ++used) {
-        suspendAfter = activity_[used].value == 0.0;
-        wakes = wakes || activity_[used].value != 0.0;
+    for (const TimedInput& change : activity_.take(end)) {
+        suspendAfter = change.event.value == 0.0;
+        wakes = wakes || change.event.value != 0.0;
     }
-    activity_.erase(activity_.begin(), activity_.begin() + static_cast<std::ptrdiff_t>(used));
     if (suspended_ && !wakes) {
         processed_ = !host_->suspendBlock(frames);
     } else {

@@ -7,6 +7,7 @@
 #include "host/older/OlderModuleHost.h"
 #include "host/older/OlderPlugin.h"
 #include "host/patch/Patch.h"
+#include "host/patch/TimedQueue.h"
 
 #include <memory>
 #include <string>
@@ -47,8 +48,8 @@ private:
     }
 
     std::unique_ptr<older::OlderModuleHost> host_;
-    std::vector<PatchEvent> activity_; // the voice's "active" changes, by time
-    bool suspended_ = true;            // every voice starts idle
+    TimedQueue activity_;   // the voice's "active" changes
+    bool suspended_ = true; // every voice starts idle
     bool processed_ = false;
 };
 
