@@ -22,28 +22,6 @@ void sortByTime(std::vector<PatchEvent>& events) {
 
 } // namespace
 
-std::unique_ptr<PolyphonyNode> PolyphonyNode::create(const older::OlderPlugin& plugin,
-                                                     int32_t blockSize, float sampleRate,
-                                                     const PolyphonySettings& settings,
-                                                     std::string& error) {
-    older::ModuleInfo info;
-    if (!plugin.describe(0, info) || info.id != kPolyphonyModuleId) {
-        error = plugin.library().path() + ": no module " + kPolyphonyModuleId;
-        return nullptr;
-    }
-    older::OlderHostOptions options;
-    options.blockSize = blockSize;
-    options.sampleRate = sampleRate;
-    options.keepHistory = false;
-    auto host = older::OlderModuleHost::create(plugin, options, error);
-    if (!host) {
-        return nullptr;
-    }
-    presetPolyphonyInputs(*host, settings);
-    host->open();
-    return std::unique_ptr<PolyphonyNode>(new PolyphonyNode(std::move(host)));
-}
-
 void PolyphonyNode::receive(int32_t input, const PatchEvent& event) {
     if (input == kMidiIn && event.kind == PatchEvent::Kind::Midi) {
         host_->queueMidi(kMidiIn, event.time, static_cast<int32_t>(event.message));

@@ -5,38 +5,34 @@
 #pragma once
 
 #include "host/older/OlderModuleHost.h"
-#include "host/older/OlderPlugin.h"
-#include "host/patch/Patch.h"
+#include "host/patch/OlderModuleNode.h"
 #include "host/patch/PolyphonyControl.h"
 
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace plughost::patch {
 
-class PolyphonyNode : public PatchNode {
+class PolyphonyNode : public OlderModuleNode {
 public:
-    // Null with one line in error when the plug-in offers no such module or refuses to make one.
-    static std::unique_ptr<PolyphonyNode> create(const older::OlderPlugin& plugin,
-                                                 int32_t blockSize, float sampleRate,
-                                                 const PolyphonySettings& settings,
-                                                 std::string& error);
+    static constexpr const char* kModuleId = kPolyphonyModuleId;
+    static void presetInputs(older::OlderModuleHost& host, const PolyphonySettings& settings) {
+        presetPolyphonyInputs(host, settings);
+    }
+    // The opened module (see makeOlderModuleNode).
+    explicit PolyphonyNode(std::unique_ptr<older::OlderModuleHost> opened)
+        : OlderModuleNode(std::move(opened)) {
+        declareOutputs(kVoiceIdOut + 1);
+    }
 
     void process(uint64_t blockStart, int32_t frames) override;
     void receive(int32_t input, const PatchEvent& event) override;
 
     // Notes the module cut off itself to give their voice to a new note.
     int64_t stolen() const { return stolen_; }
-    older::OlderModuleHost& host() { return *host_; }
 
 private:
-    explicit PolyphonyNode(std::unique_ptr<older::OlderModuleHost> host) : host_(std::move(host)) {
-        declareOutputs(kVoiceIdOut + 1);
-    }
     void collect(uint64_t blockStart);
 
-    std::unique_ptr<older::OlderModuleHost> host_;
     uint32_t serial_ = 0;
     int64_t stolen_ = 0;
 };

@@ -2,28 +2,11 @@
 
 namespace plughost::patch {
 
-std::unique_ptr<VoiceMuteNode> VoiceMuteNode::create(const older::OlderPlugin& plugin,
-                                                     int32_t blockSize, float sampleRate,
-                                                     double fadeMilliseconds, std::string& error) {
-    older::ModuleInfo info;
-    if (!plugin.describe(0, info) || info.id != kVoiceMuteModuleId) {
-        error = plugin.library().path() + ": no module " + kVoiceMuteModuleId;
-        return nullptr;
-    }
-    older::OlderHostOptions options;
-    options.blockSize = blockSize;
-    options.sampleRate = sampleRate;
-    options.keepHistory = false;
-    auto host = older::OlderModuleHost::create(plugin, options, error);
-    if (!host) {
-        return nullptr;
-    }
-    host->setInput(kActive, 1.0);
+void VoiceMuteNode::presetInputs(older::OlderModuleHost& host, double fadeMilliseconds) {
+    host.setInput(kActive, 1.0);
     // The pin counts a sample value of 1.0 as 10 ms (the host's panels show it as 10).
-    host->setInput(kFadeTime, fadeMilliseconds / 10.0);
-    host->setConnected(kTimeScale, false);
-    host->open();
-    return std::unique_ptr<VoiceMuteNode>(new VoiceMuteNode(std::move(host)));
+    host.setInput(kFadeTime, fadeMilliseconds / 10.0);
+    host.setConnected(kTimeScale, false);
 }
 
 void VoiceMuteNode::receive(int32_t input, const PatchEvent& event) {

@@ -5,19 +5,14 @@
 #pragma once
 
 #include "host/older/OlderModuleHost.h"
-#include "host/older/OlderPlugin.h"
-#include "host/patch/Patch.h"
+#include "host/patch/OlderModuleNode.h"
 #include "host/patch/TimedQueue.h"
 
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace plughost::patch {
 
-constexpr const char* kVoiceMuteModuleId = "Mute_Voice_Control_ID_JQ2008";
-
-class VoiceMuteNode : public PatchNode {
+class VoiceMuteNode : public OlderModuleNode {
 public:
     enum Pin : int32_t {
         kGate = 0,
@@ -31,23 +26,19 @@ public:
         kVoiceActive = 8, // the host's own input, not a pin of the module
     };
 
-    // fadeMilliseconds: the fade of a voice that is taken over. Null with one line in error when
-    // the plug-in has no such module or makes none.
-    static std::unique_ptr<VoiceMuteNode> create(const older::OlderPlugin& plugin,
-                                                 int32_t blockSize, float sampleRate,
-                                                 double fadeMilliseconds, std::string& error);
+    static constexpr const char* kModuleId = "Mute_Voice_Control_ID_JQ2008";
+    // fadeMilliseconds: the fade of a voice that is taken over.
+    static void presetInputs(older::OlderModuleHost& host, double fadeMilliseconds);
+    // The opened module (see makeOlderModuleNode).
+    explicit VoiceMuteNode(std::unique_ptr<older::OlderModuleHost> opened)
+        : OlderModuleNode(std::move(opened)) {
+        declareOutputs(kLevel + 1);
+    }
 
     void process(uint64_t blockStart, int32_t frames) override;
     void receive(int32_t input, const PatchEvent& event) override;
 
-    older::OlderModuleHost& host() { return *host_; }
-
 private:
-    explicit VoiceMuteNode(std::unique_ptr<older::OlderModuleHost> host) : host_(std::move(host)) {
-        declareOutputs(kLevel + 1);
-    }
-
-    std::unique_ptr<older::OlderModuleHost> host_;
     TimedQueue activity_;   // the voice's "active" changes
     bool suspended_ = true; // every voice starts idle
     bool processed_ = false;

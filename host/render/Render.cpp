@@ -5,6 +5,7 @@
 #include "host/older/OlderPlugin.h"
 #include "host/patch/LoaderNode.h"
 #include "host/patch/MixNode.h"
+#include "host/patch/OlderModuleNode.h"
 #include "host/patch/Patch.h"
 #include "host/patch/PlayerNode.h"
 #include "host/patch/PolyphonyNode.h"
@@ -75,7 +76,8 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
     settings.maxPolyphony = o.voices;
     settings.polyphonyActive = 1;
     settings.channel = o.channel;
-    auto polyNode = PolyphonyNode::create(*polyglide, o.blockSize, rate, settings, error);
+    auto polyNode =
+        makeOlderModuleNode<PolyphonyNode>(*polyglide, o.blockSize, rate, settings, error);
     if (!polyNode) {
         return false;
     }
@@ -109,7 +111,8 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
             error = player.error();
             return false;
         }
-        auto muteNode = VoiceMuteNode::create(*voicemute, o.blockSize, rate, o.muteFadeMs, error);
+        auto muteNode =
+            makeOlderModuleNode<VoiceMuteNode>(*voicemute, o.blockSize, rate, o.muteFadeMs, error);
         if (!muteNode) {
             return false;
         }
