@@ -4,12 +4,16 @@
 
 namespace plughost {
 
-int32_t AudioHostCall::intValue() const {
+int32_t intFromBytes(std::span<const uint8_t> bytes) {
     int32_t v = 0;
     if (bytes.size() == sizeof v) {
         std::memcpy(&v, bytes.data(), sizeof v);
     }
     return v;
+}
+
+int32_t AudioHostCall::intValue() const {
+    return intFromBytes(bytes);
 }
 
 float AudioHostCall::floatValue() const {
@@ -48,24 +52,34 @@ int32_t AudioHost::Release() {
 }
 
 int32_t AudioHost::SendPinValue(int32_t time, int32_t pinId, int32_t size, const void* data) {
-    AudioHostCall call{AudioHostCall::Kind::PinValue, currentBlock, time, pinId, {}, false};
+    std::span<const uint8_t> bytes;
     if (size > 0 && data != nullptr) {
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        call.bytes.assign(bytes, bytes + size);
+        bytes =
+            std::span<const uint8_t>(static_cast<const uint8_t*>(data), static_cast<size_t>(size));
     }
-    recorded.push_back(std::move(call));
+    if (recording) {
+        recorded.push_back({AudioHostCall::Kind::PinValue, currentBlock, time, pinId,
+                            std::vector<uint8_t>(bytes.begin(), bytes.end()), false});
+    }
+    if (sink != nullptr) {
+        sink->pinValue(time, pinId, bytes);
+    }
     return mp::STATUS_OK;
 }
 
 int32_t AudioHost::SendPinStreaming(int32_t time, int32_t pinId, int32_t streaming) {
-    recorded.push_back(
-        {AudioHostCall::Kind::PinStreaming, currentBlock, time, pinId, {}, streaming != 0});
+    if (recording) {
+        recorded.push_back(
+            {AudioHostCall::Kind::PinStreaming, currentBlock, time, pinId, {}, streaming != 0});
+    }
     return mp::STATUS_OK;
 }
 
 int32_t AudioHost::RequestSleep() {
     ++sleeps;
-    recorded.push_back({AudioHostCall::Kind::Sleep, currentBlock, 0, 0, {}, false});
+    if (recording) {
+        recorded.push_back({AudioHostCall::Kind::Sleep, currentBlock, 0, 0, {}, false});
+    }
     return mp::STATUS_OK;
 }
 

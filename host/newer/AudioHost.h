@@ -1,6 +1,7 @@
 // The host's processing-side services (IMpAudioHost) for one module: block size, sample rate,
 // file services, and a record of every call the module makes, in order, with its time and bytes,
-// so tests can assert exact sequences ("pin 4 sent 3 at 10, then pin 6 stopped streaming").
+// so tests can assert exact sequences ("pin 4 sent 3 at 10, then pin 6 stopped streaming"). A host
+// part that passes a module's pin values on (a patch node) gets them through a sink instead.
 //
 // The host owns it; AddRef/Release only count. Offer it to a module through a HostObject:
 //     host.offer(mp::MP_IID_AUDIO_HOST, static_cast<mp::IMpAudioHost*>(&audioHost));
@@ -10,10 +11,14 @@
 #include "sdk3/IMpAudioHost.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace plughost {
+
+// A pin value's bytes read as int32 (0 unless exactly 4 bytes).
+int32_t intFromBytes(std::span<const uint8_t> bytes);
 
 // One call a module made into the audio host.
 struct AudioHostCall {
@@ -31,6 +36,14 @@ struct AudioHostCall {
     std::u16string textValue() const;
 };
 
+// Where a module's pin values go as it sends them.
+class AudioHostSink {
+public:
+    virtual ~AudioHostSink() = default;
+    // SendPinValue at sample `time` of the block; the bytes are valid during the call.
+    virtual void pinValue(int32_t time, int32_t pinId, std::span<const uint8_t> bytes) = 0;
+};
+
 class AudioHost : public mp::IMpAudioHost {
 public:
     explicit AudioHost(int32_t blockSize = 64, float sampleRate = 44100.0f)
@@ -43,7 +56,7 @@ public:
     int32_t MP_STDCALL QueryInterface(const mp::MpGuid* iid, void** object) override;
     int32_t MP_STDCALL AddRef() override;
     int32_t MP_STDCALL Release() override;
-    // IMpAudioHost: recorded in calls().
+    // IMpAudioHost: recorded in calls() (while recording); pin values go to the sink too.
     int32_t MP_STDCALL SendPinValue(int32_t time, int32_t pinId, int32_t size,
                                     const void* data) override;
     int32_t MP_STDCALL SendPinStreaming(int32_t time, int32_t pinId, int32_t streaming) override;
@@ -80,10 +93,14 @@ public:
     std::vector<AudioHostCall> callsOf(AudioHostCall::Kind kind) const;
     std::vector<AudioHostCall> callsFor(AudioHostCall::Kind kind, int32_t pinId) const;
     void clearCalls() { recorded.clear(); }
+    // Recording is on from the start; a host part that reads its sink turns it off.
+    void setRecording(bool on) { recording = on; }
+    // Hands every pin value to sink as well (null: to none); the sink must outlive the calls.
+    void setSink(AudioHostSink* to) { sink = to; }
 
     int32_t referenceCount() const { return references; }
     int32_t releaseCalls() const { return releases; }
-    // RequestSleep calls so far (also kept in calls()).
+    // RequestSleep calls so far (also kept in calls() while recording).
     int32_t sleepRequests() const { return sleeps; }
 
 private:
@@ -94,6 +111,8 @@ private:
     int32_t releases = 0;
     int32_t sleeps = 0;
     std::vector<AudioHostCall> recorded;
+    bool recording = true;
+    AudioHostSink* sink = nullptr;
     FileServices fileServices;
 };
 

@@ -72,13 +72,13 @@ intptr_t OlderModuleHost::dispatch(int32_t opcode, int32_t index, int32_t value,
         return 0;
     }
     const size_t entry = calls_.size();
-    calls_.push_back(OlderCall{OlderCall::Kind::Dispatch, clock(), opcode, index, value,
-                               reinterpret_cast<uintptr_t>(pointer), extra, 0, std::nullopt});
+    record(OlderCall{OlderCall::Kind::Dispatch, clock(), opcode, index, value,
+                     reinterpret_cast<uintptr_t>(pointer), extra, 0, std::nullopt});
     callClock_ = clock();
     inCall_ = true;
     const intptr_t result = record_->dispatcher(record_, opcode, index, value, pointer, extra);
     inCall_ = false;
-    calls_[entry].result = result;
+    recordResult(entry, result);
     if (opcode == sdk2::DISPATCH_CLOSE) {
         record_ = nullptr;
         process_ = nullptr;
@@ -334,15 +334,17 @@ void OlderModuleHost::deliver(Pending& pending) {
     }
     pending.event.time_stamp = static_cast<uint32_t>(pending.at);
     const size_t entry = calls_.size();
-    calls_.push_back(
-        OlderCall{OlderCall::Kind::Event, pending.event.time_stamp, pending.event.eventType,
-                  pending.event.intValue1, pending.event.intValue2,
-                  static_cast<uintptr_t>(pending.event.value3), 0.0f, 0, std::nullopt});
+    record(OlderCall{OlderCall::Kind::Event, pending.event.time_stamp, pending.event.eventType,
+                     pending.event.intValue1, pending.event.intValue2,
+                     static_cast<uintptr_t>(pending.event.value3), 0.0f, 0, std::nullopt});
     asleep_ = false; // any event wakes the module
     callClock_ = pending.event.time_stamp;
     inCall_ = true;
-    calls_[entry].result = record_->event(record_->object, &pending.event);
+    delivering_ = &pending.event;
+    const intptr_t result = record_->event(record_->object, &pending.event);
+    delivering_ = nullptr;
     inCall_ = false;
+    recordResult(entry, result);
 }
 
 void OlderModuleHost::processSpan(int32_t offset, int32_t frames) {
@@ -351,8 +353,8 @@ void OlderModuleHost::processSpan(int32_t offset, int32_t frames) {
         return;
     }
     callClock_ = static_cast<uint32_t>(blockStart_ + static_cast<uint64_t>(offset));
-    calls_.push_back(OlderCall{OlderCall::Kind::Process, callClock_, 0, offset, frames, 0, 0.0f, 0,
-                               std::nullopt});
+    record(OlderCall{OlderCall::Kind::Process, callClock_, 0, offset, frames, 0, 0.0f, 0,
+                     std::nullopt});
     inCall_ = true;
     if (process_ != nullptr) {
         process_(record_->object, offset, frames);
@@ -517,6 +519,18 @@ std::vector<OlderCall> OlderModuleHost::statusCalls(int32_t pin) const {
     return out;
 }
 
+void OlderModuleHost::record(const OlderCall& call) {
+    if (options_.keepCalls) {
+        calls_.push_back(call);
+    }
+}
+
+void OlderModuleHost::recordResult(size_t entry, intptr_t result) {
+    if (options_.keepCalls) {
+        calls_[entry].result = result;
+    }
+}
+
 void OlderModuleHost::clearCalls() {
     calls_.clear();
     midiOut_.clear();
@@ -555,6 +569,9 @@ intptr_t OlderModuleHost::answer(int32_t opcode, int32_t index, int32_t value, v
             pins_[index].variable != nullptr) {
             call.pinValue = pinValue(index);
         }
+        if (sink_ != nullptr) {
+            sink_->pinStatusSent(index, call.pointerClock(), call.pinValue);
+        }
         break;
     case sdk2::HOST_IS_PIN_CONNECTED:
         result = validPin(index) && static_cast<size_t>(index) < state_.size()
@@ -565,8 +582,12 @@ intptr_t OlderModuleHost::answer(int32_t opcode, int32_t index, int32_t value, v
         result = static_cast<intptr_t>(call.clock);
         break;
     case sdk2::HOST_SEND_MIDI:
-        midiOut_.push_back(MidiOut{
-            index, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer)), value, call.clock});
+        if (options_.keepCalls) {
+            midiOut_.push_back(MidiOut{index, call.pointerClock(), value, call.clock});
+        }
+        if (sink_ != nullptr) {
+            sink_->midiSent(index, call.pointerClock(), value, delivering_);
+        }
         break;
     case sdk2::HOST_GET_PIN_BUFFER:
         if (validPin(index) && static_cast<size_t>(index) < state_.size() &&
@@ -594,7 +615,7 @@ intptr_t OlderModuleHost::answer(int32_t opcode, int32_t index, int32_t value, v
         break;
     }
     call.result = result;
-    calls_.push_back(call);
+    record(call);
     return result;
 }
 

@@ -82,12 +82,28 @@ struct MidiOut {
     uint32_t sentAt = 0; // the module's sample clock when it sent it
 };
 
+// Where a module's outputs go as it sends them: the channel a host part that passes them on (a
+// patch node) reads them from. The record (calls()) is for tests and for commands that print it.
+class OlderOutputSink {
+public:
+    virtual ~OlderOutputSink() = default;
+    // HOST_SEND_MIDI: a packed message on pin, for the module's sample clock `clock`. handling:
+    // the event the module was being given when it sent the message; null when it sent it from a
+    // process or dispatcher call.
+    virtual void midiSent(int32_t pin, uint32_t clock, int32_t message,
+                          const sdk2::HostEvent* handling) = 0;
+    // HOST_SET_PIN_STATUS for pin, for the module's sample clock `clock`; value: the pin's
+    // variable at the call (none for a sample pin or a pin the host knows no variable of).
+    virtual void pinStatusSent(int32_t pin, uint32_t clock, std::optional<double> value) = 0;
+};
+
 struct OlderHostOptions {
     int32_t blockSize = 64;
     float sampleRate = 44100.0f;
     uint32_t startClock = 0;   // host time of the first sample
     bool honourSleep = true;   // false: keep calling a module that asked to sleep
     bool keepHistory = true;   // keep every sample since open (outputHistory); grows with the run
+    bool keepCalls = true;     // keep the record (calls(), midiOut()); grows until clearCalls
     int32_t duplicatePins = 0; // extra pins repeating an IO_DUPLICATE_LAST description
     std::optional<int32_t> reportedPinCount = std::nullopt; // HOST_GET_PIN_COUNT answer instead of
                                                             // the count the descriptions give
@@ -184,6 +200,11 @@ public:
     const std::vector<MidiOut>& midiOut() const { return midiOut_; }
     void clearCalls();
 
+    // --- outputs as they are sent ------------------------------------------------------------
+    // Hands the module's outputs to sink as well (null: to none); the sink must outlive the host
+    // or be taken away first. Set before open to hear the reports the module makes in open.
+    void setOutputSink(OlderOutputSink* sink) { sink_ = sink; }
+
 private:
     struct Pending {
         uint64_t at;
@@ -215,6 +236,9 @@ private:
     void processSpan(int32_t offset, int32_t frames);
     void holdOutputs(int32_t offset, int32_t frames);
     void fillInputBuffers(int32_t frames);
+    // Appends to the record when it is kept; entry is the index calls_.size() had before.
+    void record(const OlderCall& call);
+    void recordResult(size_t entry, intptr_t result);
     void writeVariable(int32_t pin, double value);
     void writeBufferAddresses();
     bool validPin(int32_t pin) const {
@@ -243,6 +267,8 @@ private:
     int32_t lastFrames_ = 0; // frames of the last block
     std::vector<OlderCall> calls_;
     std::vector<MidiOut> midiOut_;
+    OlderOutputSink* sink_ = nullptr;
+    const sdk2::HostEvent* delivering_ = nullptr; // the event in the module's hands, if any
 };
 
 } // namespace plughost::older

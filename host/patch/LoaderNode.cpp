@@ -6,10 +6,22 @@ namespace plughost::patch {
 
 LoaderNode::LoaderNode(const NewerPlugin& plugin, int32_t blockSize, float sampleRate,
                        std::u16string file, int32_t bank, int32_t preset)
-    : audio_(blockSize, sampleRate),
-      driver_(std::make_unique<ProcessingDriver>(plugin, u"QO Sample Loader", audio_)),
-      file_(std::move(file)), bank_(bank), preset_(preset) {
+    : audio_(blockSize, sampleRate), file_(std::move(file)), bank_(bank), preset_(preset) {
     declareOutputs(kHandle + 1);
+    audio_.setRecording(false);
+    audio_.setSink(this);
+    driver_ = std::make_unique<ProcessingDriver>(plugin, u"QO Sample Loader", audio_);
+}
+
+void LoaderNode::pinValue(int32_t time, int32_t pinId, std::span<const uint8_t> bytes) {
+    if (pinId != kHandle) {
+        return;
+    }
+    handle_ = intFromBytes(bytes);
+    PatchEvent e;
+    e.time = blockTime(blockStart_, time);
+    e.value = handle_;
+    sent_.push_back(e);
 }
 
 void LoaderNode::process(uint64_t blockStart, int32_t frames) {
@@ -25,17 +37,9 @@ void LoaderNode::process(uint64_t blockStart, int32_t frames) {
         driver_->setInt(kPreset, preset_);
         started_ = true;
     }
+    blockStart_ = blockStart;
     driver_->processBlock(frames);
-    for (const AudioHostCall& c : audio_.calls()) {
-        if (c.kind == AudioHostCall::Kind::PinValue && c.pinId == kHandle) {
-            handle_ = c.intValue();
-            PatchEvent e;
-            e.time = blockTime(blockStart, c.time);
-            e.value = handle_;
-            events(kHandle).push_back(e);
-        }
-    }
-    audio_.clearCalls();
+    events(kHandle).swap(sent_);
 }
 
 } // namespace plughost::patch

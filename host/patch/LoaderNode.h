@@ -1,5 +1,6 @@
 // "QO Sample Loader" of zorsampler in a patch: created through the plug-in's factory, given a
-// file, a bank and a preset in its first block, and publishing the handle it sends on "Handle".
+// file, a bank and a preset in its first block, and publishing the handle it sends on "Handle"
+// (read from the module as it sends it: the node is its audio host's sink).
 #pragma once
 
 #include "host/newer/AudioHost.h"
@@ -13,7 +14,7 @@
 
 namespace plughost::patch {
 
-class LoaderNode : public PatchNode {
+class LoaderNode : public PatchNode, private AudioHostSink {
 public:
     enum Pin : int32_t { kFileName = 0, kBank = 1, kPreset = 2, kHandle = 3 };
 
@@ -29,6 +30,8 @@ public:
     int32_t handle() const { return handle_; }
 
 private:
+    void pinValue(int32_t time, int32_t pinId, std::span<const uint8_t> bytes) override;
+
     AudioHost audio_;
     std::unique_ptr<ProcessingDriver> driver_;
     std::u16string file_;
@@ -36,6 +39,8 @@ private:
     int32_t preset_;
     bool started_ = false;
     int32_t handle_ = -1;
+    uint64_t blockStart_ = 0;
+    std::vector<PatchEvent> sent_; // handles sent since the last block
 };
 
 } // namespace plughost::patch

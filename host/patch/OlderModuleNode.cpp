@@ -2,10 +2,9 @@
 
 namespace plughost::patch {
 
-std::unique_ptr<older::OlderModuleHost>
-openOlderModule(const older::OlderPlugin& plugin, const char* id, int32_t blockSize,
-                float sampleRate, const std::function<void(older::OlderModuleHost&)>& preset,
-                std::string& error) {
+std::unique_ptr<older::OlderModuleHost> makeOlderModule(const older::OlderPlugin& plugin,
+                                                        const char* id, int32_t blockSize,
+                                                        float sampleRate, std::string& error) {
     older::ModuleInfo info;
     if (!plugin.describe(0, info) || info.id != id) {
         error = plugin.library().path() + ": no module " + id;
@@ -15,13 +14,8 @@ openOlderModule(const older::OlderPlugin& plugin, const char* id, int32_t blockS
     options.blockSize = blockSize;
     options.sampleRate = sampleRate;
     options.keepHistory = false;
-    auto host = older::OlderModuleHost::create(plugin, options, error);
-    if (!host) {
-        return nullptr;
-    }
-    preset(*host);
-    host->open();
-    return host;
+    options.keepCalls = false;
+    return older::OlderModuleHost::create(plugin, options, error);
 }
 
 } // namespace plughost::patch

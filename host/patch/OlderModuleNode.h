@@ -1,19 +1,19 @@
 // A patch node that runs one older-interface module: module 0 of its plug-in, in an
-// OlderModuleHost with the patch's block size and sample rate, keeping no sample history. Every
-// such node is made the same way:
+// OlderModuleHost with the patch's block size and sample rate that keeps neither sample history
+// nor a record of calls (a node that passes the module's outputs on is the host's output sink).
+// Every such node is made the same way:
 //
 //     auto node = makeOlderModuleNode<PolyphonyNode>(*plugin, blockSize, rate, settings, error);
 //
-// Node names the module it runs (Node::kModuleId), sets its inputs before the module opens
-// (static Node::presetInputs(host, settings), so the reports after open carry them) and is made
-// from the opened host.
+// Node names the module it runs (Node::kModuleId) and is constructed from the made module and the
+// settings: its constructor sets the module's inputs (the reports after open carry them) and
+// attaches its sink; then the module opens.
 #pragma once
 
 #include "host/older/OlderModuleHost.h"
 #include "host/older/OlderPlugin.h"
 #include "host/patch/Patch.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,27 +24,29 @@ public:
     older::OlderModuleHost& host() { return *host_; }
 
 protected:
-    explicit OlderModuleNode(std::unique_ptr<older::OlderModuleHost> opened)
-        : host_(std::move(opened)) {}
+    explicit OlderModuleNode(std::unique_ptr<older::OlderModuleHost> made)
+        : host_(std::move(made)) {}
 
     std::unique_ptr<older::OlderModuleHost> host_;
 };
 
-// Module 0 of plugin, which must be the module `id`, made and opened after preset has set its
-// inputs. Null with one line in error when the plug-in offers no such module or makes none.
-std::unique_ptr<older::OlderModuleHost>
-openOlderModule(const older::OlderPlugin& plugin, const char* id, int32_t blockSize,
-                float sampleRate, const std::function<void(older::OlderModuleHost&)>& preset,
-                std::string& error);
+// Module 0 of plugin, which must be the module `id`, made (not yet opened). Null with one line in
+// error when the plug-in offers no such module or makes none.
+std::unique_ptr<older::OlderModuleHost> makeOlderModule(const older::OlderPlugin& plugin,
+                                                        const char* id, int32_t blockSize,
+                                                        float sampleRate, std::string& error);
 
 template <class Node, class Settings>
 std::unique_ptr<Node> makeOlderModuleNode(const older::OlderPlugin& plugin, int32_t blockSize,
                                           float sampleRate, const Settings& settings,
                                           std::string& error) {
-    auto host = openOlderModule(
-        plugin, Node::kModuleId, blockSize, sampleRate,
-        [&settings](older::OlderModuleHost& h) { Node::presetInputs(h, settings); }, error);
-    return host ? std::make_unique<Node>(std::move(host)) : nullptr;
+    auto made = makeOlderModule(plugin, Node::kModuleId, blockSize, sampleRate, error);
+    if (!made) {
+        return nullptr;
+    }
+    auto node = std::make_unique<Node>(std::move(made), settings);
+    node->host().open();
+    return node;
 }
 
 } // namespace plughost::patch

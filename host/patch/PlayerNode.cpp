@@ -8,11 +8,12 @@ namespace plughost::patch {
 
 PlayerNode::PlayerNode(const NewerPlugin& plugin, int32_t blockSize, float sampleRate,
                        int32_t interpolation)
-    : audio_(blockSize, sampleRate),
-      driver_(std::make_unique<ProcessingDriver>(plugin, u"QO Sample Player", audio_)),
-      interpolation_(interpolation), left_(driver_->buffer(kLeft)),
-      right_(driver_->buffer(kRight)) {
+    : audio_(blockSize, sampleRate), interpolation_(interpolation) {
     declareOutputs(kRight + 1);
+    audio_.setRecording(false);
+    driver_ = std::make_unique<ProcessingDriver>(plugin, u"QO Sample Player", audio_);
+    left_ = driver_->buffer(kLeft);
+    right_ = driver_->buffer(kRight);
     for (const PinDescription& pin : driver_->description().pins) {
         if (pin.datatype == mp::PDT_AUDIO && pin.direction == PinDirection::In && pin.index >= 0 &&
             pin.index < static_cast<int32_t>(current_.size())) {
@@ -82,7 +83,6 @@ void PlayerNode::process(uint64_t blockStart, int32_t frames) {
         }
     }
     driver_->processBlock(frames);
-    audio_.clearCalls();
     suspended_ = suspendAfter;
     if (left_ != nullptr && right_ != nullptr) {
         setAudio(kLeft, std::span<const float>(left_, static_cast<size_t>(frames)));

@@ -42,11 +42,11 @@ public:
     void receive(int32_t input, const PatchEvent& event) override;
 
 private:
-    AudioHost audio_;
+    AudioHost audio_; // not recording: the node reads only the module's audio outputs
     std::unique_ptr<ProcessingDriver> driver_;
     int32_t interpolation_;
-    const float* left_; // the host's output buffers, attached for the module's life
-    const float* right_;
+    const float* left_ = nullptr; // the host's output buffers, attached for the module's life
+    const float* right_ = nullptr;
     bool started_ = false;
     bool suspended_ = true;          // every voice starts idle
     std::array<float, 5> current_{}; // audio input values, by pin

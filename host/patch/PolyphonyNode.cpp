@@ -22,6 +22,14 @@ void sortByTime(std::vector<PatchEvent>& events) {
 
 } // namespace
 
+PolyphonyNode::PolyphonyNode(std::unique_ptr<older::OlderModuleHost> made,
+                             const PolyphonySettings& settings)
+    : OlderModuleNode(std::move(made)) {
+    declareOutputs(kVoiceIdOut + 1);
+    presetPolyphonyInputs(*host_, settings);
+    host_->setOutputSink(this);
+}
+
 void PolyphonyNode::receive(int32_t input, const PatchEvent& event) {
     if (input == kMidiIn && event.kind == PatchEvent::Kind::Midi) {
         host_->queueMidi(kMidiIn, event.time, static_cast<int32_t>(event.message));
@@ -30,68 +38,67 @@ void PolyphonyNode::receive(int32_t input, const PatchEvent& event) {
 
 void PolyphonyNode::process(uint64_t blockStart, int32_t frames) {
     clearOutputs();
+    blockStart_ = blockStart;
     host_->processBlock(frames);
-    collect(blockStart);
-    host_->clearCalls(); // the record is read once per block; keeping it would only grow
+    // A note-on whose report did not come, or came without a value: the output's value now.
+    for (const size_t i : waiting_) {
+        notes_[i].voiceNumber = host_->pinValue(kVoiceIdOut);
+    }
+    waiting_.clear();
+    unreported_ = 0;
+    // Everything sent since the last block (before the first: in open too) goes out now.
+    sortByTime(notes_);
+    sortByTime(voiceIds_);
+    events(kMidiNotes).swap(notes_);
+    events(kVoiceIdOut).swap(voiceIds_);
 }
 
-// Reads this block's record: the messages on "MIDI Notes" and the reports of "Voice ID (index)".
-void PolyphonyNode::collect(uint64_t blockStart) {
-    const auto& calls = host_->calls();
-    const auto base = static_cast<uint32_t>(blockStart);
-    auto timeOf = [&](uint32_t clock) {
-        return blockTime(blockStart, static_cast<int32_t>(clock - base));
-    };
-    std::vector<PatchEvent>& notes = events(kMidiNotes);
-    std::vector<PatchEvent>& voiceIds = events(kVoiceIdOut);
-    bool handlingNoteOn = false;    // the module is handling an incoming note-on
-    size_t pairedReport = SIZE_MAX; // the voice-number report that belongs to the last note-on
-    uint32_t pairedSerial = 0;
-    for (size_t i = 0; i < calls.size(); ++i) {
-        const older::OlderCall& c = calls[i];
-        if (c.kind == older::OlderCall::Kind::Event) {
-            handlingNoteOn =
-                c.opcode == sdk2::EVENT_MIDI && isNoteOn(static_cast<uint32_t>(c.index));
-            continue;
-        }
-        if (c.kind != older::OlderCall::Kind::HostCall) {
-            handlingNoteOn = false;
-            continue;
-        }
-        if (c.opcode == sdk2::HOST_SEND_MIDI && c.index == kMidiNotes) {
-            const auto m = static_cast<uint32_t>(c.value);
-            PatchEvent e;
-            e.time = timeOf(c.pointerClock());
-            e.kind = PatchEvent::Kind::Midi;
-            e.message = m;
-            if (isNoteOn(m)) {
-                // The module reports the note's voice number right after sending the note.
-                e.serial = ++serial_;
-                e.value = host_->pinValue(kVoiceIdOut);
-                for (size_t k = i + 1; k < calls.size(); ++k) {
-                    const older::OlderCall& r = calls[k];
-                    if (r.kind == older::OlderCall::Kind::HostCall &&
-                        r.opcode == sdk2::HOST_SET_PIN_STATUS && r.index == kVoiceIdOut) {
-                        e.value = r.pinValue.value_or(e.value);
-                        pairedReport = k;
-                        pairedSerial = e.serial;
-                        break;
-                    }
-                }
-            } else if (isNoteOff(m) && handlingNoteOn) {
-                ++stolen_;
-            }
-            notes.push_back(e);
-        } else if (c.opcode == sdk2::HOST_SET_PIN_STATUS && c.index == kVoiceIdOut) {
-            PatchEvent e;
-            e.time = timeOf(c.pointerClock());
-            e.value = c.pinValue.value_or(0.0);
-            e.serial = i == pairedReport ? pairedSerial : 0;
-            voiceIds.push_back(e);
-        }
+uint64_t PolyphonyNode::timeOf(uint32_t clock) const {
+    return blockTime(blockStart_, static_cast<int32_t>(clock - static_cast<uint32_t>(blockStart_)));
+}
+
+void PolyphonyNode::midiSent(int32_t pin, uint32_t clock, int32_t message,
+                             const sdk2::HostEvent* handling) {
+    if (pin != kMidiNotes) {
+        return;
     }
-    sortByTime(notes);
-    sortByTime(voiceIds);
+    const auto m = static_cast<uint32_t>(message);
+    PatchEvent e;
+    e.time = timeOf(clock);
+    e.kind = PatchEvent::Kind::Midi;
+    e.message = m;
+    if (isNoteOn(m)) {
+        // The module reports the note's voice number after sending the note.
+        e.serial = ++serial_;
+        waiting_.push_back(notes_.size());
+        ++unreported_;
+    } else if (isNoteOff(m) && handling != nullptr && handling->eventType == sdk2::EVENT_MIDI &&
+               isNoteOn(static_cast<uint32_t>(handling->intValue1))) {
+        ++stolen_; // cut off while the module took a new note in
+    }
+    notes_.push_back(e);
+}
+
+void PolyphonyNode::pinStatusSent(int32_t pin, uint32_t clock, std::optional<double> value) {
+    if (pin != kVoiceIdOut) {
+        return;
+    }
+    PatchEvent e;
+    e.time = timeOf(clock);
+    e.value = value.value_or(0.0);
+    // The report belongs to the latest note-on before it; every note-on since the last report
+    // takes its value.
+    if (unreported_ > 0) {
+        e.serial = notes_[waiting_.back()].serial;
+        if (value) {
+            for (; unreported_ > 0; --unreported_) {
+                notes_[waiting_.back()].voiceNumber = *value;
+                waiting_.pop_back();
+            }
+        }
+        unreported_ = 0;
+    }
+    voiceIds_.push_back(e);
 }
 
 } // namespace plughost::patch

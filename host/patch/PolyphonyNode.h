@@ -1,7 +1,8 @@
 // "Polyphony_Glide_NoteMod_JQ2010" of jqpolyglide in a patch. Its "MIDI In" takes the song; what
-// it sends on "MIDI Notes" and "Voice ID (index)" goes out at the clocks it gave. Each note-on it
-// sends carries, as its value, the voice number the module had given that note when it sent it,
-// and shares a serial with the voice-number report that follows it.
+// it sends on "MIDI Notes" and "Voice ID (index)" goes out at the clocks it gave, read from the
+// module as it sends it (the node is its host's output sink). Each note-on it sends carries, in
+// PatchEvent::voiceNumber, the voice number the module gave that note, and shares a serial with
+// the voice-number report that follows it.
 #pragma once
 
 #include "host/older/OlderModuleHost.h"
@@ -9,20 +10,16 @@
 #include "host/patch/PolyphonyControl.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace plughost::patch {
 
-class PolyphonyNode : public OlderModuleNode {
+class PolyphonyNode : public OlderModuleNode, private older::OlderOutputSink {
 public:
     static constexpr const char* kModuleId = kPolyphonyModuleId;
-    static void presetInputs(older::OlderModuleHost& host, const PolyphonySettings& settings) {
-        presetPolyphonyInputs(host, settings);
-    }
-    // The opened module (see makeOlderModuleNode).
-    explicit PolyphonyNode(std::unique_ptr<older::OlderModuleHost> opened)
-        : OlderModuleNode(std::move(opened)) {
-        declareOutputs(kVoiceIdOut + 1);
-    }
+    // The made module, its inputs set from settings (see makeOlderModuleNode).
+    PolyphonyNode(std::unique_ptr<older::OlderModuleHost> made, const PolyphonySettings& settings);
 
     void process(uint64_t blockStart, int32_t frames) override;
     void receive(int32_t input, const PatchEvent& event) override;
@@ -31,8 +28,19 @@ public:
     int64_t stolen() const { return stolen_; }
 
 private:
-    void collect(uint64_t blockStart);
+    void midiSent(int32_t pin, uint32_t clock, int32_t message,
+                  const sdk2::HostEvent* handling) override;
+    void pinStatusSent(int32_t pin, uint32_t clock, std::optional<double> value) override;
+    uint64_t timeOf(uint32_t clock) const;
 
+    uint64_t blockStart_ = 0;
+    // What the module sent on "MIDI Notes" and "Voice ID (index)" since the last block.
+    std::vector<PatchEvent> notes_;
+    std::vector<PatchEvent> voiceIds_;
+    // The note-ons (indices into notes_) that have no voice number yet; the last `unreported_` of
+    // them were sent after the last voice-number report.
+    std::vector<size_t> waiting_;
+    size_t unreported_ = 0;
     uint32_t serial_ = 0;
     int64_t stolen_ = 0;
 };

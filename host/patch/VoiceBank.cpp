@@ -95,7 +95,7 @@ void VoiceBank::handle(const TimedInput& p, uint64_t t) {
     const auto data1 = static_cast<int32_t>((m >> 8) & 0x7F);
     const auto data2 = static_cast<int32_t>((m >> 16) & 0x7F);
     if (status == kNoteOn && data2 > 0) {
-        noteOn(t, data1, data2, p.event.value, p.event.serial);
+        noteOn(t, data1, data2, p.event.voiceNumber, p.event.serial);
     } else if (status == kNoteOff || status == kNoteOn) {
         noteOff(t, data1);
     } else if (status == kController && data1 == kHoldPedal) {
@@ -144,7 +144,8 @@ int32_t VoiceBank::chooseVoice() const {
     return best;
 }
 
-void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity, double voiceId, uint32_t serial) {
+void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity, double voiceNumber,
+                       uint32_t serial) {
     const int32_t v = chooseVoice();
     Voice& voice = voices_[static_cast<size_t>(v)];
     if (voice.stage == Stage::Idle) {
@@ -168,7 +169,7 @@ void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity, double voiceId
     voice.started = ++order_;
     voice.stage = Stage::Attack;
     ++notes_;
-    send(v, kVoiceId, t, voiceId);
+    send(v, kVoiceId, t, voiceNumber);
     send(v, kPitch, t, 0.5 + (key - 69) / 120.0);
     send(v, kVelocity, t, velocity / 127.0);
     send(v, kGate, t, 1.0);

@@ -4,11 +4,12 @@
 // while the gate is high, a linear release after it falls) whose samples the mix multiplies the
 // voice by, so that looping samples stop.
 //
-// Inputs: the polyphony control's "MIDI Notes" (each note-on carries, as its value, the voice
-// number the control gave it) and its "Voice ID (index)". A voice's ID output stands at its own
-// note's voice number from its note-on; later voice numbers reach every other sounding voice, so
-// the voice whose number was taken over hears it. A voice whose envelope has ended is suspended
-// (its "active" output falls to 0) until its next note, as a host suspends finished voices.
+// Inputs: the polyphony control's "MIDI Notes" (each note-on carries, in PatchEvent::voiceNumber,
+// the voice number the control gave it) and its "Voice ID (index)". A voice's ID output stands at
+// its own note's voice number from its note-on; later voice numbers reach every other sounding
+// voice, so the voice whose number was taken over hears it. A voice whose envelope has ended is
+// suspended (its "active" output falls to 0) until its next note, as a host suspends finished
+// voices.
 #pragma once
 
 #include "host/patch/Patch.h"
@@ -68,7 +69,7 @@ private:
 
     // p at host time t (its own, or the block's start when it came late).
     void handle(const TimedInput& p, uint64_t t);
-    void noteOn(uint64_t t, int32_t key, int32_t velocity, double voiceId, uint32_t serial);
+    void noteOn(uint64_t t, int32_t key, int32_t velocity, double voiceNumber, uint32_t serial);
     void noteOff(uint64_t t, int32_t key);
     void release(uint64_t t, int32_t v);
     void send(int32_t v, VoiceOutput o, uint64_t t, double value);

@@ -2,11 +2,13 @@
 
 namespace plughost::patch {
 
-void VoiceMuteNode::presetInputs(older::OlderModuleHost& host, double fadeMilliseconds) {
-    host.setInput(kActive, 1.0);
+VoiceMuteNode::VoiceMuteNode(std::unique_ptr<older::OlderModuleHost> made, double fadeMilliseconds)
+    : OlderModuleNode(std::move(made)) {
+    declareOutputs(kLevel + 1);
+    host_->setInput(kActive, 1.0);
     // The pin counts a sample value of 1.0 as 10 ms (the host's panels show it as 10).
-    host.setInput(kFadeTime, fadeMilliseconds / 10.0);
-    host.setConnected(kTimeScale, false);
+    host_->setInput(kFadeTime, fadeMilliseconds / 10.0);
+    host_->setConnected(kTimeScale, false);
 }
 
 void VoiceMuteNode::receive(int32_t input, const PatchEvent& event) {
@@ -38,7 +40,6 @@ void VoiceMuteNode::process(uint64_t blockStart, int32_t frames) {
         host_->processBlock(frames);
         processed_ = true;
     }
-    host_->clearCalls();
     suspended_ = suspendAfter;
     if (processed_) {
         setAudio(kLevel, host_->buffer(kLevel));

@@ -27,13 +27,9 @@ public:
     };
 
     static constexpr const char* kModuleId = "Mute_Voice_Control_ID_JQ2008";
-    // fadeMilliseconds: the fade of a voice that is taken over.
-    static void presetInputs(older::OlderModuleHost& host, double fadeMilliseconds);
-    // The opened module (see makeOlderModuleNode).
-    explicit VoiceMuteNode(std::unique_ptr<older::OlderModuleHost> opened)
-        : OlderModuleNode(std::move(opened)) {
-        declareOutputs(kLevel + 1);
-    }
+    // The made module, its inputs set (see makeOlderModuleNode); fadeMilliseconds: the fade of a
+    // voice that is taken over.
+    VoiceMuteNode(std::unique_ptr<older::OlderModuleHost> made, double fadeMilliseconds);
 
     void process(uint64_t blockStart, int32_t frames) override;
     void receive(int32_t input, const PatchEvent& event) override;

@@ -19,7 +19,7 @@ PatchEvent midi(uint64_t t, uint32_t status, int key, int velocity, double voice
     e.time = t;
     e.kind = PatchEvent::Kind::Midi;
     e.message = status | uint32_t(key) << 8 | uint32_t(velocity) << 16;
-    e.value = voiceId;
+    e.voiceNumber = voiceId;
     e.serial = serial;
     return e;
 }
