@@ -13,6 +13,7 @@
 //     patch.run(frames);
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -57,12 +58,24 @@ public:
     }
 
 protected:
-    // Sizes the output table once (a node with outputs calls it in its constructor), so that
-    // references from events() stay valid while a process call fills several outputs.
-    void declareOutputs(int32_t count) { outputs_.resize(static_cast<size_t>(count)); }
-    // The node's outputs, filled during process (read by the patch afterwards).
-    std::vector<PatchEvent>& events(int32_t output) { return slot(output).events; }
-    void setAudio(int32_t output, std::span<const float> samples) { slot(output).audio = samples; }
+    // Sizes the output table, once: a node with outputs calls it in its constructor. Nothing else
+    // sizes the table, so references from events() stay valid while a process call fills several
+    // outputs.
+    void declareOutputs(int32_t count) { outputs_.resize(static_cast<size_t>(std::max(count, 0))); }
+    // The node's outputs, filled during process (read by the patch afterwards). An output that was
+    // not declared is refused: what is written to it goes nowhere.
+    std::vector<PatchEvent>& events(int32_t output) {
+        if (!valid(output)) {
+            refused_.clear();
+            return refused_;
+        }
+        return outputs_[static_cast<size_t>(output)].events;
+    }
+    void setAudio(int32_t output, std::span<const float> samples) {
+        if (valid(output)) {
+            outputs_[static_cast<size_t>(output)].audio = samples;
+        }
+    }
     // Every output empty: the first thing a process call does.
     void clearOutputs() {
         for (Output& o : outputs_) {
@@ -79,13 +92,8 @@ private:
     bool valid(int32_t output) const {
         return output >= 0 && static_cast<size_t>(output) < outputs_.size();
     }
-    Output& slot(int32_t output) {
-        if (static_cast<size_t>(output) >= outputs_.size()) {
-            outputs_.resize(static_cast<size_t>(output) + 1);
-        }
-        return outputs_[static_cast<size_t>(output)];
-    }
     std::vector<Output> outputs_;
+    std::vector<PatchEvent> refused_; // what events() hands out for an undeclared output
 };
 
 class Patch {

@@ -18,7 +18,9 @@ using plughost::patch::PatchNode;
 // for that block again on output 0, one sample later, and its own events from `script`.
 class Relay : public PatchNode {
 public:
-    Relay(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+    Relay(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {
+        declareOutputs(1);
+    }
     std::vector<PatchEvent> script;
 
     void process(uint64_t blockStart, int32_t frames) override {
