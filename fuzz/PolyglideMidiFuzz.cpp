@@ -10,6 +10,7 @@
 // or within 1..Max Polyphony as it stood when the note was given its voice; every sample output is
 // finite.
 #include "fuzz/OlderFuzzHost.h"
+#include "polyglide/PolyglidePinIndex.h"
 #include "sdk2/HostEvent.h"
 #include "sdk2/Opcodes.h"
 
@@ -21,18 +22,10 @@ namespace {
 
 using namespace fuzz;
 
-enum Pin : int32_t {
-    MAX_POLYPHONY = 0,
-    MIDI_IN = 2,
-    CHANNEL = 3,
-    NOTEMOD_PLAY_RESET = 7,
-    VOICE_ID = 9,
-    GLIDE_RESET = 10,
-    NEW_NOTE_MODFX = 11,
-};
-constexpr int32_t kPinCount = 17;
+using namespace polyglide; // the module's pins
+
 constexpr bool isSamplePin(int32_t pin) {
-    return pin == 7 || pin == 10 || pin == 11;
+    return pin == PIN_NOTEMOD_PLAY_RESET || pin == PIN_GLIDE_RESET || pin == PIN_NEW_NOTE_MODFX;
 }
 
 // A packed message: mostly well-formed channel messages, sometimes any 32 bits.
@@ -83,12 +76,12 @@ void checkVoiceNumbers(const OlderModuleHost& host, std::vector<PinZeroChange> c
     int32_t limit = 1;
     for (const auto& call : host.calls()) {
         if (call.kind == plughost::older::OlderCall::Kind::Event &&
-            call.opcode == sdk2::EVENT_PIN_STATUS && call.pointer == MAX_POLYPHONY) {
+            call.opcode == sdk2::EVENT_PIN_STATUS && call.pointer == PIN_MAX_POLYPHONY) {
             FUZZ_CHECK(next < changes.size());
             limit = voiceLimit(changes[next++].value);
         }
         if (call.kind == plughost::older::OlderCall::Kind::HostCall &&
-            call.opcode == sdk2::HOST_SET_PIN_STATUS && call.index == VOICE_ID) {
+            call.opcode == sdk2::HOST_SET_PIN_STATUS && call.index == PIN_VOICE_ID) {
             FUZZ_CHECK(call.pinValue.has_value());
             const double voice = *call.pinValue;
             FUZZ_CHECK(voice == 0.0 || (voice >= 1.0 && voice <= double(limit)));
@@ -105,17 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     OlderHostOptions options;
     auto host = olderHostFromInput(plugin, in, options);
     const uint8_t connected = in.u8();
-    host->setConnected(GLIDE_RESET, connected & 1);
-    host->setConnected(NEW_NOTE_MODFX, connected & 2);
+    host->setConnected(PIN_GLIDE_RESET, connected & 1);
+    host->setConnected(PIN_NEW_NOTE_MODFX, connected & 2);
 
     std::vector<PinZeroChange> pinZero;
     uint64_t order = 0;
     const double startPolyphony = double(int16_t(in.u16()));
-    host->setInput(MAX_POLYPHONY, startPolyphony);
+    host->setInput(PIN_MAX_POLYPHONY, startPolyphony);
     pinZero.push_back({0, order++, startPolyphony});
     bool channelChanges = false;
     for (int presets = in.u8() % 8; presets > 0; --presets) {
-        const int32_t pin = 1 + in.u8() % (kPinCount - 1);
+        const int32_t pin = 1 + in.u8() % (PIN_COUNT - 1);
         const double value = pinValue(in, isSamplePin(pin));
         host->setInput(pin, value, std::nullopt, pinStatus(in));
     }
@@ -126,26 +119,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         case 0: { // one message, now or a little later
             const uint64_t at = host->now() + in.u8();
             const int32_t message = midiMessage(in);
-            host->queueMidi(MIDI_IN, at, message, int16_t(in.u16()));
+            host->queueMidi(PIN_MIDI_IN, at, message, int16_t(in.u16()));
             break;
         }
         case 1: { // a chord: several messages at one time
             const uint64_t at = host->now() + in.u8() % 4;
             for (int n = 1 + in.u8() % 8; n > 0; --n) {
-                host->queueMidi(MIDI_IN, at, midiMessage(in));
+                host->queueMidi(PIN_MIDI_IN, at, midiMessage(in));
             }
             break;
         }
         case 2: { // a pin changes
-            const int32_t pin = in.u8() % kPinCount;
+            const int32_t pin = in.u8() % PIN_COUNT;
             const uint64_t at = host->now() + in.u8() % 32;
             const double value = pinValue(in, isSamplePin(pin));
             const int32_t status = pinStatus(in);
             host->setInput(pin, value, at, status);
-            if (pin == MAX_POLYPHONY) {
+            if (pin == PIN_MAX_POLYPHONY) {
                 pinZero.push_back({at, order++, value});
             }
-            channelChanges = channelChanges || pin == CHANNEL;
+            channelChanges = channelChanges || pin == PIN_CHANNEL;
             break;
         }
         case 3: { // a process call of any length up to the block size

@@ -14,6 +14,7 @@
 #include "host/newer/AudioHost.h"
 #include "host/newer/NewerPlugin.h"
 #include "host/newer/ProcessingDriver.h"
+#include "sampler/SoundfontOscillator2PinIndex.h"
 
 #include <sanitizer/allocator_interface.h>
 
@@ -38,16 +39,6 @@ constexpr int kMaxLoaders = 3;
 constexpr int kMaxNotes = 12;
 
 enum LoaderPin : int32_t { FILE_NAME = 0, BANK = 1, PRESET = 2, HANDLE_OUT = 3 };
-enum PlayerPin : int32_t {
-    HANDLE = 0,
-    PITCH = 1,
-    RETRIGGER = 2,
-    GATE = 3,
-    VELOCITY = 4,
-    INTERPOLATION = 5,
-    LEFT = 6,
-    RIGHT = 7,
-};
 
 struct Library {
     std::unique_ptr<plughost::NewerPlugin> plugin;
@@ -103,7 +94,7 @@ enum NoteFlags : uint8_t {
 };
 
 void checkFinite(ProcessingDriver& player, int32_t count) {
-    for (int32_t pin : {LEFT, RIGHT}) {
+    for (int32_t pin : {sampler::PIN_LEFT, sampler::PIN_RIGHT}) {
         const float* out = player.buffer(pin);
         for (int32_t i = 0; i < count; ++i) {
             FUZZ_CHECK(std::isfinite(out[i]));
@@ -135,16 +126,16 @@ void playNote(ProcessingDriver& player, const Note& n, const std::vector<Loader>
     } else {
         handle = int32_t(n.source) * 97 - 20000; // negative, or a handle nobody acquired
     }
-    player.setInt(HANDLE, handle);
-    player.setInt(INTERPOLATION, interpolationOf(n));
-    player.fill(VELOCITY, float(n.velocity) / 127.0f);
-    player.streamStop(VELOCITY);
+    player.setInt(sampler::PIN_HANDLE, handle);
+    player.setInt(sampler::PIN_INTERPOLATION, interpolationOf(n));
+    player.fill(sampler::PIN_VELOCITY, float(n.velocity) / 127.0f);
+    player.streamStop(sampler::PIN_VELOCITY);
 
     const int blocks = 1 + n.blocks % 12;
     const int32_t count = (n.flags & SHORT_BLOCKS) ? 1 + n.at % kBlock : kBlock;
     const int32_t rise = std::min<int32_t>(n.at % kBlock, count - 1);
     for (int b = 0; b < blocks; ++b) {
-        float* pitch = player.buffer(PITCH);
+        float* pitch = player.buffer(sampler::PIN_PITCH);
         const float start = pitchOf(n.key);
         const float step = (float(n.slope) - 128.0f) / 65536.0f;
         if (n.flags & PITCH_STREAMS) {
@@ -152,36 +143,36 @@ void playNote(ProcessingDriver& player, const Note& n, const std::vector<Loader>
                 pitch[i] = start + step * float(b * kBlock + i);
             }
             if (b == 0) {
-                player.streamStart(PITCH);
+                player.streamStart(sampler::PIN_PITCH);
             }
         } else if (b == 0) {
-            player.fill(PITCH, start);
-            player.streamStop(PITCH);
+            player.fill(sampler::PIN_PITCH, start);
+            player.streamStop(sampler::PIN_PITCH);
         }
         if (n.flags & GATE_STREAMS) {
-            fillPattern(player.buffer(GATE), uint8_t(n.at ^ b), kBlock);
+            fillPattern(player.buffer(sampler::PIN_GATE), uint8_t(n.at ^ b), kBlock);
             if (b == 0) {
-                player.streamStart(GATE);
+                player.streamStart(sampler::PIN_GATE);
             }
         } else if (b == 0) {
             // Low at the start of the block, rising at `rise`: a new note there.
-            float* gate = player.buffer(GATE);
+            float* gate = player.buffer(sampler::PIN_GATE);
             std::fill(gate, gate + kBlock, 1.0f);
             std::fill(gate, gate + rise, 0.0f);
-            player.streamStop(GATE, 0);
-            player.streamStop(GATE, rise);
+            player.streamStop(sampler::PIN_GATE, 0);
+            player.streamStop(sampler::PIN_GATE, rise);
         } else if (b == blocks - 1 && (n.flags & GATE_FALLS)) {
-            player.fill(GATE, 0.0f);
-            player.streamStop(GATE);
+            player.fill(sampler::PIN_GATE, 0.0f);
+            player.streamStop(sampler::PIN_GATE);
         }
         if (n.flags & RETRIGGER_STREAMS) {
-            fillPattern(player.buffer(RETRIGGER), uint8_t(n.slope ^ b), kBlock);
+            fillPattern(player.buffer(sampler::PIN_RETRIGGER), uint8_t(n.slope ^ b), kBlock);
             if (b == 0) {
-                player.streamStart(RETRIGGER);
+                player.streamStart(sampler::PIN_RETRIGGER);
             }
         } else if (b == 0) {
-            player.fill(RETRIGGER, 0.0f);
-            player.streamStop(RETRIGGER);
+            player.fill(sampler::PIN_RETRIGGER, 0.0f);
+            player.streamStop(sampler::PIN_RETRIGGER);
         }
         player.processBlock(count);
         checkFinite(player, count);

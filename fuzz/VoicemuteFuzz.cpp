@@ -6,24 +6,16 @@
 // Invariants: every sample output is finite; "Level Control [B]" stays within 0..1 (give or take
 // the fade's rounding).
 #include "fuzz/OlderFuzzHost.h"
+#include "voicemute/VoiceMutePinIndex.h"
 
 namespace {
 
 using namespace fuzz;
 
-enum Pin : int32_t {
-    GATE = 0,
-    ID_IN = 1,
-    RATIO = 2,
-    FADE_TIME = 3,
-    TIME_SCALE = 4,
-    LEVEL = 5,
-    ID_OUT = 6,
-    ACTIVE = 7,
-};
-constexpr int32_t kPinCount = 8;
+using namespace voicemute; // the module's pins
+
 constexpr bool isSamplePin(int32_t pin) {
-    return pin >= GATE && pin <= LEVEL && pin != ID_IN;
+    return pin >= PIN_GATE && pin <= PIN_LEVEL_OUT && pin != PIN_ID_IN;
 }
 
 // The fade is a running float subtraction, so a long fade may dip a little below 0 before its
@@ -33,7 +25,7 @@ constexpr float kFadeDrift = 0.05f;
 
 void checkOutputs(const OlderModuleHost& host) {
     checkFiniteOutputs(host);
-    for (float level : host.buffer(LEVEL)) {
+    for (float level : host.buffer(PIN_LEVEL_OUT)) {
         FUZZ_CHECK(level >= -kFadeDrift && level <= 1.0f);
     }
 }
@@ -47,10 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     OlderHostOptions options;
     auto host = olderHostFromInput(plugin, in, options);
     const uint8_t connected = in.u8();
-    host->setConnected(TIME_SCALE, connected & 1);
-    host->setConnected(LEVEL, connected & 2);
+    host->setConnected(PIN_TIME_SCALE_OUT, connected & 1);
+    host->setConnected(PIN_LEVEL_OUT, connected & 2);
     for (int presets = in.u8() % 8; presets > 0; --presets) {
-        const int32_t pin = in.u8() % kPinCount;
+        const int32_t pin = in.u8() % PIN_COUNT;
         host->setInput(pin, pinValue(in, isSamplePin(pin)), std::nullopt, pinStatus(in));
     }
     host->open();
@@ -58,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     for (int ops = 0; ops < 400 && in.remaining() > 0; ++ops) {
         switch (in.u8() % 4) {
         case 0: { // a pin changes, now or a little later
-            const int32_t pin = in.u8() % kPinCount;
+            const int32_t pin = in.u8() % PIN_COUNT;
             const uint64_t at = host->now() + in.u8() % 128;
             const double value = pinValue(in, isSamplePin(pin));
             host->setInput(pin, value, at, pinStatus(in));
@@ -66,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         }
         case 1: { // a gate-on with a voice ID, the way a new note arrives
             const uint64_t at = host->now() + in.u8() % 64;
-            host->setInput(ID_IN, double(int16_t(in.u16())), at);
-            host->setInput(GATE, (in.u8() & 1) ? 1.0 : 0.0, at);
+            host->setInput(PIN_ID_IN, double(int16_t(in.u16())), at);
+            host->setInput(PIN_GATE, (in.u8() & 1) ? 1.0 : 0.0, at);
             break;
         }
         case 2: { // a process call of any length up to the block size

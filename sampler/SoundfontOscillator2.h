@@ -9,6 +9,7 @@
 #include "sampler/RenderRoutines.h"
 #include "sampler/SampleLayer.h"
 #include "sampler/SincTable.h"
+#include "sampler/SoundfontOscillator2PinIndex.h"
 #include "sampler/SoundfontUser.h"
 #include "sdk3/MpBase.h"
 
@@ -16,16 +17,7 @@
 
 class SoundfontOscillator2 : public mp::MpBase, public sampler::soundfontUser {
 public:
-    enum Pin : int32_t {
-        PIN_HANDLE = 0,
-        PIN_PITCH = 1,
-        PIN_RETRIGGER = 2,
-        PIN_GATE = 3,
-        PIN_VELOCITY = 4,
-        PIN_INTERPOLATION = 5,
-        PIN_LEFT = 6,
-        PIN_RIGHT = 7,
-    };
+    using enum sampler::PlayerPin; // PIN_HANDLE, ... (SoundfontOscillator2PinIndex.h)
 
     explicit SoundfontOscillator2(mp::IMpUnknown* hostObject);
 

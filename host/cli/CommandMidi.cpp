@@ -15,6 +15,7 @@
 #include "host/older/OlderModuleHost.h"
 #include "host/patch/PolyphonyControl.h"
 #include "host/render/PluginPaths.h"
+#include "polyglide/PolyglidePinIndex.h"
 
 #include <algorithm>
 #include <cctype>
@@ -31,7 +32,8 @@ namespace {
 
 using older::OlderCall;
 
-using namespace patch; // the module's pins (PolyphonyControl.h)
+using namespace patch;
+using namespace polyglide; // the module's pins
 
 constexpr const char* kModuleId = kPolyphonyModuleId;
 constexpr const char* kGlideModes[] = {"OFF", "Chord", "Note", "Note2"};
@@ -212,7 +214,7 @@ int runMidi(const std::vector<std::string>& args) {
     uint64_t last = 0;
     for (const SmfEvent& e : song.events) {
         const auto clock = static_cast<uint64_t>(std::llround(e.seconds * o.rate));
-        host->queueMidi(kMidiIn, clock, static_cast<int32_t>(e.message));
+        host->queueMidi(PIN_MIDI_IN, clock, static_cast<int32_t>(e.message));
         last = std::max(last, clock);
     }
     host->run(static_cast<int64_t>(last) + o.rate);
@@ -228,17 +230,17 @@ int runMidi(const std::vector<std::string>& args) {
             continue;
         }
         const uint32_t clock = c.pointerClock();
-        if (c.opcode == sdk2::HOST_SEND_MIDI && c.index == kMidiNotes) {
+        if (c.opcode == sdk2::HOST_SEND_MIDI && c.index == PIN_MIDI_NOTES) {
             std::snprintf(text, sizeof text, "%u midi %d %d %d", clock, sdk2::midiStatus(c.value),
                           sdk2::midiData1(c.value), sdk2::midiData2(c.value));
         } else if (c.opcode != sdk2::HOST_SET_PIN_STATUS) {
             continue;
-        } else if (c.index == kVoiceIdOut) {
+        } else if (c.index == PIN_VOICE_ID) {
             std::snprintf(text, sizeof text, "%u voice %d", clock,
                           static_cast<int>(c.pinValue.value_or(0.0)));
-        } else if (c.index == kGlideReset || c.index == kNewNoteModFx) {
+        } else if (c.index == PIN_GLIDE_RESET || c.index == PIN_NEW_NOTE_MODFX) {
             std::snprintf(text, sizeof text, "%u %s %.6g", clock,
-                          c.index == kGlideReset ? "glide" : "notemod",
+                          c.index == PIN_GLIDE_RESET ? "glide" : "notemod",
                           sampleAt(*host, c.index, clock));
         } else {
             continue;

@@ -1,4 +1,5 @@
-// "QO Sample Player" of zorsampler in a patch, one per voice. Its audio inputs (pitch, gate,
+// "QO Sample Player" of zorsampler in a patch, one per voice; its inputs and outputs are the
+// module's pins (sampler/SoundfontOscillator2PinIndex.h). Its audio inputs (pitch, gate,
 // velocity) follow the values the voice sends: a value arriving at sample t holds the input's
 // buffer from t on and reaches the module as a stream stop at t, so the module reads it there.
 // Besides the module's pins the node has the voice's "active" input: while the voice is
@@ -10,6 +11,7 @@
 #include "host/newer/ProcessingDriver.h"
 #include "host/patch/Patch.h"
 #include "host/patch/TimedQueue.h"
+#include "sampler/SoundfontOscillator2PinIndex.h"
 
 #include <array>
 #include <memory>
@@ -20,17 +22,8 @@ namespace plughost::patch {
 
 class PlayerNode : public PatchNode {
 public:
-    enum Pin : int32_t {
-        kHandle = 0,
-        kPitch = 1,
-        kRetrigger = 2,
-        kGate = 3,
-        kVelocity = 4,
-        kInterpolation = 5,
-        kLeft = 6,
-        kRight = 7,
-        kVoiceActive = 8, // the host's own input, not a pin of the module
-    };
+    // The host's own input beside the module's pins.
+    enum Input : int32_t { kVoiceActive = sampler::PIN_COUNT };
 
     PlayerNode(const NewerPlugin& plugin, int32_t blockSize, float sampleRate,
                int32_t interpolation);

@@ -1,20 +1,23 @@
 #include "host/patch/PolyphonyControl.h"
 
+#include "polyglide/PolyglidePinIndex.h"
+
 namespace plughost::patch {
 
 void presetPolyphonyInputs(older::OlderModuleHost& host, const PolyphonySettings& s) {
-    host.setInput(kMaxPolyphony, s.maxPolyphony);
-    host.setInput(kGlideMode, s.glideMode);
-    host.setInput(kChannel, s.channel - 1);
-    host.setInput(kNoteModMode, s.noteModMode);
-    host.setInput(kNoteModLow, s.noteModLow);
-    host.setInput(kNoteModHigh, s.noteModHigh);
-    host.setInput(kNoteModPlayReset, 0.0);
-    host.setInput(kPolyphonyActive, s.polyphonyActive);
-    host.setInput(kGateComp, s.gateComp);
-    host.setInput(kOffComp, s.offComp);
-    host.setInput(kMonoMode, s.monoMode);
-    host.setInput(kTranspose, s.transpose);
+    using namespace polyglide;
+    host.setInput(PIN_MAX_POLYPHONY, s.maxPolyphony);
+    host.setInput(PIN_GLIDE_MODE, s.glideMode);
+    host.setInput(PIN_CHANNEL, s.channel - 1);
+    host.setInput(PIN_NOTEMOD_MODE, s.noteModMode);
+    host.setInput(PIN_NOTEMOD_LOW, s.noteModLow);
+    host.setInput(PIN_NOTEMOD_HIGH, s.noteModHigh);
+    host.setInput(PIN_NOTEMOD_PLAY_RESET, 0.0);
+    host.setInput(PIN_POLYPHONY_ACTIVE, s.polyphonyActive);
+    host.setInput(PIN_GATE_COMP, s.gateComp);
+    host.setInput(PIN_OFF_COMP, s.offComp);
+    host.setInput(PIN_MONO_MODE, s.monoMode);
+    host.setInput(PIN_TRANSPOSE, s.transpose);
 }
 
 } // namespace plughost::patch

@@ -1,5 +1,5 @@
-// The pins of jqpolyglide's "Polyphony_Glide_NoteMod_JQ2010" and the values a patch stores for
-// them, shared by every command that runs the module.
+// The values a patch stores for the inputs of jqpolyglide's "Polyphony_Glide_NoteMod_JQ2010",
+// shared by every command that runs the module. Its pin indices: polyglide/PolyglidePinIndex.h.
 #pragma once
 
 #include "host/older/OlderModuleHost.h"
@@ -9,26 +9,6 @@
 namespace plughost::patch {
 
 constexpr const char* kPolyphonyModuleId = "Polyphony_Glide_NoteMod_JQ2010";
-
-enum PolyphonyPin : int32_t {
-    kMaxPolyphony = 0,
-    kGlideMode = 1,
-    kMidiIn = 2,
-    kChannel = 3,
-    kNoteModMode = 4,
-    kNoteModLow = 5,
-    kNoteModHigh = 6,
-    kNoteModPlayReset = 7,
-    kMidiNotes = 8,
-    kVoiceIdOut = 9,
-    kGlideReset = 10,
-    kNewNoteModFx = 11,
-    kPolyphonyActive = 12,
-    kGateComp = 13,
-    kOffComp = 14,
-    kMonoMode = 15,
-    kTranspose = 16,
-};
 
 // Input pin values; the pins' own defaults unless set.
 struct PolyphonySettings {

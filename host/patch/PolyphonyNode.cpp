@@ -25,14 +25,14 @@ void sortByTime(std::vector<PatchEvent>& events) {
 PolyphonyNode::PolyphonyNode(std::unique_ptr<older::OlderModuleHost> made,
                              const PolyphonySettings& settings)
     : OlderModuleNode(std::move(made)) {
-    declareOutputs(kVoiceIdOut + 1);
+    declareOutputs(polyglide::PIN_VOICE_ID + 1);
     presetPolyphonyInputs(*host_, settings);
     host_->setOutputSink(this);
 }
 
 void PolyphonyNode::receive(int32_t input, const PatchEvent& event) {
-    if (input == kMidiIn && event.kind == PatchEvent::Kind::Midi) {
-        host_->queueMidi(kMidiIn, event.time, static_cast<int32_t>(event.message));
+    if (input == polyglide::PIN_MIDI_IN && event.kind == PatchEvent::Kind::Midi) {
+        host_->queueMidi(polyglide::PIN_MIDI_IN, event.time, static_cast<int32_t>(event.message));
     }
 }
 
@@ -42,15 +42,15 @@ void PolyphonyNode::process(uint64_t blockStart, int32_t frames) {
     host_->processBlock(frames);
     // A note-on whose report did not come, or came without a value: the output's value now.
     for (const size_t i : waiting_) {
-        notes_[i].voiceNumber = host_->pinValue(kVoiceIdOut);
+        notes_[i].voiceNumber = host_->pinValue(polyglide::PIN_VOICE_ID);
     }
     waiting_.clear();
     unreported_ = 0;
     // Everything sent since the last block (before the first: in open too) goes out now.
     sortByTime(notes_);
     sortByTime(voiceIds_);
-    events(kMidiNotes).swap(notes_);
-    events(kVoiceIdOut).swap(voiceIds_);
+    events(polyglide::PIN_MIDI_NOTES).swap(notes_);
+    events(polyglide::PIN_VOICE_ID).swap(voiceIds_);
 }
 
 uint64_t PolyphonyNode::timeOf(uint32_t clock) const {
@@ -59,7 +59,7 @@ uint64_t PolyphonyNode::timeOf(uint32_t clock) const {
 
 void PolyphonyNode::midiSent(int32_t pin, uint32_t clock, int32_t message,
                              const sdk2::HostEvent* handling) {
-    if (pin != kMidiNotes) {
+    if (pin != polyglide::PIN_MIDI_NOTES) {
         return;
     }
     const auto m = static_cast<uint32_t>(message);
@@ -80,7 +80,7 @@ void PolyphonyNode::midiSent(int32_t pin, uint32_t clock, int32_t message,
 }
 
 void PolyphonyNode::pinStatusSent(int32_t pin, uint32_t clock, std::optional<double> value) {
-    if (pin != kVoiceIdOut) {
+    if (pin != polyglide::PIN_VOICE_ID) {
         return;
     }
     PatchEvent e;

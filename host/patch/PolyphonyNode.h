@@ -1,6 +1,7 @@
-// "Polyphony_Glide_NoteMod_JQ2010" of jqpolyglide in a patch. Its "MIDI In" takes the song; what
-// it sends on "MIDI Notes" and "Voice ID (index)" goes out at the clocks it gave, read from the
-// module as it sends it (the node is its host's output sink). Each note-on it sends carries, in
+// "Polyphony_Glide_NoteMod_JQ2010" of jqpolyglide in a patch; its inputs and outputs are the
+// module's pins (polyglide/PolyglidePinIndex.h). Its "MIDI In" takes the song; what it sends on
+// "MIDI Notes" and "Voice ID (index)" goes out at the clocks it gave, read from the module as it
+// sends it (the node is its host's output sink). Each note-on it sends carries, in
 // PatchEvent::voiceNumber, the voice number the module gave that note, and shares a serial with
 // the voice-number report that follows it.
 #pragma once
@@ -8,6 +9,7 @@
 #include "host/older/OlderModuleHost.h"
 #include "host/patch/OlderModuleNode.h"
 #include "host/patch/PolyphonyControl.h"
+#include "polyglide/PolyglidePinIndex.h"
 
 #include <memory>
 #include <optional>

@@ -4,17 +4,17 @@ namespace plughost::patch {
 
 VoiceMuteNode::VoiceMuteNode(std::unique_ptr<older::OlderModuleHost> made, double fadeMilliseconds)
     : OlderModuleNode(std::move(made)) {
-    declareOutputs(kLevel + 1);
-    host_->setInput(kActive, 1.0);
+    declareOutputs(voicemute::PIN_LEVEL_OUT + 1);
+    host_->setInput(voicemute::PIN_ACTIVE, 1.0);
     // The pin counts a sample value of 1.0 as 10 ms (the host's panels show it as 10).
-    host_->setInput(kFadeTime, fadeMilliseconds / 10.0);
-    host_->setConnected(kTimeScale, false);
+    host_->setInput(voicemute::PIN_FADE_TIME, fadeMilliseconds / 10.0);
+    host_->setConnected(voicemute::PIN_TIME_SCALE_OUT, false);
 }
 
 void VoiceMuteNode::receive(int32_t input, const PatchEvent& event) {
     switch (input) {
-    case kGate:
-    case kIdIn:
+    case voicemute::PIN_GATE:
+    case voicemute::PIN_ID_IN:
         host_->setInput(input, event.value, event.time);
         break;
     case kVoiceActive:
@@ -42,7 +42,7 @@ void VoiceMuteNode::process(uint64_t blockStart, int32_t frames) {
     }
     suspended_ = suspendAfter;
     if (processed_) {
-        setAudio(kLevel, host_->buffer(kLevel));
+        setAudio(voicemute::PIN_LEVEL_OUT, host_->buffer(voicemute::PIN_LEVEL_OUT));
     }
 }
 

@@ -1,4 +1,5 @@
-// "Mute_Voice_Control_ID_JQ2008" of jqvoicemute in a patch, one per voice: "Active" ON, its gate
+// "Mute_Voice_Control_ID_JQ2008" of jqvoicemute in a patch, one per voice, its inputs and outputs
+// the module's pins (voicemute/VoiceMutePinIndex.h): "Active" ON, its gate
 // and "<Voice or Group ID (index)" fed by the voice, "Level Control [B]" multiplying the voice in
 // the mix, "Env.TimeScaler Control [A]" left unconnected. Like the player it has the voice's
 // "active" input: a suspended voice's module is not called.
@@ -7,6 +8,7 @@
 #include "host/older/OlderModuleHost.h"
 #include "host/patch/OlderModuleNode.h"
 #include "host/patch/TimedQueue.h"
+#include "voicemute/VoiceMutePinIndex.h"
 
 #include <memory>
 
@@ -14,17 +16,8 @@ namespace plughost::patch {
 
 class VoiceMuteNode : public OlderModuleNode {
 public:
-    enum Pin : int32_t {
-        kGate = 0,
-        kIdIn = 1,
-        kReleaseRatio = 2,
-        kFadeTime = 3,
-        kTimeScale = 4,
-        kLevel = 5,
-        kIdOut = 6,
-        kActive = 7,
-        kVoiceActive = 8, // the host's own input, not a pin of the module
-    };
+    // The host's own input beside the module's pins.
+    enum Input : int32_t { kVoiceActive = voicemute::PIN_COUNT };
 
     static constexpr const char* kModuleId = "Mute_Voice_Control_ID_JQ2008";
     // The made module, its inputs set (see makeOlderModuleNode); fadeMilliseconds: the fade of a

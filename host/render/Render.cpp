@@ -12,6 +12,9 @@
 #include "host/patch/SongNode.h"
 #include "host/patch/VoiceBank.h"
 #include "host/patch/VoiceMuteNode.h"
+#include "polyglide/PolyglidePinIndex.h"
+#include "sampler/SoundfontOscillator2PinIndex.h"
+#include "voicemute/VoiceMutePinIndex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,9 +104,9 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
             }
         }));
 
-    patch.connect(song, SongNode::kMidiOut, poly, kMidiIn);
-    patch.connect(poly, kMidiNotes, bank, VoiceBank::kMidiInput);
-    patch.connect(poly, kVoiceIdOut, bank, VoiceBank::kVoiceIdInput);
+    patch.connect(song, SongNode::kMidiOut, poly, polyglide::PIN_MIDI_IN);
+    patch.connect(poly, polyglide::PIN_MIDI_NOTES, bank, VoiceBank::kMidiInput);
+    patch.connect(poly, polyglide::PIN_VOICE_ID, bank, VoiceBank::kVoiceIdInput);
     for (int32_t v = 0; v < voices; ++v) {
         auto& player =
             patch.add(std::make_unique<PlayerNode>(*sampler, o.blockSize, rate, o.interpolation));
@@ -117,18 +120,18 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
             return false;
         }
         auto& mute = patch.add(std::move(muteNode));
-        patch.connect(loader, LoaderNode::kHandle, player, PlayerNode::kHandle);
+        patch.connect(loader, LoaderNode::kHandle, player, sampler::PIN_HANDLE);
         const auto out = [v](VoiceBank::VoiceOutput which) { return VoiceBank::output(v, which); };
-        patch.connect(bank, out(VoiceBank::kGate), player, PlayerNode::kGate);
-        patch.connect(bank, out(VoiceBank::kPitch), player, PlayerNode::kPitch);
-        patch.connect(bank, out(VoiceBank::kVelocity), player, PlayerNode::kVelocity);
+        patch.connect(bank, out(VoiceBank::kGate), player, sampler::PIN_GATE);
+        patch.connect(bank, out(VoiceBank::kPitch), player, sampler::PIN_PITCH);
+        patch.connect(bank, out(VoiceBank::kVelocity), player, sampler::PIN_VELOCITY);
         patch.connect(bank, out(VoiceBank::kActive), player, PlayerNode::kVoiceActive);
-        patch.connect(bank, out(VoiceBank::kGate), mute, VoiceMuteNode::kGate);
-        patch.connect(bank, out(VoiceBank::kVoiceId), mute, VoiceMuteNode::kIdIn);
+        patch.connect(bank, out(VoiceBank::kGate), mute, voicemute::PIN_GATE);
+        patch.connect(bank, out(VoiceBank::kVoiceId), mute, voicemute::PIN_ID_IN);
         patch.connect(bank, out(VoiceBank::kActive), mute, VoiceMuteNode::kVoiceActive);
-        patch.connect(player, PlayerNode::kLeft, mix, MixNode::input(v, MixNode::kLeft));
-        patch.connect(player, PlayerNode::kRight, mix, MixNode::input(v, MixNode::kRight));
-        patch.connect(mute, VoiceMuteNode::kLevel, mix, MixNode::input(v, MixNode::kLevel));
+        patch.connect(player, sampler::PIN_LEFT, mix, MixNode::input(v, MixNode::kLeft));
+        patch.connect(player, sampler::PIN_RIGHT, mix, MixNode::input(v, MixNode::kRight));
+        patch.connect(mute, voicemute::PIN_LEVEL_OUT, mix, MixNode::input(v, MixNode::kLevel));
         patch.connect(bank, out(VoiceBank::kEnvelope), mix, MixNode::input(v, MixNode::kEnvelope));
     }
     if (!patch.prepare(error)) {

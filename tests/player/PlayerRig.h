@@ -27,6 +27,7 @@ using plughost::AudioHostCall;
 using plughost::ProcessingDriver;
 using testsupport::Bytes;
 
+// On purpose not taken from sampler/SoundfontOscillator2PinIndex.h: an independent check.
 enum Pin : int32_t {
     HANDLE = 0,
     PITCH = 1,

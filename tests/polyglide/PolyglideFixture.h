@@ -23,6 +23,7 @@ using plughost::older::OlderModuleHost;
 using plughost::older::OlderPlugin;
 
 // Pin indices of the module.
+// Spelled out here on purpose, not taken from polyglide/PolyglidePinIndex.h: an independent check.
 enum Pin : int32_t {
     MAX_POLYPHONY = 0,
     GLIDE_MODE = 1,

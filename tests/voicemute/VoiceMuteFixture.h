@@ -19,6 +19,7 @@ using plughost::older::OlderModuleHost;
 using plughost::older::OlderPlugin;
 
 // Pin positions, as the module describes them.
+// Spelled out here on purpose, not taken from voicemute/VoiceMutePinIndex.h: an independent check.
 enum : int32_t {
     GATE = 0,
     ID_IN = 1,
