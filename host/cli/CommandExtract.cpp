@@ -6,10 +6,10 @@
 // work. The output appears whole or not at all.
 #include "host/cli/ArgumentText.h"
 #include "host/cli/Command.h"
+#include "host/midi/BusiestChannel.h"
 #include "host/midi/SmfReader.h"
 #include "host/render/output/OutputFile.h"
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -77,18 +77,11 @@ int runExtract(const std::vector<std::string>& args) {
         return 1;
     }
     if (channel == 0) {
-        std::array<long, 16> count{};
+        BusiestChannel busiest;
         for (const SmfEvent& e : song.events) {
-            if ((e.message & 0xF0) == 0x90 && ((e.message >> 16) & 0x7F) != 0) {
-                ++count[e.message & 0x0F];
-            }
+            busiest.count(e.message);
         }
-        channel = 1;
-        for (int c = 1; c < 16; ++c) {
-            if (count[static_cast<size_t>(c)] > count[static_cast<size_t>(channel - 1)]) {
-                channel = c + 1;
-            }
-        }
+        channel = busiest.channel();
     }
 
     std::vector<uint8_t> track;

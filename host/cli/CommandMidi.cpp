@@ -31,11 +31,10 @@ namespace plughost {
 namespace {
 
 using older::OlderCall;
-
-using namespace patch;
+using patch::PolyphonySettings;
 using namespace polyglide; // the module's pins
 
-constexpr const char* kModuleId = kPolyphonyModuleId;
+constexpr const char* kModuleId = patch::kPolyphonyModuleId;
 constexpr const char* kGlideModes[] = {"OFF", "Chord", "Note", "Note2"};
 constexpr const char* kNoteModModes[] = {"Off", "Rnd", "2+",  "3+",  "4+",  "5+",  "6+", "7+",
                                          "8+",  "3+-", "4+-", "5+-", "6+-", "7+-", "8+-"};
@@ -45,18 +44,7 @@ constexpr int32_t kOffCompValues[] = {0,  1,  2,  3,  4,  5,   6,   7,   8,  9,
 struct MidiOptions {
     std::string file;
     std::string plugin;
-    // Input pin values, the pins' own defaults unless an option gives one.
-    int32_t maxPolyphony = 8;
-    int32_t channel = 1; // MIDI channel 1..16; the pin takes channel - 1
-    int32_t transpose = 0;
-    int32_t polyphonyActive = 0;
-    int32_t monoMode = 0;
-    int32_t glideMode = 0;
-    int32_t noteModMode = 0;
-    double noteModLow = 0.0;
-    double noteModHigh = 10.0;
-    int32_t gateComp = 3;
-    int32_t offComp = 25;
+    PolyphonySettings inputs; // the pins' own defaults unless an option gives one
     int32_t rate = 44100;
     int32_t block = 64;
 };
@@ -86,6 +74,7 @@ bool parseChoice(const std::string& text, const char* const (&items)[N], int32_t
 }
 
 bool parseArgs(const std::vector<std::string>& args, MidiOptions& o, std::string& error) {
+    PolyphonySettings& in = o.inputs;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a.size() < 2 || a.compare(0, 2, "--") != 0) {
@@ -103,28 +92,28 @@ bool parseArgs(const std::vector<std::string>& args, MidiOptions& o, std::string
         const std::string& v = args[++i];
         bool ok = true;
         if (a == "--max-poly") {
-            ok = parseInt(v, 1, 32, o.maxPolyphony);
+            ok = parseInt(v, 1, 32, in.maxPolyphony);
         } else if (a == "--channel") {
-            ok = parseInt(v, 1, 16, o.channel);
+            ok = parseInt(v, 1, 16, in.channel);
         } else if (a == "--transpose") {
-            ok = parseInt(v, -48, 48, o.transpose);
+            ok = parseInt(v, -48, 48, in.transpose);
         } else if (a == "--poly-active") {
-            ok = parseInt(v, 0, 1, o.polyphonyActive);
+            ok = parseInt(v, 0, 1, in.polyphonyActive);
         } else if (a == "--mono") {
-            ok = parseInt(v, 0, 1, o.monoMode);
+            ok = parseInt(v, 0, 1, in.monoMode);
         } else if (a == "--glide") {
-            ok = parseChoice(v, kGlideModes, o.glideMode);
+            ok = parseChoice(v, kGlideModes, in.glideMode);
         } else if (a == "--notemod") {
-            ok = parseChoice(v, kNoteModModes, o.noteModMode);
+            ok = parseChoice(v, kNoteModModes, in.noteModMode);
         } else if (a == "--notemod-low") {
-            ok = parseFinite(v, o.noteModLow);
+            ok = parseFinite(v, in.noteModLow);
         } else if (a == "--notemod-high") {
-            ok = parseFinite(v, o.noteModHigh);
+            ok = parseFinite(v, in.noteModHigh);
         } else if (a == "--gate-comp") {
-            ok = parseInt(v, 0, 3, o.gateComp);
+            ok = parseInt(v, 0, 3, in.gateComp);
         } else if (a == "--off-comp") {
-            ok = parseInt(v, o.offComp) &&
-                 std::find(std::begin(kOffCompValues), std::end(kOffCompValues), o.offComp) !=
+            ok = parseInt(v, in.offComp) &&
+                 std::find(std::begin(kOffCompValues), std::end(kOffCompValues), in.offComp) !=
                      std::end(kOffCompValues);
         } else if (a == "--rate") {
             ok = parseInt(v, 1, 768000, o.rate);
@@ -150,23 +139,7 @@ bool parseArgs(const std::vector<std::string>& args, MidiOptions& o, std::string
 
 // The plug-in beside our own program: build/bin/plughost finds build/plugins/jqpolyglide.so.
 std::string defaultPluginPath() {
-    return pluginBesideExecutable("jqpolyglide");
-}
-
-void presetInputs(older::OlderModuleHost& host, const MidiOptions& o) {
-    PolyphonySettings s;
-    s.maxPolyphony = o.maxPolyphony;
-    s.channel = o.channel;
-    s.transpose = o.transpose;
-    s.polyphonyActive = o.polyphonyActive;
-    s.monoMode = o.monoMode;
-    s.glideMode = o.glideMode;
-    s.noteModMode = o.noteModMode;
-    s.noteModLow = o.noteModLow;
-    s.noteModHigh = o.noteModHigh;
-    s.gateComp = o.gateComp;
-    s.offComp = o.offComp;
-    presetPolyphonyInputs(host, s);
+    return patch::pluginBesideExecutable("jqpolyglide");
 }
 
 // The sample output's value at host time clock (the last one written if processing ended first).
@@ -208,7 +181,7 @@ int runMidi(const std::vector<std::string>& args) {
         std::fprintf(stderr, "plughost midi: %s\n", error.c_str());
         return 1;
     }
-    presetInputs(*host, o);
+    patch::presetPolyphonyInputs(*host, o.inputs);
     host->open();
 
     uint64_t last = 0;

@@ -15,6 +15,7 @@
 // presets lacks renders silence with a warning.
 #include "host/cli/ArgumentText.h"
 #include "host/cli/Command.h"
+#include "host/midi/BusiestChannel.h"
 #include "host/midi/SmfReader.h"
 #include "host/render/DemoTune.h"
 #include "host/render/PluginPaths.h"
@@ -25,7 +26,6 @@
 #include "host/render/output/WavWriter.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -118,18 +118,6 @@ bool parseArgs(const std::vector<std::string>& args, RenderArgs& a, std::string&
     return true;
 }
 
-// The channel (1..16) with the most note-ons; the lowest of equal ones; 1 without notes.
-int32_t busiestChannel(const std::vector<patch::SongMessage>& song) {
-    std::array<int64_t, 16> count{};
-    for (const auto& m : song) {
-        if ((m.message & 0xF0) == 0x90 && ((m.message >> 16) & 0x7F) != 0) {
-            ++count[m.message & 0x0F];
-        }
-    }
-    const auto most = std::max_element(count.begin(), count.end());
-    return *most == 0 ? 1 : static_cast<int32_t>(most - count.begin()) + 1;
-}
-
 // A progress bar on stderr, redrawn when the shown percentage changes.
 class ProgressBar {
 public:
@@ -219,7 +207,11 @@ int runRender(const std::vector<std::string>& args) {
             sf2.c_str(), o.preset, o.bank);
     }
     o.soundfont = sf2;
-    o.channel = a.channel > 0 ? a.channel : busiestChannel(o.song);
+    BusiestChannel busiest;
+    for (const patch::SongMessage& m : o.song) {
+        busiest.count(m.message);
+    }
+    o.channel = a.channel > 0 ? a.channel : busiest.channel();
     o.voices = a.voices;
     o.interpolation = a.interp;
     o.sampleRate = a.rate;
