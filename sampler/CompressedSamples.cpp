@@ -9,7 +9,6 @@
 #include <map>
 #include <set>
 #include <utility>
-#include <vector>
 
 namespace sampler {
 
@@ -25,9 +24,6 @@ constexpr size_t kFreeAllowance = size_t(1) << 20;
 constexpr size_t kStartOffset = 20, kEndOffset = 24, kStartLoopOffset = 28, kEndLoopOffset = 32,
                  kTypeOffset = 44;
 
-uint32_t getU32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 void putU32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) {
         p[i] = uint8_t(v >> (8 * i));
@@ -48,17 +44,8 @@ struct Placement {
     size_t count = 0;
 };
 
-// A sample header's positions and type, as the file gives them.
-struct StoredSample {
-    uint32_t start, end, startLoop, endLoop;
-    uint16_t type;
-    bool compressed() const { return type & kSampleCompressed; }
-};
-
-StoredSample storedSample(const uint8_t* record) {
-    return {getU32(record + kStartOffset), getU32(record + kEndOffset),
-            getU32(record + kStartLoopOffset), getU32(record + kEndLoopOffset),
-            uint16_t(record[kTypeOffset] | record[kTypeOffset + 1] << 8)};
+bool isCompressed(const SampleHeader& h) {
+    return h.sampleType & kSampleCompressed;
 }
 
 class Decoder {
@@ -74,8 +61,9 @@ public:
         std::set<std::pair<uint32_t, uint32_t>> seen;
         size_t estimate = 0;
         for (uint32_t i = 0; i + 1 < data.shdrCount; ++i) {
-            const StoredSample s = storedSample(data.shdr.get() + size_t(i) * kShdrSize);
-            if (!s.compressed()) {
+            SampleHeader s;
+            data.sampleHeader(i, s);
+            if (!isCompressed(s)) {
                 estimate += uncompressedRange(s.start, s.end).second;
             } else if (seen.insert({s.start, s.end}).second && inChunk(s.start, s.end)) {
                 estimate += vorbis.statedLength(bytes + s.start, s.end - s.start);
@@ -139,7 +127,7 @@ private:
 bool hasCompressedSamples(const SoundfontData& data) {
     for (uint32_t i = 0; i < data.shdrCount; ++i) {
         SampleHeader header;
-        if (data.sampleHeader(i, header) && (header.sampleType & kSampleCompressed)) {
+        if (data.sampleHeader(i, header) && isCompressed(header)) {
             return true;
         }
     }
@@ -155,18 +143,19 @@ void decodeCompressedSamples(SoundfontData& data, uint32_t smplBytes) {
     // The last header is the terminal record, not a sample: it keeps its values.
     for (uint32_t i = 0; i + 1 < data.shdrCount; ++i) {
         uint8_t* record = data.shdr.get() + size_t(i) * kShdrSize;
-        const StoredSample s = storedSample(record);
-        const Placement placed = s.compressed() ? decoder.compressed(s.start, s.end)
-                                                : decoder.uncompressed(s.start, s.end);
+        SampleHeader s;
+        data.sampleHeader(i, s);
+        const Placement placed = isCompressed(s) ? decoder.compressed(s.start, s.end)
+                                                 : decoder.uncompressed(s.start, s.end);
         // Loop points relative to the sample's start: as the file gives them when compressed,
         // and as they stood relative to the old start otherwise.
-        const int64_t loopBase = s.compressed() ? 0 : int64_t(s.start);
+        const int64_t loopBase = isCompressed(s) ? 0 : int64_t(s.start);
         const int64_t newStart = int64_t(placed.start);
         putU32(record + kStartOffset, clampU32(newStart));
         putU32(record + kEndOffset, clampU32(newStart + int64_t(placed.count)));
         putU32(record + kStartLoopOffset, clampU32(newStart + int64_t(s.startLoop) - loopBase));
         putU32(record + kEndLoopOffset, clampU32(newStart + int64_t(s.endLoop) - loopBase));
-        putU16(record + kTypeOffset, uint16_t(s.type & ~kSampleCompressed));
+        putU16(record + kTypeOffset, uint16_t(s.sampleType & ~kSampleCompressed));
     }
     // The decoded samples take the compressed chunk's place; the file image goes with it.
     data.smplCount = uint32_t(decoder.samples().size());
