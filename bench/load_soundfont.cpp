@@ -7,7 +7,7 @@
 // our loads (before the peer runs), divided by the file size.
 //
 // Usage: bench_load_soundfont [FILE]   (default: /usr/share/sounds/sf2/FluidR3_GM.sf2)
-#include "sampler/SoundfontStore.h"
+#include "sampler/soundfont/SoundfontStore.h"
 #include "sdk3/HostFile.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 // Invariants: the walk ends; every copy lies inside the image and equals the image's bytes at
 // the offset reported for it; a count never claims more records than the copy holds.
 #include "fuzz/FuzzBytes.h"
-#include "sampler/RiffChunkReader.h"
+#include "sampler/soundfont/RiffChunkReader.h"
 #include "tests/support/MemoryHostFile.h"
 
 #include <cstdlib>

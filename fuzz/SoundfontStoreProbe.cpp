@@ -1,7 +1,7 @@
 // Built only into the fuzz copy of zorsampler: two extra exports that let the SoundFont fuzz
 // target see the process-wide store from outside the library, so it can check that releasing
 // every module leaves nothing behind.
-#include "sampler/SoundfontStore.h"
+#include "sampler/soundfont/SoundfontStore.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "sampler/SampleLoader2.h"
 
-#include "sampler/SoundfontStore.h"
+#include "sampler/soundfont/SoundfontStore.h"
 #include "sdk3/MpFactory.h"
 
 namespace {

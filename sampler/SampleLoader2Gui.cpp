@@ -1,7 +1,7 @@
 #include "sampler/SampleLoader2Gui.h"
 
-#include "sampler/ChunkRequest.h"
-#include "sampler/RiffChunkReader.h"
+#include "sampler/soundfont/ChunkRequest.h"
+#include "sampler/soundfont/RiffChunkReader.h"
 #include "sdk3/MpFactory.h"
 
 #include <map>

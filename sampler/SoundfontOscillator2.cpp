@@ -1,7 +1,7 @@
 #include "sampler/SoundfontOscillator2.h"
 
-#include "sampler/LayerBuilder.h"
-#include "sampler/Tuning.h"
+#include "sampler/sound/LayerBuilder.h"
+#include "sampler/sound/Tuning.h"
 #include "sdk3/MpFactory.h"
 
 #include <algorithm>

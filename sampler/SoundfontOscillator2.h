@@ -6,11 +6,11 @@
 // end, until the next note replaces it, or for ever when it loops.
 #pragma once
 
-#include "sampler/RenderRoutines.h"
-#include "sampler/SampleLayer.h"
-#include "sampler/SincTable.h"
+#include "sampler/sound/RenderRoutines.h"
+#include "sampler/sound/SampleLayer.h"
+#include "sampler/sound/SincTable.h"
 #include "sampler/SoundfontOscillator2PinIndex.h"
-#include "sampler/SoundfontUser.h"
+#include "sampler/soundfont/SoundfontUser.h"
 #include "sdk3/MpBase.h"
 
 #include <vector>

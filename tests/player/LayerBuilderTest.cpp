@@ -1,7 +1,7 @@
 // From a matched zone to a layer: sample choice, stereo pairing, positions, loops, pan, and the
 // zones that must not play because they would read outside the file's sample data.
-#include "sampler/LayerBuilder.h"
-#include "sampler/RenderRoutines.h"
+#include "sampler/sound/LayerBuilder.h"
+#include "sampler/sound/RenderRoutines.h"
 
 #include "tests/support/MemoryHostFile.h"
 #include "tests/support/SoundfontWriter.h"

@@ -1,8 +1,8 @@
 // Zones with arbitrary offsets, loop points, modes and rates must never make the player read
 // outside the file's sample data (the data is its own allocation, so AddressSanitizer sees any
 // stray read), and everything it writes is a finite value within full scale.
-#include "sampler/LayerBuilder.h"
-#include "sampler/RenderRoutines.h"
+#include "sampler/sound/LayerBuilder.h"
+#include "sampler/sound/RenderRoutines.h"
 
 #include "tests/support/MemoryHostFile.h"
 #include "tests/support/SoundfontWriter.h"

@@ -1,7 +1,7 @@
 // The per-layer render loops, driven directly over hand-made layers and checked against the
 // playback model.
-#include "sampler/RenderRoutines.h"
-#include "sampler/Tuning.h"
+#include "sampler/sound/RenderRoutines.h"
+#include "sampler/sound/Tuning.h"
 
 #include "tests/player/PlaybackModel.h"
 

@@ -1,5 +1,5 @@
 // The shared eight-point sinc table.
-#include "sampler/SincTable.h"
+#include "sampler/sound/SincTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Key, velocity and phase increment arithmetic.
-#include "sampler/Tuning.h"
+#include "sampler/sound/Tuning.h"
 
 #include "tests/player/PlaybackModel.h"
 

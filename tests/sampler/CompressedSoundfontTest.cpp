@@ -1,6 +1,6 @@
 // Compressed SoundFonts (SF3): loadSoundfont decodes each sample's Ogg Vorbis stream into ordinary
 // 16-bit sample data and moves its header to the decoded positions.
-#include "sampler/SoundfontData.h"
+#include "sampler/soundfont/SoundfontData.h"
 #include "tests/support/MemoryHostFile.h"
 #include "tests/support/SoundfontWriter.h"
 #include "tests/support/VorbisFixtures.h"

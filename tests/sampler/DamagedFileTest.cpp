@@ -1,8 +1,8 @@
 // Files whose indices, counts or bytes are wrong: every bad index is caught before use, the zone
 // it belongs to is skipped, and no file crashes, hangs or makes the reader leave its buffers.
 // (Run under AddressSanitizer, these also prove that nothing is read outside a copy.)
-#include "sampler/PresetSelection.h"
-#include "sampler/SoundfontStore.h"
+#include "sampler/soundfont/PresetSelection.h"
+#include "sampler/soundfont/SoundfontStore.h"
 #include "tests/support/MemoryHostFile.h"
 #include "tests/support/SoundfontWriter.h"
 

@@ -1,6 +1,6 @@
 // The buffer compressed SoundFonts are decoded into: sized up front, it must still keep every
 // sample when a stream decodes longer than its stated length.
-#include "sampler/PcmBuffer.h"
+#include "sampler/soundfont/PcmBuffer.h"
 
 #include <gtest/gtest.h>
 

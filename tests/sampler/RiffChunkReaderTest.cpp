@@ -1,6 +1,6 @@
 // The RIFF walk and loadSoundfont, on files built in memory.
-#include "sampler/RiffChunkReader.h"
-#include "sampler/SoundfontData.h"
+#include "sampler/soundfont/RiffChunkReader.h"
+#include "sampler/soundfont/SoundfontData.h"
 #include "tests/support/MemoryHostFile.h"
 #include "tests/support/SoundfontWriter.h"
 

@@ -5,7 +5,7 @@
 #include "host/newer/AudioHost.h"
 #include "host/newer/NewerPlugin.h"
 #include "host/newer/ProcessingDriver.h"
-#include "sampler/SoundfontData.h"
+#include "sampler/soundfont/SoundfontData.h"
 #include "tests/support/BuiltPlugins.h"
 #include "tests/support/MemoryHostFile.h"
 #include "tests/support/SoundfontWriter.h"

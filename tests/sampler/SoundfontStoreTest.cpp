@@ -1,6 +1,6 @@
 // The shared store: handles, sharing of loaded files, reference counts and the soundfontUser rules.
-#include "sampler/SoundfontStore.h"
-#include "sampler/SoundfontUser.h"
+#include "sampler/soundfont/SoundfontStore.h"
+#include "sampler/soundfont/SoundfontUser.h"
 #include "tests/support/MemoryHostFile.h"
 #include "tests/support/SoundfontWriter.h"
 

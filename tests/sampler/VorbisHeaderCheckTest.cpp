@@ -1,7 +1,7 @@
 // The check that keeps damaged comment headers away from the Ogg Vorbis decoder: lengths that
 // would not fit in the header's own packet are refused (the decoder would size allocations from
 // them with wrapping arithmetic).
-#include "sampler/VorbisHeaderCheck.h"
+#include "sampler/soundfont/VorbisHeaderCheck.h"
 #include "tests/support/VorbisFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Expansion of a preset into ZoneRecords and their selection by key and velocity.
-#include "sampler/PresetSelection.h"
+#include "sampler/soundfont/PresetSelection.h"
 #include "tests/support/MemoryHostFile.h"
 #include "tests/support/SoundfontWriter.h"
 

@@ -15,7 +15,7 @@
 // walk always ends.
 #pragma once
 
-#include "sampler/ChunkRequest.h"
+#include "sampler/soundfont/ChunkRequest.h"
 #include "sdk3/HostFile.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "sampler/CompressedSamples.h"
+#include "sampler/soundfont/CompressedSamples.h"
 
-#include "sampler/LargeBuffer.h"
-#include "sampler/PcmBuffer.h"
-#include "sampler/VorbisStream.h"
+#include "sampler/soundfont/LargeBuffer.h"
+#include "sampler/soundfont/PcmBuffer.h"
+#include "sampler/soundfont/VorbisStream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // pitch-input value at which a sample plays at its recorded rate, and the phase increment.
 #pragma once
 
-#include "sampler/PowerOfTwo.h"
+#include "sampler/sound/PowerOfTwo.h"
 
 #include <cmath>
 #include <cstdint>

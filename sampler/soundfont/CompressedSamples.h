@@ -4,7 +4,7 @@
 // store, the player and the loader GUI see an ordinary SoundFont.
 #pragma once
 
-#include "sampler/SoundfontData.h"
+#include "sampler/soundfont/SoundfontData.h"
 
 namespace sampler {
 

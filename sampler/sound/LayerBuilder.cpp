@@ -1,6 +1,6 @@
-#include "sampler/LayerBuilder.h"
+#include "sampler/sound/LayerBuilder.h"
 
-#include "sampler/Tuning.h"
+#include "sampler/sound/Tuning.h"
 
 #include <algorithm>
 #include <cmath>

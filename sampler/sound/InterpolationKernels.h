@@ -5,7 +5,7 @@
 // form puts one output sample in each lane instead of regrouping the sums.
 #pragma once
 
-#include "sampler/SincTable.h"
+#include "sampler/sound/SincTable.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "sampler/SoundfontData.h"
+#include "sampler/soundfont/SoundfontData.h"
 
-#include "sampler/CompressedSamples.h"
-#include "sampler/RiffChunkReader.h"
+#include "sampler/soundfont/CompressedSamples.h"
+#include "sampler/soundfont/RiffChunkReader.h"
 
 namespace sampler {
 

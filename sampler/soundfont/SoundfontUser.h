@@ -7,8 +7,8 @@
 // the loader has moved on to another handle.
 #pragma once
 
-#include "sampler/SoundfontStore.h"
-#include "sampler/ZoneRecord.h"
+#include "sampler/soundfont/SoundfontStore.h"
+#include "sampler/soundfont/ZoneRecord.h"
 
 #include <cstdint>
 #include <vector>

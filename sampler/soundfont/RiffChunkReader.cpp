@@ -1,6 +1,6 @@
-#include "sampler/RiffChunkReader.h"
+#include "sampler/soundfont/RiffChunkReader.h"
 
-#include "sampler/LargeBuffer.h"
+#include "sampler/soundfont/LargeBuffer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "sampler/Tuning.h"
+#include "sampler/sound/Tuning.h"
 
 #include <cmath>
 

@@ -10,8 +10,8 @@
 // check is skipped.
 #pragma once
 
-#include "sampler/SoundfontData.h"
-#include "sampler/ZoneRecord.h"
+#include "sampler/soundfont/SoundfontData.h"
+#include "sampler/soundfont/ZoneRecord.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "sampler/PresetSelection.h"
+#include "sampler/soundfont/PresetSelection.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "sampler/SincTable.h"
+#include "sampler/sound/SincTable.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "sampler/VorbisHeaderCheck.h"
+#include "sampler/soundfont/VorbisHeaderCheck.h"
 
 #include <cstring>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "sampler/VorbisStream.h"
+#include "sampler/soundfont/VorbisStream.h"
 
-#include "sampler/VorbisHeaderCheck.h"
+#include "sampler/soundfont/VorbisHeaderCheck.h"
 
 #include <algorithm>
 #include <climits>

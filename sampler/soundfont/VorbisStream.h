@@ -1,7 +1,7 @@
 // Decoding of Ogg Vorbis streams held in memory, as compressed SoundFonts store each sample.
 #pragma once
 
-#include "sampler/PcmBuffer.h"
+#include "sampler/soundfont/PcmBuffer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "sampler/SoundfontStore.h"
+#include "sampler/soundfont/SoundfontStore.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "sampler/LargeBuffer.h"
+#include "sampler/soundfont/LargeBuffer.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>

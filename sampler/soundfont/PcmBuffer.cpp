@@ -1,6 +1,6 @@
-#include "sampler/PcmBuffer.h"
+#include "sampler/soundfont/PcmBuffer.h"
 
-#include "sampler/LargeBuffer.h"
+#include "sampler/soundfont/LargeBuffer.h"
 
 #include <algorithm>
 #include <cstring>

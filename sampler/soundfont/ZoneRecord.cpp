@@ -1,4 +1,4 @@
-#include "sampler/ZoneRecord.h"
+#include "sampler/soundfont/ZoneRecord.h"
 
 #include <initializer_list>
 

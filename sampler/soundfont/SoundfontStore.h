@@ -18,8 +18,8 @@
 // A returned entry pointer stays valid until the entry's last reference is released.
 #pragma once
 
-#include "sampler/PresetSelection.h"
-#include "sampler/SoundfontData.h"
+#include "sampler/soundfont/PresetSelection.h"
+#include "sampler/soundfont/SoundfontData.h"
 #include "sdk3/HostFile.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The increments of a run of pitch values: four at a time in SSE2 (every x86-64 and our 32-bit
 // builds) or, where the processor has AVX2, four at a time in one 256-bit register. Every form
 // does the operations of phaseIncrement lane by lane, so all of them give the same bits.
-#include "sampler/Tuning.h"
+#include "sampler/sound/Tuning.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>

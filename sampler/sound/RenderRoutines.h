@@ -5,8 +5,8 @@
 // holds no mode test.
 #pragma once
 
-#include "sampler/SampleLayer.h"
-#include "sampler/SincTable.h"
+#include "sampler/sound/SampleLayer.h"
+#include "sampler/sound/SincTable.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 // positions, loop mode, pan gains, and the tuning that fixes the layer's playback rate.
 #pragma once
 
-#include "sampler/SampleLayer.h"
-#include "sampler/SoundfontData.h"
-#include "sampler/ZoneRecord.h"
+#include "sampler/sound/SampleLayer.h"
+#include "sampler/soundfont/SoundfontData.h"
+#include "sampler/soundfont/ZoneRecord.h"
 
 namespace sampler {
 

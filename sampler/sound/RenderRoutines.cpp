@@ -1,7 +1,7 @@
-#include "sampler/RenderRoutines.h"
+#include "sampler/sound/RenderRoutines.h"
 
-#include "sampler/InterpolationKernels.h"
-#include "sampler/Tuning.h"
+#include "sampler/sound/InterpolationKernels.h"
+#include "sampler/sound/Tuning.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "sampler/SoundfontUser.h"
+#include "sampler/soundfont/SoundfontUser.h"
 
 namespace sampler {
 

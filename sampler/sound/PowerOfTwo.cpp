@@ -1,4 +1,4 @@
-#include "sampler/PowerOfTwo.h"
+#include "sampler/sound/PowerOfTwo.h"
 
 #include <cmath>
 
