@@ -142,12 +142,17 @@ void SoundfontOscillator2::endVoice(int32_t position) {
 }
 
 void SoundfontOscillator2::chooseRenderRoutine(int32_t position) {
+    // In the order of sampler::Interpolation.
     static constexpr Routine fixedRoutines[] = {
-        &SoundfontOscillator2::renderNearest, &SoundfontOscillator2::renderLinear,
-        &SoundfontOscillator2::renderCubic, &SoundfontOscillator2::renderSinc8};
+        &SoundfontOscillator2::renderLayers<Interpolation::None, false>,
+        &SoundfontOscillator2::renderLayers<Interpolation::Linear, false>,
+        &SoundfontOscillator2::renderLayers<Interpolation::Cubic, false>,
+        &SoundfontOscillator2::renderLayers<Interpolation::Sinc8, false>};
     static constexpr Routine modulatedRoutines[] = {
-        &SoundfontOscillator2::renderNearestModulated, &SoundfontOscillator2::renderLinearModulated,
-        &SoundfontOscillator2::renderCubicModulated, &SoundfontOscillator2::renderSinc8Modulated};
+        &SoundfontOscillator2::renderLayers<Interpolation::None, true>,
+        &SoundfontOscillator2::renderLayers<Interpolation::Linear, true>,
+        &SoundfontOscillator2::renderLayers<Interpolation::Cubic, true>,
+        &SoundfontOscillator2::renderLayers<Interpolation::Sinc8, true>};
 
     const auto kind = static_cast<size_t>(sampler::interpolationFromPin(pinInterpolation.Value()));
     Routine routine = &SoundfontOscillator2::renderSilence;
@@ -203,29 +208,4 @@ void SoundfontOscillator2::renderLayers(int32_t offset, int32_t count) {
         if (layers.empty())
             endVoice(offset + count - 1);
     }
-}
-
-void SoundfontOscillator2::renderNearest(int32_t o, int32_t c) {
-    renderLayers<Interpolation::None, false>(o, c);
-}
-void SoundfontOscillator2::renderNearestModulated(int32_t o, int32_t c) {
-    renderLayers<Interpolation::None, true>(o, c);
-}
-void SoundfontOscillator2::renderLinear(int32_t o, int32_t c) {
-    renderLayers<Interpolation::Linear, false>(o, c);
-}
-void SoundfontOscillator2::renderLinearModulated(int32_t o, int32_t c) {
-    renderLayers<Interpolation::Linear, true>(o, c);
-}
-void SoundfontOscillator2::renderCubic(int32_t o, int32_t c) {
-    renderLayers<Interpolation::Cubic, false>(o, c);
-}
-void SoundfontOscillator2::renderCubicModulated(int32_t o, int32_t c) {
-    renderLayers<Interpolation::Cubic, true>(o, c);
-}
-void SoundfontOscillator2::renderSinc8(int32_t o, int32_t c) {
-    renderLayers<Interpolation::Sinc8, false>(o, c);
-}
-void SoundfontOscillator2::renderSinc8Modulated(int32_t o, int32_t c) {
-    renderLayers<Interpolation::Sinc8, true>(o, c);
 }

@@ -44,14 +44,6 @@ private:
     // the runs in between to the current render routine.
     void scanGateAndRender(int32_t offset, int32_t count);
     void renderSilence(int32_t offset, int32_t count);
-    void renderNearest(int32_t offset, int32_t count);
-    void renderNearestModulated(int32_t offset, int32_t count);
-    void renderLinear(int32_t offset, int32_t count);
-    void renderLinearModulated(int32_t offset, int32_t count);
-    void renderCubic(int32_t offset, int32_t count);
-    void renderCubicModulated(int32_t offset, int32_t count);
-    void renderSinc8(int32_t offset, int32_t count);
-    void renderSinc8Modulated(int32_t offset, int32_t count);
     template <sampler::Interpolation kind, bool modulated>
     void renderLayers(int32_t offset, int32_t count);
 

@@ -1,19 +1,15 @@
 // The four interpolation kinds of the sample player. Each computes one output value from the
-// samples around a read position and its 24-bit fraction; where SSE2 is there (every x86-64, and
-// our 32-bit builds) each also computes four values at four positions at once. Both forms do the
+// samples around a read position and its 24-bit fraction; where the player works four samples at a
+// time (FourAtOnce.h) each also computes four values at four positions at once. Both forms do the
 // same single-precision operations in the same order, so they agree bit for bit: the four-wide
 // form puts one output sample in each lane instead of regrouping the sums.
 #pragma once
 
+#include "sampler/sound/FourAtOnce.h"
 #include "sampler/sound/SincTable.h"
 
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#define SAMPLER_FOUR_AT_ONCE 1
-#endif
 
 namespace sampler::kernels {
 

@@ -3,9 +3,7 @@
 // does the operations of phaseIncrement lane by lane, so all of them give the same bits.
 #include "sampler/sound/Tuning.h"
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
+#include "sampler/sound/FourAtOnce.h"
 
 namespace sampler {
 
@@ -18,7 +16,7 @@ void incrementsOneAtATime(const float* pitch, int32_t n, float refPitch, float s
         out[k] = static_cast<uint32_t>(phaseIncrement(pitch[k], refPitch, scale, rateRatio));
 }
 
-#if defined(__SSE2__)
+#if SAMPLER_FOUR_AT_ONCE
 
 // Returns how many leading values it did, a multiple of four.
 int32_t incrementsSse2(const float* pitch, int32_t n, float refPitch, float scale, float rateRatio,
@@ -32,7 +30,9 @@ int32_t incrementsSse2(const float* pitch, int32_t n, float refPitch, float scal
     };
     // Clamped and truncated as phaseIncrement does: max gives 0 for NaN, min the top for infinity.
     auto increments = [&](__m128d x) {
-        const __m128d step = _mm_mul_pd(_mm_mul_pd(powerOfTwoBoth(x), ratio), phaseOne);
+        __m128d power;
+        powerOfTwoLanes<2>(x, power);
+        const __m128d step = _mm_mul_pd(_mm_mul_pd(power, ratio), phaseOne);
         return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(step, _mm_setzero_pd()), top));
     };
     int32_t k = 0;
@@ -46,31 +46,6 @@ int32_t incrementsSse2(const float* pitch, int32_t n, float refPitch, float scal
                          _mm_unpacklo_epi64(increments(first), increments(second)));
     }
     return k;
-}
-
-// powerOfTwoBoth, four lanes wide.
-__attribute__((target("avx2"))) __m256d powerOfTwoFour(__m256d x) {
-    using namespace power;
-    const __m256d magic = _mm256_set1_pd(0x1.8p52);
-    const __m256d shifted =
-        _mm256_add_pd(_mm256_mul_pd(x, _mm256_set1_pd(PowerOfTwoTable::kSteps)), magic);
-    const __m256d k = _mm256_sub_pd(shifted, magic);
-    const __m256d r =
-        _mm256_sub_pd(x, _mm256_mul_pd(k, _mm256_set1_pd(1.0 / PowerOfTwoTable::kSteps)));
-    const __m128i index =
-        _mm_and_si128(_mm256_cvtpd_epi32(k), _mm_set1_epi32(PowerOfTwoTable::kSteps - 1));
-    const int32_t i0 = _mm_cvtsi128_si32(index), i1 = _mm_extract_epi32(index, 1);
-    const int32_t i2 = _mm_extract_epi32(index, 2), i3 = _mm_extract_epi32(index, 3);
-    const double* h = powerOfTwoTable.high;
-    const double* l = powerOfTwoTable.low;
-    const __m256d high = _mm256_setr_pd(h[i0], h[i1], h[i2], h[i3]);
-    const __m256d low = _mm256_setr_pd(l[i0], l[i1], l[i2], l[i3]);
-    __m256d fraction;
-    tableTimesPower(high, low, r, fraction);
-    const __m256i octave =
-        _mm256_and_si256(_mm256_slli_epi64(_mm256_castpd_si256(shifted), 44),
-                         _mm256_set1_epi64x(static_cast<int64_t>(0xFFF0000000000000ull)));
-    return _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(fraction), octave));
 }
 
 __attribute__((target("avx2"))) int32_t incrementsAvx2(const float* pitch, int32_t n,
@@ -89,7 +64,9 @@ __attribute__((target("avx2"))) int32_t incrementsAvx2(const float* pitch, int32
             _mm256_and_pd(_mm256_cmp_pd(x, above, _CMP_GT_OQ), _mm256_cmp_pd(x, below, _CMP_LT_OQ));
         if (_mm256_movemask_pd(inRange) != 15)
             break;
-        const __m256d step = _mm256_mul_pd(_mm256_mul_pd(powerOfTwoFour(x), ratio), phaseOne);
+        __m256d power;
+        powerOfTwoLanes<4>(x, power);
+        const __m256d step = _mm256_mul_pd(_mm256_mul_pd(power, ratio), phaseOne);
         const __m256d clamped = _mm256_min_pd(_mm256_max_pd(step, _mm256_setzero_pd()), top);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm256_cvttpd_epi32(clamped));
     }
@@ -99,7 +76,7 @@ __attribute__((target("avx2"))) int32_t incrementsAvx2(const float* pitch, int32
 #endif
 
 bool detectAvx2() {
-#if defined(__SSE2__)
+#if SAMPLER_FOUR_AT_ONCE
     // Also checks that the operating system saves the wide registers. Initialised explicitly:
     // this runs among the library's static initialisers.
     __builtin_cpu_init();
@@ -120,7 +97,7 @@ bool incrementCodeAvailable(IncrementCode code) {
 void phaseIncrementsWith(IncrementCode code, const float* pitch, int32_t n, float refPitch,
                          float scale, float rateRatio, uint32_t* out) {
     int32_t done = 0;
-#if defined(__SSE2__)
+#if SAMPLER_FOUR_AT_ONCE
     done = code == IncrementCode::Avx2 && hasAvx2
                ? incrementsAvx2(pitch, n, refPitch, scale, rateRatio, out)
                : incrementsSse2(pitch, n, refPitch, scale, rateRatio, out);

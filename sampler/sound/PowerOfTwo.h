@@ -1,5 +1,6 @@
 // 2^x in double precision for the player's phase increments, computed the same way on every
-// platform and, where SSE2 is there, for two arguments at once with the same bits.
+// platform and, where the player works four samples at a time, for two or four arguments at once
+// with the same bits.
 //
 // The pitch-modulated players need one power per output sample and layer; a library call each
 // time cost more than the interpolation itself. This one splits x into n + i/256 + r (|r| at most
@@ -12,9 +13,7 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "sampler/sound/FourAtOnce.h"
 
 namespace sampler {
 
@@ -67,32 +66,47 @@ inline double powerOfTwo(double x) {
     return std::ldexp(fraction, octave);
 }
 
-#if defined(__SSE2__)
-// powerOfTwo of both lanes, bit for bit; both must lie within kFastRange. Written for few
-// instructions: the pitch-modulated players call it for every output sample.
-inline __m128d powerOfTwoBoth(__m128d x) {
+#if SAMPLER_FOUR_AT_ONCE
+// Doubles and their bits in two or four lanes (GCC vector types, whose operators work lane by
+// lane). The four-lane form is used only inside code built for AVX2.
+template <int N> struct PowerLanes;
+template <> struct PowerLanes<2> {
+    typedef double Values __attribute__((vector_size(16)));
+    typedef int64_t Bits __attribute__((vector_size(16)));
+};
+template <> struct PowerLanes<4> {
+    typedef double Values __attribute__((vector_size(32)));
+    typedef int64_t Bits __attribute__((vector_size(32)));
+};
+
+// powerOfTwo of every lane, bit for bit; every lane must lie within kFastRange. One body for every
+// width (the SSE2 increments use two lanes, the AVX2 ones four), written for few instructions:
+// the pitch-modulated players call it for every output sample. By reference, as tableTimesPower.
+template <int N>
+[[gnu::always_inline]] inline void powerOfTwoLanes(const typename PowerLanes<N>::Values& x,
+                                                   typename PowerLanes<N>::Values& result) {
     using namespace power;
+    using Values = typename PowerLanes<N>::Values;
+    using Bits = typename PowerLanes<N>::Bits;
     // Adding 1.5 * 2^52 rounds x * 256 to the nearest integer k (ties to even, as nearbyint) and
     // leaves k's two's complement in the low bits of the sum.
-    const __m128d magic = _mm_set1_pd(0x1.8p52);
-    const __m128d shifted = _mm_add_pd(_mm_mul_pd(x, _mm_set1_pd(PowerOfTwoTable::kSteps)), magic);
-    const __m128d k = _mm_sub_pd(shifted, magic);
-    const __m128d r = _mm_sub_pd(x, _mm_mul_pd(k, _mm_set1_pd(1.0 / PowerOfTwoTable::kSteps)));
-    const __m128i kBits = _mm_castpd_si128(shifted);
-    const int32_t mask = PowerOfTwoTable::kSteps - 1;
-    const int32_t i0 = _mm_cvtsi128_si32(kBits) & mask;
-    const int32_t i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(kBits, 2)) & mask;
-    const __m128d high =
-        _mm_loadh_pd(_mm_load_sd(&powerOfTwoTable.high[i0]), &powerOfTwoTable.high[i1]);
-    const __m128d low =
-        _mm_loadh_pd(_mm_load_sd(&powerOfTwoTable.low[i0]), &powerOfTwoTable.low[i1]);
-    __m128d fraction;
+    constexpr double kMagic = 0x1.8p52;
+    const Values shifted = x * static_cast<double>(PowerOfTwoTable::kSteps) + kMagic;
+    const Values k = shifted - kMagic;
+    const Values r = x - k * (1.0 / PowerOfTwoTable::kSteps);
+    const Bits kBits = (Bits)shifted;
+    Values high, low;
+    for (int lane = 0; lane < N; ++lane) {
+        const int32_t index = static_cast<int32_t>(kBits[lane]) & (PowerOfTwoTable::kSteps - 1);
+        high[lane] = powerOfTwoTable.high[index];
+        low[lane] = powerOfTwoTable.low[index];
+    }
+    Values fraction;
     tableTimesPower(high, low, r, fraction);
     // Times 2^octave (octave = k >> 8), added to the exponent field: k << 44 puts the octave's
     // bits there (the magic's own bits shift out), and the result stays a normal number.
-    const __m128i octave = _mm_and_si128(
-        _mm_slli_epi64(kBits, 44), _mm_set_epi32(int32_t(0xFFF00000), 0, int32_t(0xFFF00000), 0));
-    return _mm_castsi128_pd(_mm_add_epi64(_mm_castpd_si128(fraction), octave));
+    const Bits exponentField = Bits{} + static_cast<int64_t>(0xFFF0000000000000ull);
+    result = (Values)((Bits)fraction + ((kBits << 44) & exponentField));
 }
 #endif
 

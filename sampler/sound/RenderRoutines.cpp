@@ -87,6 +87,218 @@ bool readsInsideData(const SampleLayer& layer) {
     return inside(0) && (!layer.isStereo() || inside(layer.channelOffset));
 }
 
+// One layer over one sub-block, in three stages that the driver below strings together: a run at
+// a fixed pitch, a run at a modulated pitch, and the single step that may cross the loop or end
+// limit. Everything the stages touch lives in the run's own fields, which become registers once
+// the stages are inlined into the driver: the outputs are floats too, so the compiler could not
+// otherwise keep the layer's fields in registers across the stores.
+template <class Interp, bool Stereo, bool Add, bool Edge> class LayerRun {
+public:
+    LayerRun(SampleLayer& layer, const LayerTarget& target)
+        : layer_(layer), pos_(layer.readPos), limit_(layer.limit), loopStart_(layer.loopStart),
+          loopEnd_(layer.loopEnd), end_(layer.end), loopLength_(layer.loopEnd - layer.loopStart),
+          channelOffset_(layer.channelOffset), loopMode_(layer.loopMode),
+          gateHigh_(target.gateHigh), phase_(layer.phase),
+          increment_(static_cast<uint32_t>(layer.increment)), leftGain_(layer.leftGain),
+          rightGain_(layer.rightGain), sinc_(target.sinc), left_(target.left),
+          right_(target.right), count_(target.count) {}
+
+    int32_t count() const { return count_; }
+
+    // Fixed pitch: the run of steps from output i on that cannot reach the limit needs no
+    // decision: its positions are the start plus the carries of one 64-bit sum, exactly what the
+    // 32-bit phase gives step by step. Returns the first output after the run.
+    [[gnu::always_inline]] int32_t fixedPitchRun(int32_t i) {
+        if (phase_ > kFractionMask)
+            return i;
+        const int32_t run = stepsBelowLimit(limit_ - pos_, phase_, increment_, count_ - i);
+        uint64_t sum = phase_;
+        int32_t k = 0;
+#if SAMPLER_FOUR_AT_ONCE
+        if constexpr (!Edge) {
+            // The fractions' low 32 bits are those of the sum, so they step in 32-bit lanes.
+            const __m128i firstFour = _mm_setr_epi32(
+                static_cast<int32_t>(increment_), static_cast<int32_t>(2 * increment_),
+                static_cast<int32_t>(3 * increment_), static_cast<int32_t>(4 * increment_));
+            const __m128i mask = _mm_set1_epi32(static_cast<int32_t>(kFractionMask));
+            kernels::FourSteps steps;
+            for (; k + 4 <= run; k += 4) {
+                steps.fractions = _mm_and_si128(
+                    _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(sum)), firstFour), mask);
+                for (int j = 0; j < 4; ++j) {
+                    sum += increment_;
+                    steps.at[j] = pos_ + (sum >> 24);
+                    steps.fraction[j] = static_cast<uint32_t>(sum) & kFractionMask;
+                }
+                emitFour(i + k, steps);
+            }
+        }
+#endif
+        for (; k < run; ++k) {
+            sum += increment_;
+            emit(i + k, pos_ + (sum >> 24), static_cast<uint32_t>(sum) & kFractionMask);
+        }
+        pos_ += sum >> 24;
+        phase_ = static_cast<uint32_t>(sum) & kFractionMask;
+        return i + run;
+    }
+
+    // Modulated pitch: groups of four steps from output i on, up to chunkEnd, whose last position
+    // stays below the limit need no decision either; as with a fixed pitch, one 64-bit sum carries
+    // the phase. increments holds the chunk's increments, output i's at i % kIncrementChunk.
+    // Returns the first output after the groups.
+    [[gnu::always_inline]] int32_t modulatedRun(int32_t i, int32_t chunkEnd,
+                                                const uint32_t* increments) {
+#if SAMPLER_FOUR_AT_ONCE
+        if constexpr (!Edge) {
+            if (phase_ > kFractionMask)
+                return i;
+            kernels::FourSteps steps;
+            while (i + 4 <= chunkEnd) {
+                const uint32_t* next = increments + static_cast<uint32_t>(i) % kIncrementChunk;
+                uint64_t sums[4];
+                uint64_t sum = phase_;
+                for (int j = 0; j < 4; ++j)
+                    sums[j] = sum += next[j];
+                // Compared as a distance: no position is formed past the limit.
+                if (static_cast<ptrdiff_t>(sum >> 24) >= limit_ - pos_)
+                    break;
+                for (int j = 0; j < 4; ++j) {
+                    steps.at[j] = pos_ + (sums[j] >> 24);
+                    steps.fraction[j] = static_cast<uint32_t>(sums[j]) & kFractionMask;
+                }
+                steps.fractions = _mm_setr_epi32(static_cast<int32_t>(steps.fraction[0]),
+                                                 static_cast<int32_t>(steps.fraction[1]),
+                                                 static_cast<int32_t>(steps.fraction[2]),
+                                                 static_cast<int32_t>(steps.fraction[3]));
+                emitFour(i, steps);
+                pos_ = steps.at[3];
+                phase_ = steps.fraction[3];
+                increment_ = next[3];
+                i += 4;
+            }
+        }
+#else
+        (void)chunkEnd;
+        (void)increments;
+#endif
+        return i;
+    }
+
+    void setIncrement(uint32_t increment) { increment_ = increment; }
+
+    // One step, at output i, with the loop or end decision. Returns false when the layer ended
+    // in it: the layer is then stored as ended and, when writing, the rest of the outputs are
+    // zeros.
+    [[gnu::always_inline]] bool stepAcrossLimit(int32_t i) {
+        phase_ += increment_;
+        if (phase_ > kFractionMask) {
+            // Distances instead of moved pointers, so that a position never points past the data
+            // even for the moment before the loop or end decision.
+            const ptrdiff_t step = phase_ >> 24;
+            phase_ &= kFractionMask;
+            if (step < limit_ - pos_) {
+                pos_ += step;
+            } else if (loopsNow(loopMode_, gateHigh_)) {
+                // Keep the overshoot past the loop end (remainder of truncating division).
+                pos_ = loopStart_ + ((pos_ - loopEnd_) + step) % loopLength_;
+            } else {
+                limit_ = end_;
+                if (step >= end_ - pos_) {
+                    layer_.phase = phase_;
+                    layer_.limit = limit_;
+                    endLayer(layer_);
+                    if constexpr (!Add) {
+                        for (int32_t j = i; j < count_; ++j) {
+                            left_[j] = 0.0f;
+                            right_[j] = 0.0f;
+                        }
+                    }
+                    return false;
+                }
+                pos_ += step;
+            }
+        }
+        emit(i, pos_, phase_);
+        return true;
+    }
+
+    // Writes the position, phase, limit and increment back into the layer.
+    void store() {
+        layer_.readPos = pos_;
+        layer_.secondReadPos = pos_ + channelOffset_;
+        layer_.phase = phase_;
+        layer_.limit = limit_;
+        layer_.increment = static_cast<int32_t>(increment_);
+    }
+
+private:
+    [[gnu::always_inline]] void emit(int32_t i, const int16_t* at, uint32_t fraction) {
+        const float primary = Interp::value(ReaderFor<Edge>::at(at, layer_), fraction, sinc_);
+        float l, r;
+        if constexpr (Stereo) {
+            l = Interp::value(ReaderFor<Edge>::at(at + channelOffset_, layer_), fraction, sinc_);
+            r = primary;
+        } else {
+            l = leftGain_ * primary;
+            r = rightGain_ * primary;
+        }
+        if constexpr (Add) {
+            left_[i] += l;
+            right_[i] += r;
+        } else {
+            left_[i] = l;
+            right_[i] = r;
+        }
+    }
+
+#if SAMPLER_FOUR_AT_ONCE
+    // Four steps of a run at once, with the same arithmetic per lane as emit.
+    [[gnu::always_inline]] void emitFour(int32_t i, const kernels::FourSteps& steps) {
+        const __m128 primary = Interp::fourValues(steps, sinc_);
+        __m128 l, r;
+        if constexpr (Stereo) {
+            kernels::FourSteps second = steps;
+            for (const int16_t*& at : second.at)
+                at += channelOffset_;
+            l = Interp::fourValues(second, sinc_);
+            r = primary;
+        } else {
+            l = _mm_mul_ps(_mm_set1_ps(leftGain_), primary);
+            r = _mm_mul_ps(_mm_set1_ps(rightGain_), primary);
+        }
+        if constexpr (Add) {
+            l = _mm_add_ps(_mm_loadu_ps(left_ + i), l);
+            _mm_storeu_ps(left_ + i, l);
+            r = _mm_add_ps(_mm_loadu_ps(right_ + i), r);
+            _mm_storeu_ps(right_ + i, r);
+        } else {
+            _mm_storeu_ps(left_ + i, l);
+            _mm_storeu_ps(right_ + i, r);
+        }
+    }
+#endif
+
+    SampleLayer& layer_;
+    const int16_t* pos_;
+    const int16_t* limit_;
+    const int16_t* const loopStart_;
+    const int16_t* const loopEnd_;
+    const int16_t* const end_;
+    const ptrdiff_t loopLength_;
+    const ptrdiff_t channelOffset_;
+    const uint8_t loopMode_;
+    const bool gateHigh_;
+    uint32_t phase_;
+    uint32_t increment_;
+    const float leftGain_, rightGain_;
+    const SincTable* const sinc_;
+    float* const left_;
+    float* const right_;
+    const int32_t count_;
+};
+
+// The driver: runs without decisions where they fit, one decided step where they do not.
 template <class Interp, bool Modulated, bool Stereo, bool Add, bool Edge>
 void renderLayer(SampleLayer& layer, const LayerTarget& target) {
     if constexpr (Edge) {
@@ -97,198 +309,32 @@ void renderLayer(SampleLayer& layer, const LayerTarget& target) {
             return;
         }
     }
-    // Everything the loop touches lives in locals: the outputs are floats too, so the compiler
-    // could not otherwise keep the layer's fields in registers across the stores.
-    const int16_t* pos = layer.readPos;
-    const int16_t* limit = layer.limit;
-    const int16_t* const loopStart = layer.loopStart;
-    const int16_t* const loopEnd = layer.loopEnd;
-    const int16_t* const end = layer.end;
-    const ptrdiff_t loopLength = loopEnd - loopStart;
-    const ptrdiff_t channelOffset = layer.channelOffset;
-    const uint8_t loopMode = layer.loopMode;
-    const bool gateHigh = target.gateHigh;
-    uint32_t phase = layer.phase;
-    uint32_t increment = static_cast<uint32_t>(layer.increment);
-    const float refPitch = layer.refPitch, scale = layer.scale, rateRatio = layer.rateRatio;
-    // Modulated: the increments of the next samples, computed ahead of the loop over them.
+    LayerRun<Interp, Stereo, Add, Edge> run(layer, target);
+    const int32_t count = run.count();
+    // Modulated: the increments of the next samples, computed ahead of the steps through them.
     uint32_t increments[kIncrementChunk];
     int32_t chunkEnd = 0;
-    const float leftGain = layer.leftGain, rightGain = layer.rightGain;
-    const SincTable* const sinc = target.sinc;
-    const float* const pitch = target.pitch;
-    float* const left = target.left;
-    float* const right = target.right;
-    const int32_t count = target.count;
-
-    auto emit = [&](int32_t i, const int16_t* at, uint32_t fraction) {
-        const float primary = Interp::value(ReaderFor<Edge>::at(at, layer), fraction, sinc);
-        float l, r;
-        if constexpr (Stereo) {
-            l = Interp::value(ReaderFor<Edge>::at(at + channelOffset, layer), fraction, sinc);
-            r = primary;
-        } else {
-            l = leftGain * primary;
-            r = rightGain * primary;
-        }
-        if constexpr (Add) {
-            left[i] += l;
-            right[i] += r;
-        } else {
-            left[i] = l;
-            right[i] = r;
-        }
-    };
-
-#if SAMPLER_FOUR_AT_ONCE
-    // Four steps of a run at once, with the same arithmetic per lane as emit.
-    auto emitFour = [&](int32_t i, const kernels::FourSteps& steps) {
-        const __m128 primary = Interp::fourValues(steps, sinc);
-        __m128 l, r;
-        if constexpr (Stereo) {
-            kernels::FourSteps second = steps;
-            for (const int16_t*& at : second.at)
-                at += channelOffset;
-            l = Interp::fourValues(second, sinc);
-            r = primary;
-        } else {
-            l = _mm_mul_ps(_mm_set1_ps(leftGain), primary);
-            r = _mm_mul_ps(_mm_set1_ps(rightGain), primary);
-        }
-        if constexpr (Add) {
-            l = _mm_add_ps(_mm_loadu_ps(left + i), l);
-            _mm_storeu_ps(left + i, l);
-            r = _mm_add_ps(_mm_loadu_ps(right + i), r);
-            _mm_storeu_ps(right + i, r);
-        } else {
-            _mm_storeu_ps(left + i, l);
-            _mm_storeu_ps(right + i, r);
-        }
-    };
-#endif
-
     for (int32_t i = 0; i < count;) {
         if constexpr (!Modulated) {
-            // The run of steps that cannot reach the limit needs no decision: its positions are
-            // the start plus the carries of one 64-bit sum, exactly what the 32-bit phase gives
-            // step by step.
-            if (phase <= kFractionMask) {
-                const int32_t run = stepsBelowLimit(limit - pos, phase, increment, count - i);
-                uint64_t sum = phase;
-                int32_t k = 0;
-#if SAMPLER_FOUR_AT_ONCE
-                if constexpr (!Edge) {
-                    // The fractions' low 32 bits are those of the sum, so they step in 32-bit
-                    // lanes.
-                    const __m128i firstFour = _mm_setr_epi32(
-                        static_cast<int32_t>(increment), static_cast<int32_t>(2 * increment),
-                        static_cast<int32_t>(3 * increment), static_cast<int32_t>(4 * increment));
-                    const __m128i mask = _mm_set1_epi32(static_cast<int32_t>(kFractionMask));
-                    kernels::FourSteps steps;
-                    for (; k + 4 <= run; k += 4) {
-                        steps.fractions = _mm_and_si128(
-                            _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(sum)), firstFour),
-                            mask);
-                        for (int j = 0; j < 4; ++j) {
-                            sum += increment;
-                            steps.at[j] = pos + (sum >> 24);
-                            steps.fraction[j] = static_cast<uint32_t>(sum) & kFractionMask;
-                        }
-                        emitFour(i + k, steps);
-                    }
-                }
-#endif
-                for (; k < run; ++k) {
-                    sum += increment;
-                    emit(i + k, pos + (sum >> 24), static_cast<uint32_t>(sum) & kFractionMask);
-                }
-                pos += sum >> 24;
-                phase = static_cast<uint32_t>(sum) & kFractionMask;
-                i += run;
-                if (i == count)
-                    break;
-            }
+            i = run.fixedPitchRun(i);
+            if (i == count)
+                break;
         } else {
             if (i == chunkEnd) {
                 chunkEnd = std::min(count, i + kIncrementChunk);
-                phaseIncrements(pitch + i, chunkEnd - i, refPitch, scale, rateRatio, increments);
+                phaseIncrements(target.pitch + i, chunkEnd - i, layer.refPitch, layer.scale,
+                                layer.rateRatio, increments);
             }
-#if SAMPLER_FOUR_AT_ONCE
-            if constexpr (!Edge) {
-                // Groups of four steps whose last position stays below the limit need no
-                // decision either; as with a fixed pitch, one 64-bit sum carries the phase.
-                if (phase <= kFractionMask) {
-                    kernels::FourSteps steps;
-                    while (i + 4 <= chunkEnd) {
-                        const uint32_t* next =
-                            increments + static_cast<uint32_t>(i) % kIncrementChunk;
-                        uint64_t sums[4];
-                        uint64_t sum = phase;
-                        for (int j = 0; j < 4; ++j)
-                            sums[j] = sum += next[j];
-                        // Compared as a distance: no position is formed past the limit.
-                        if (static_cast<ptrdiff_t>(sum >> 24) >= limit - pos)
-                            break;
-                        for (int j = 0; j < 4; ++j) {
-                            steps.at[j] = pos + (sums[j] >> 24);
-                            steps.fraction[j] = static_cast<uint32_t>(sums[j]) & kFractionMask;
-                        }
-                        steps.fractions = _mm_setr_epi32(static_cast<int32_t>(steps.fraction[0]),
-                                                         static_cast<int32_t>(steps.fraction[1]),
-                                                         static_cast<int32_t>(steps.fraction[2]),
-                                                         static_cast<int32_t>(steps.fraction[3]));
-                        emitFour(i, steps);
-                        pos = steps.at[3];
-                        phase = steps.fraction[3];
-                        increment = next[3];
-                        i += 4;
-                    }
-                    if (i == chunkEnd)
-                        continue;
-                }
-            }
-#endif
-            increment = increments[static_cast<uint32_t>(i) % kIncrementChunk];
+            i = run.modulatedRun(i, chunkEnd, increments);
+            if (i == chunkEnd)
+                continue;
+            run.setIncrement(increments[static_cast<uint32_t>(i) % kIncrementChunk]);
         }
-
-        // One step with the loop or end decision.
-        phase += increment;
-        if (phase > kFractionMask) {
-            // Distances instead of moved pointers, so that a position never points past the data
-            // even for the moment before the loop or end decision.
-            const ptrdiff_t step = phase >> 24;
-            phase &= kFractionMask;
-            if (step < limit - pos) {
-                pos += step;
-            } else if (loopsNow(loopMode, gateHigh)) {
-                // Keep the overshoot past the loop end (remainder of truncating division).
-                pos = loopStart + ((pos - loopEnd) + step) % loopLength;
-            } else {
-                limit = end;
-                if (step >= end - pos) {
-                    layer.phase = phase;
-                    layer.limit = limit;
-                    endLayer(layer);
-                    if constexpr (!Add) {
-                        for (int32_t j = i; j < count; ++j) {
-                            left[j] = 0.0f;
-                            right[j] = 0.0f;
-                        }
-                    }
-                    return;
-                }
-                pos += step;
-            }
-        }
-        emit(i, pos, phase);
+        if (!run.stepAcrossLimit(i))
+            return;
         ++i;
     }
-
-    layer.readPos = pos;
-    layer.secondReadPos = pos + channelOffset;
-    layer.phase = phase;
-    layer.limit = limit;
-    layer.increment = static_cast<int32_t>(increment);
+    run.store();
 }
 
 template <class Interp, bool Modulated> LayerRenderFunction pick(bool stereo, bool add, bool edge) {
