@@ -57,26 +57,26 @@ bool readAll(int fd, uint8_t* buffer, size_t size) {
 // A file as the host hands it to the loader: size, then one read of the whole file.
 class DiskFile final : public mp::HostFile {
 public:
-    explicit DiskFile(const std::string& path) : fd(::open(path.c_str(), O_RDONLY)) {}
+    explicit DiskFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY)) {}
     ~DiskFile() { close(); }
     int32_t MP_STDCALL close() override {
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
         }
         return 0;
     }
     int32_t MP_STDCALL getSize(int32_t* size) override {
         struct stat st {};
-        *size = fd >= 0 && fstat(fd, &st) == 0 ? int32_t(st.st_size) : 0;
+        *size = fd_ >= 0 && fstat(fd_, &st) == 0 ? int32_t(st.st_size) : 0;
         return 0;
     }
     int32_t MP_STDCALL read(void* buffer, int32_t byteCount) override {
-        return fd >= 0 && readAll(fd, static_cast<uint8_t*>(buffer), size_t(byteCount)) ? 0 : -1;
+        return fd_ >= 0 && readAll(fd_, static_cast<uint8_t*>(buffer), size_t(byteCount)) ? 0 : -1;
     }
 
 private:
-    int fd;
+    int fd_;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -152,20 +152,20 @@ public:
             }
             const double perIteration = run.real_accumulated_time / double(run.iterations);
             const std::string name = run.run_name.function_name;
-            auto [it, inserted] = best.emplace(name, perIteration);
+            auto [it, inserted] = best_.emplace(name, perIteration);
             if (!inserted) {
                 it->second = std::min(it->second, perIteration);
             }
         }
     }
     double of(const std::string& name) const {
-        auto it = best.find(name);
-        return it == best.end() ? std::numeric_limits<double>::quiet_NaN() : it->second;
+        auto it = best_.find(name);
+        return it == best_.end() ? std::numeric_limits<double>::quiet_NaN() : it->second;
     }
     bool failed = false;
 
 private:
-    std::map<std::string, double> best;
+    std::map<std::string, double> best_;
 };
 
 // Brings the file into the page cache without growing the process (small reads), so the first

@@ -152,27 +152,27 @@ const float* vibratoBlock(long i) {
 class OurPlayers {
 public:
     OurPlayers(const plughost::NewerPlugin& plugin, const fs::path& folder, int voices)
-        : loaderAudio(kBlock, kRate) {
-        loaderAudio.files().setSearchPath({folder.string()});
-        loader = std::make_unique<ProcessingDriver>(plugin, u"QO Sample Loader", loaderAudio);
-        loader->start();
-        loader->setText(0, u"bench.sf2");
-        loader->processBlock();
-        const auto sent = loaderAudio.callsFor(AudioHostCall::Kind::PinValue, 3);
-        handle = sent.empty() ? -1 : sent.back().intValue();
+        : loaderAudio_(kBlock, kRate) {
+        loaderAudio_.files().setSearchPath({folder.string()});
+        loader_ = std::make_unique<ProcessingDriver>(plugin, u"QO Sample Loader", loaderAudio_);
+        loader_->start();
+        loader_->setText(0, u"bench.sf2");
+        loader_->processBlock();
+        const auto sent = loaderAudio_.callsFor(AudioHostCall::Kind::PinValue, 3);
+        handle_ = sent.empty() ? -1 : sent.back().intValue();
         for (int v = 0; v < voices; ++v) {
-            audio.push_back(std::make_unique<AudioHost>(kBlock, kRate));
-            players.push_back(
-                std::make_unique<ProcessingDriver>(plugin, u"QO Sample Player", *audio.back()));
+            audio_.push_back(std::make_unique<AudioHost>(kBlock, kRate));
+            players_.push_back(
+                std::make_unique<ProcessingDriver>(plugin, u"QO Sample Player", *audio_.back()));
         }
     }
-    bool ok() const { return handle >= 0; }
+    bool ok() const { return handle_ >= 0; }
 
     // Starts one note per player; the pitch input streams when modulated.
     void start(int interpolation, bool modulated) {
-        for (auto& p : players) {
+        for (auto& p : players_) {
             p->start();
-            p->setInt(0, handle);
+            p->setInt(0, handle_);
             p->setInt(5, interpolation);
             std::fill_n(p->buffer(1), kBlock, 0.5f);
             std::fill_n(p->buffer(3), kBlock, 1.0f);
@@ -181,92 +181,92 @@ public:
                 p->streamStart(1, 0);
             p->processBlock();
         }
-        for (auto& a : audio)
+        for (auto& a : audio_)
             a->clearCalls();
     }
     // Renders blocks; the host writes the pitch buffers before each block.
     void render(long blocks, bool modulated) {
         for (long b = 0; b < blocks; ++b) {
-            for (auto& p : players) {
+            for (auto& p : players_) {
                 if (modulated)
-                    std::memcpy(p->buffer(1), vibratoBlock(clock), sizeof(float) * kBlock);
+                    std::memcpy(p->buffer(1), vibratoBlock(clock_), sizeof(float) * kBlock);
                 p->plugin()->ProcessBlock(kBlock, nullptr);
             }
-            clock += kBlock;
+            clock_ += kBlock;
         }
     }
     bool sounding() {
-        for (auto& p : players)
+        for (auto& p : players_)
             if (p->buffer(6)[kBlock - 1] == 0.0f && p->buffer(6)[kBlock - 2] == 0.0f)
                 return false;
         return true;
     }
 
 private:
-    AudioHost loaderAudio;
-    std::unique_ptr<ProcessingDriver> loader;
-    std::vector<std::unique_ptr<AudioHost>> audio;
-    std::vector<std::unique_ptr<ProcessingDriver>> players;
-    int32_t handle = -1;
-    long clock = 0;
+    AudioHost loaderAudio_;
+    std::unique_ptr<ProcessingDriver> loader_;
+    std::vector<std::unique_ptr<AudioHost>> audio_;
+    std::vector<std::unique_ptr<ProcessingDriver>> players_;
+    int32_t handle_ = -1;
+    long clock_ = 0;
 };
 
 // ---- fluidsynth ----------------------------------------------------------------------------
 
 class Fluid {
 public:
-    Fluid(const std::string& sf2, int voices) : voices(voices) {
-        settings = new_fluid_settings();
-        fluid_settings_setnum(settings, "synth.sample-rate", kRate);
-        fluid_settings_setint(settings, "synth.reverb.active", 0);
-        fluid_settings_setint(settings, "synth.chorus.active", 0);
-        fluid_settings_setint(settings, "synth.midi-channels",
+    Fluid(const std::string& sf2, int voices) : voices_(voices) {
+        settings_ = new_fluid_settings();
+        fluid_settings_setnum(settings_, "synth.sample-rate", kRate);
+        fluid_settings_setint(settings_, "synth.reverb.active", 0);
+        fluid_settings_setint(settings_, "synth.chorus.active", 0);
+        fluid_settings_setint(settings_, "synth.midi-channels",
                               std::max(16, (voices + 15) / 16 * 16));
-        fluid_settings_setint(settings, "synth.polyphony", std::max(voices, 16));
-        fluid_settings_setint(settings, "synth.cpu-cores", 1);
-        synth = new_fluid_synth(settings);
-        font = fluid_synth_sfload(synth, sf2.c_str(), 1);
+        fluid_settings_setint(settings_, "synth.polyphony", std::max(voices, 16));
+        fluid_settings_setint(settings_, "synth.cpu-cores", 1);
+        synth_ = new_fluid_synth(settings_);
+        font_ = fluid_synth_sfload(synth_, sf2.c_str(), 1);
     }
     ~Fluid() {
-        delete_fluid_synth(synth);
-        delete_fluid_settings(settings);
+        delete_fluid_synth(synth_);
+        delete_fluid_settings(settings_);
     }
-    bool ok() const { return synth != nullptr && font >= 0; }
+    bool ok() const { return synth_ != nullptr && font_ >= 0; }
 
     void start(int interpolation) {
-        fluid_synth_system_reset(synth);
-        for (int c = 0; c < voices; ++c) {
-            fluid_synth_set_channel_type(synth, c, CHANNEL_TYPE_MELODIC); // channel 10 too
-            fluid_synth_program_select(synth, c, font, 0, 0);
-            fluid_synth_pitch_wheel_sens(synth, c, 2);
+        fluid_synth_system_reset(synth_);
+        for (int c = 0; c < voices_; ++c) {
+            fluid_synth_set_channel_type(synth_, c, CHANNEL_TYPE_MELODIC); // channel 10 too
+            fluid_synth_program_select(synth_, c, font_, 0, 0);
+            fluid_synth_pitch_wheel_sens(synth_, c, 2);
         }
-        fluid_synth_set_interp_method(synth, -1, interpolation);
-        for (int c = 0; c < voices; ++c)
-            fluid_synth_noteon(synth, c, kKey, 127);
+        fluid_synth_set_interp_method(synth_, -1, interpolation);
+        for (int c = 0; c < voices_; ++c)
+            fluid_synth_noteon(synth_, c, kKey, 127);
         render(4, false);
     }
     void render(long blocks, bool modulated) {
         for (long b = 0; b < blocks; ++b) {
             if (modulated) {
                 // The same vibrato as a bend: +-2 semitones over the wheel's 14 bits.
-                const double semitones = (vibrato(clock) - 0.5) * 120.0;
+                const double semitones = (vibrato(clock_) - 0.5) * 120.0;
                 const int bend = std::clamp(int(8192 + semitones / 2.0 * 8192.0), 0, 16383);
-                for (int c = 0; c < voices; ++c)
-                    fluid_synth_pitch_bend(synth, c, bend);
+                for (int c = 0; c < voices_; ++c)
+                    fluid_synth_pitch_bend(synth_, c, bend);
             }
-            fluid_synth_write_float(synth, kBlock, left, 0, 1, right, 0, 1);
-            clock += kBlock;
+            fluid_synth_write_float(synth_, kBlock, left_, 0, 1, right_, 0, 1);
+            clock_ += kBlock;
         }
     }
-    int activeVoices() const { return fluid_synth_get_active_voice_count(synth); }
+    int activeVoices() const { return fluid_synth_get_active_voice_count(synth_); }
 
 private:
-    int voices;
-    fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;
-    int font = -1;
-    float left[kBlock], right[kBlock];
-    long clock = 0;
+    int voices_;
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;
+    int font_ = -1;
+    float left_[kBlock], right_[kBlock];
+    long clock_ = 0;
 };
 
 template <class Render> double nsPerVoiceSample(Render render, int voices) {

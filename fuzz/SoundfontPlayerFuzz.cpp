@@ -14,6 +14,7 @@
 #include "host/newer/AudioHost.h"
 #include "host/newer/NewerPlugin.h"
 #include "host/newer/ProcessingDriver.h"
+#include "sampler/SampleLoader2PinIndex.h"
 #include "sampler/SoundfontOscillator2PinIndex.h"
 
 #include <sanitizer/allocator_interface.h>
@@ -37,8 +38,6 @@ constexpr size_t kScriptSize = 112;
 constexpr int32_t kBlock = 64;
 constexpr int kMaxLoaders = 3;
 constexpr int kMaxNotes = 12;
-
-enum LoaderPin : int32_t { FILE_NAME = 0, BANK = 1, PRESET = 2, HANDLE_OUT = 3 };
 
 struct Library {
     std::unique_ptr<plughost::NewerPlugin> plugin;
@@ -206,11 +205,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
                 std::make_unique<ProcessingDriver>(*lib.plugin, u"QO Sample Loader", *l.audio);
             FUZZ_CHECK(l.driver->ok());
             l.driver->start();
-            l.driver->setText(FILE_NAME, missing ? u"missing.sf2" : u"font.sf2");
-            l.driver->setInt(BANK, bank);
-            l.driver->setInt(PRESET, preset);
+            l.driver->setText(sampler::loader::PIN_FILE_NAME,
+                              missing ? u"missing.sf2" : u"font.sf2");
+            l.driver->setInt(sampler::loader::PIN_BANK, bank);
+            l.driver->setInt(sampler::loader::PIN_PRESET, preset);
             l.driver->processBlock();
-            const auto sent = l.audio->callsFor(AudioHostCall::Kind::PinValue, HANDLE_OUT);
+            const auto sent =
+                l.audio->callsFor(AudioHostCall::Kind::PinValue, sampler::loader::PIN_HANDLE);
             FUZZ_CHECK(!sent.empty());
             FUZZ_CHECK(sent.back().bytes.size() == 4);
             l.handle = sent.back().intValue();

@@ -11,26 +11,27 @@ namespace {
 class ZorControlResetGui final : public MpGuiBase {
 public:
     enum Pin : int32_t {
-        pinUnusedSwitch = 0,
-        pinDefaultValue = 1,
-        pinUnusedInt = 2,
-        pinControlValue = 3,
-        pinResetTrigger = 4,
-        pinRandomiseTrigger = 5,
-        pinStoredDefault = 10,
-        pinCaptureTrigger = 20
+        PIN_UNUSED_SWITCH = 0,
+        PIN_DEFAULT_VALUE = 1,
+        PIN_UNUSED_INT = 2,
+        PIN_CONTROL_VALUE = 3,
+        PIN_RESET_TRIGGER = 4,
+        PIN_RANDOMISE_TRIGGER = 5,
+        PIN_STORED_DEFAULT = 10,
+        PIN_CAPTURE_TRIGGER = 20
     };
 
     explicit ZorControlResetGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        unusedSwitch.Initialise(this, pinUnusedSwitch, nullptr);
-        defaultValue.Initialise(this, pinDefaultValue, &ZorControlResetGui::onDefaultValue);
-        unusedInt.Initialise(this, pinUnusedInt, nullptr);
-        controlValue.Initialise(this, pinControlValue, nullptr);
-        resetTrigger.Initialise(this, pinResetTrigger, &ZorControlResetGui::onResetTrigger);
-        randomiseTrigger.Initialise(this, pinRandomiseTrigger,
-                                    &ZorControlResetGui::onRandomiseTrigger);
-        storedDefault.Initialise(this, pinStoredDefault, nullptr);
-        captureTrigger.Initialise(this, pinCaptureTrigger, &ZorControlResetGui::onCaptureTrigger);
+        unusedSwitch_.Initialise(this, PIN_UNUSED_SWITCH, nullptr);
+        defaultValue_.Initialise(this, PIN_DEFAULT_VALUE, &ZorControlResetGui::onDefaultValue);
+        unusedInt_.Initialise(this, PIN_UNUSED_INT, nullptr);
+        controlValue_.Initialise(this, PIN_CONTROL_VALUE, nullptr);
+        resetTrigger_.Initialise(this, PIN_RESET_TRIGGER, &ZorControlResetGui::onResetTrigger);
+        randomiseTrigger_.Initialise(this, PIN_RANDOMISE_TRIGGER,
+                                     &ZorControlResetGui::onRandomiseTrigger);
+        storedDefault_.Initialise(this, PIN_STORED_DEFAULT, nullptr);
+        captureTrigger_.Initialise(this, PIN_CAPTURE_TRIGGER,
+                                   &ZorControlResetGui::onCaptureTrigger);
     }
 
     int32_t MP_STDCALL Activate() override {
@@ -39,31 +40,31 @@ public:
     }
 
 private:
-    void onDefaultValue() { storedDefault = defaultValue; }
+    void onDefaultValue() { storedDefault_ = defaultValue_; }
     void onResetTrigger() {
-        if (resetTrigger.IsTrue()) {
-            controlValue = storedDefault;
+        if (resetTrigger_.IsTrue()) {
+            controlValue_ = storedDefault_;
         }
     }
     void onRandomiseTrigger() {
-        if (randomiseTrigger.IsTrue()) {
-            controlValue.SetValue(static_cast<float>(nextRandom() % 1000) * 0.001f);
+        if (randomiseTrigger_.IsTrue()) {
+            controlValue_.SetValue(static_cast<float>(nextRandom() % 1000) * 0.001f);
         }
     }
     void onCaptureTrigger() { capture(); }
     void capture() {
-        defaultValue = controlValue;
-        storedDefault = defaultValue;
+        defaultValue_ = controlValue_;
+        storedDefault_ = defaultValue_;
     }
 
-    MpGuiPin<bool> unusedSwitch;      // 0
-    MpGuiPin<float> defaultValue;     // 1
-    MpGuiPin<int32_t> unusedInt;      // 2
-    MpGuiPin<float> controlValue;     // 3
-    MpGuiPin<bool> resetTrigger;      // 4
-    MpGuiPin<bool> randomiseTrigger;  // 5
-    MpGuiPin<float> storedDefault;    // 10
-    MpGuiPin<int32_t> captureTrigger; // 20
+    MpGuiPin<bool> unusedSwitch_;      // 0
+    MpGuiPin<float> defaultValue_;     // 1
+    MpGuiPin<int32_t> unusedInt_;      // 2
+    MpGuiPin<float> controlValue_;     // 3
+    MpGuiPin<bool> resetTrigger_;      // 4
+    MpGuiPin<bool> randomiseTrigger_;  // 5
+    MpGuiPin<float> storedDefault_;    // 10
+    MpGuiPin<int32_t> captureTrigger_; // 20
 };
 
 // How the integer modules turn a draw into a control value.
@@ -105,31 +106,32 @@ bool isBpm3Step(int32_t v) {
 template <IntDraw draw> class ZorIntCrrFamilyGui final : public MpGuiBase {
 public:
     enum Pin : int32_t {
-        pinUnusedSwitch = 0,
-        pinDefaultValue = 1,
-        pinUnusedFloat = 2,
-        pinControlValue = 3,
-        pinResetTrigger = 4,
-        pinRandomiseTrigger = 5,
-        pinStoredDefault = 6,
-        pinCaptureTrigger = 7,
-        pinRangeLower = 10,
-        pinRangeUpper = 11
+        PIN_UNUSED_SWITCH = 0,
+        PIN_DEFAULT_VALUE = 1,
+        PIN_UNUSED_FLOAT = 2,
+        PIN_CONTROL_VALUE = 3,
+        PIN_RESET_TRIGGER = 4,
+        PIN_RANDOMISE_TRIGGER = 5,
+        PIN_STORED_DEFAULT = 6,
+        PIN_CAPTURE_TRIGGER = 7,
+        PIN_RANGE_LOWER = 10,
+        PIN_RANGE_UPPER = 11
     };
 
     explicit ZorIntCrrFamilyGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        unusedSwitch.Initialise(this, pinUnusedSwitch, nullptr);
-        defaultValue.Initialise(this, pinDefaultValue, &ZorIntCrrFamilyGui::onDefaultValue);
-        unusedFloat.Initialise(this, pinUnusedFloat, nullptr);
-        controlValue.Initialise(this, pinControlValue, nullptr);
-        resetTrigger.Initialise(this, pinResetTrigger, &ZorIntCrrFamilyGui::onResetTrigger);
-        randomiseTrigger.Initialise(this, pinRandomiseTrigger,
-                                    &ZorIntCrrFamilyGui::onRandomiseTrigger);
-        storedDefault.Initialise(this, pinStoredDefault, nullptr);
-        captureTrigger.Initialise(this, pinCaptureTrigger, &ZorIntCrrFamilyGui::onCaptureTrigger);
+        unusedSwitch_.Initialise(this, PIN_UNUSED_SWITCH, nullptr);
+        defaultValue_.Initialise(this, PIN_DEFAULT_VALUE, &ZorIntCrrFamilyGui::onDefaultValue);
+        unusedFloat_.Initialise(this, PIN_UNUSED_FLOAT, nullptr);
+        controlValue_.Initialise(this, PIN_CONTROL_VALUE, nullptr);
+        resetTrigger_.Initialise(this, PIN_RESET_TRIGGER, &ZorIntCrrFamilyGui::onResetTrigger);
+        randomiseTrigger_.Initialise(this, PIN_RANDOMISE_TRIGGER,
+                                     &ZorIntCrrFamilyGui::onRandomiseTrigger);
+        storedDefault_.Initialise(this, PIN_STORED_DEFAULT, nullptr);
+        captureTrigger_.Initialise(this, PIN_CAPTURE_TRIGGER,
+                                   &ZorIntCrrFamilyGui::onCaptureTrigger);
         if constexpr (draw == IntDraw::Range) {
-            rangeLower.Initialise(this, pinRangeLower, nullptr);
-            rangeUpper.Initialise(this, pinRangeUpper, nullptr);
+            rangeLower_.Initialise(this, PIN_RANGE_LOWER, nullptr);
+            rangeUpper_.Initialise(this, PIN_RANGE_UPPER, nullptr);
         }
     }
 
@@ -139,47 +141,47 @@ public:
     }
 
 private:
-    void onDefaultValue() { storedDefault = defaultValue; }
+    void onDefaultValue() { storedDefault_ = defaultValue_; }
     void onResetTrigger() {
-        if (resetTrigger.IsTrue()) {
-            controlValue = storedDefault;
+        if (resetTrigger_.IsTrue()) {
+            controlValue_ = storedDefault_;
         }
     }
     void onRandomiseTrigger() {
-        if (!randomiseTrigger.IsTrue()) {
+        if (!randomiseTrigger_.IsTrue()) {
             return;
         }
         const int32_t r = nextRandom();
         if constexpr (draw == IntDraw::Range) {
-            controlValue.SetValue(drawInRange(r, rangeLower.Value(), rangeUpper.Value()));
+            controlValue_.SetValue(drawInRange(r, rangeLower_.Value(), rangeUpper_.Value()));
         } else if constexpr (draw == IntDraw::Bpm3) {
             const int32_t v = r % 64 + 1;
             if (isBpm3Step(v)) {
-                controlValue.SetValue(v);
+                controlValue_.SetValue(v);
             }
         } else {
             const int32_t v = r % 36;
             if (v == 0 || v == 12 || v == 24) {
-                controlValue.SetValue(v);
+                controlValue_.SetValue(v);
             }
         }
     }
     void onCaptureTrigger() { capture(); }
     void capture() {
-        defaultValue = controlValue;
-        storedDefault = defaultValue;
+        defaultValue_ = controlValue_;
+        storedDefault_ = defaultValue_;
     }
 
-    MpGuiPin<bool> unusedSwitch;      // 0
-    MpGuiPin<int32_t> defaultValue;   // 1
-    MpGuiPin<float> unusedFloat;      // 2
-    MpGuiPin<int32_t> controlValue;   // 3
-    MpGuiPin<bool> resetTrigger;      // 4
-    MpGuiPin<bool> randomiseTrigger;  // 5
-    MpGuiPin<int32_t> storedDefault;  // 6
-    MpGuiPin<int32_t> captureTrigger; // 7
-    MpGuiPin<int32_t> rangeLower;     // 10, "My ZOR Int CRR" only
-    MpGuiPin<int32_t> rangeUpper;     // 11, "My ZOR Int CRR" only
+    MpGuiPin<bool> unusedSwitch_;      // 0
+    MpGuiPin<int32_t> defaultValue_;   // 1
+    MpGuiPin<float> unusedFloat_;      // 2
+    MpGuiPin<int32_t> controlValue_;   // 3
+    MpGuiPin<bool> resetTrigger_;      // 4
+    MpGuiPin<bool> randomiseTrigger_;  // 5
+    MpGuiPin<int32_t> storedDefault_;  // 6
+    MpGuiPin<int32_t> captureTrigger_; // 7
+    MpGuiPin<int32_t> rangeLower_;     // 10, "My ZOR Int CRR" only
+    MpGuiPin<int32_t> rangeUpper_;     // 11, "My ZOR Int CRR" only
 };
 
 using ZorIntCrrGui = ZorIntCrrFamilyGui<IntDraw::Range>;
@@ -190,23 +192,24 @@ using ZorIntJqArpORCrrGui = ZorIntCrrFamilyGui<IntDraw::JqArpOR>;
 class ZorMultistepCrrGui final : public MpGuiBase {
 public:
     enum Pin : int32_t {
-        pinUnusedSwitch = 0,
-        pinDefaultValue = 1,
-        pinUnusedFloat = 2,
-        pinControlValue = 3,
-        pinResetTrigger = 4,
-        pinStoredDefault = 6,
-        pinCaptureTrigger = 7
+        PIN_UNUSED_SWITCH = 0,
+        PIN_DEFAULT_VALUE = 1,
+        PIN_UNUSED_FLOAT = 2,
+        PIN_CONTROL_VALUE = 3,
+        PIN_RESET_TRIGGER = 4,
+        PIN_STORED_DEFAULT = 6,
+        PIN_CAPTURE_TRIGGER = 7
     };
 
     explicit ZorMultistepCrrGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        unusedSwitch.Initialise(this, pinUnusedSwitch, nullptr);
-        defaultValue.Initialise(this, pinDefaultValue, &ZorMultistepCrrGui::onDefaultValue);
-        unusedFloat.Initialise(this, pinUnusedFloat, nullptr);
-        controlValue.Initialise(this, pinControlValue, nullptr);
-        resetTrigger.Initialise(this, pinResetTrigger, &ZorMultistepCrrGui::onResetTrigger);
-        storedDefault.Initialise(this, pinStoredDefault, nullptr);
-        captureTrigger.Initialise(this, pinCaptureTrigger, &ZorMultistepCrrGui::onCaptureTrigger);
+        unusedSwitch_.Initialise(this, PIN_UNUSED_SWITCH, nullptr);
+        defaultValue_.Initialise(this, PIN_DEFAULT_VALUE, &ZorMultistepCrrGui::onDefaultValue);
+        unusedFloat_.Initialise(this, PIN_UNUSED_FLOAT, nullptr);
+        controlValue_.Initialise(this, PIN_CONTROL_VALUE, nullptr);
+        resetTrigger_.Initialise(this, PIN_RESET_TRIGGER, &ZorMultistepCrrGui::onResetTrigger);
+        storedDefault_.Initialise(this, PIN_STORED_DEFAULT, nullptr);
+        captureTrigger_.Initialise(this, PIN_CAPTURE_TRIGGER,
+                                   &ZorMultistepCrrGui::onCaptureTrigger);
     }
 
     int32_t MP_STDCALL Activate() override {
@@ -215,25 +218,25 @@ public:
     }
 
 private:
-    void onDefaultValue() { storedDefault = defaultValue; }
+    void onDefaultValue() { storedDefault_ = defaultValue_; }
     void onResetTrigger() {
-        if (resetTrigger.IsTrue()) {
-            controlValue = storedDefault;
+        if (resetTrigger_.IsTrue()) {
+            controlValue_ = storedDefault_;
         }
     }
     void onCaptureTrigger() { capture(); }
     void capture() {
-        defaultValue = controlValue;
-        storedDefault = defaultValue;
+        defaultValue_ = controlValue_;
+        storedDefault_ = defaultValue_;
     }
 
-    MpGuiPin<bool> unusedSwitch;      // 0
-    MpGuiPin<Text> defaultValue;      // 1
-    MpGuiPin<float> unusedFloat;      // 2
-    MpGuiPin<Text> controlValue;      // 3
-    MpGuiPin<bool> resetTrigger;      // 4
-    MpGuiPin<Text> storedDefault;     // 6
-    MpGuiPin<int32_t> captureTrigger; // 7
+    MpGuiPin<bool> unusedSwitch_;      // 0
+    MpGuiPin<Text> defaultValue_;      // 1
+    MpGuiPin<float> unusedFloat_;      // 2
+    MpGuiPin<Text> controlValue_;      // 3
+    MpGuiPin<bool> resetTrigger_;      // 4
+    MpGuiPin<Text> storedDefault_;     // 6
+    MpGuiPin<int32_t> captureTrigger_; // 7
 };
 
 const int32_t registered[] = {

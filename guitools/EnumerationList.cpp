@@ -45,15 +45,16 @@ int32_t readInteger(std::u16string_view text) {
 EnumerationList EnumerationList::read(std::u16string_view text) {
     EnumerationList list;
     if (text.substr(0, kRangeKeyword.size()) == kRangeKeyword) {
-        list.isRange = true;
+        list.isRange_ = true;
         if (text.size() <= kRangeKeyword.size()) {
             return list; // just "range": nothing to read, no items
         }
         const std::u16string_view bounds = text.substr(kRangeKeyword.size() + 1);
-        list.rangeLow = readInteger(bounds);
+        list.rangeLow_ = readInteger(bounds);
         const size_t comma = bounds.find(u',');
-        list.rangeHigh = comma == std::u16string_view::npos ? list.rangeLow
-                                                            : readInteger(bounds.substr(comma + 1));
+        list.rangeHigh_ = comma == std::u16string_view::npos
+                              ? list.rangeLow_
+                              : readInteger(bounds.substr(comma + 1));
         return list;
     }
 
@@ -68,63 +69,63 @@ EnumerationList EnumerationList::read(std::u16string_view text) {
         const size_t equals = item.find(u'=');
         previous = equals == std::u16string_view::npos ? successor(previous)
                                                        : readInteger(item.substr(equals + 1));
-        list.values.push_back(previous);
+        list.values_.push_back(previous);
         start = end + 1; // past the comma; a comma at the very end starts no further item
     }
     return list;
 }
 
 int64_t EnumerationList::count() const {
-    if (isRange) {
-        return rangeHigh < rangeLow ? 0 : int64_t{rangeHigh} - rangeLow + 1;
+    if (isRange_) {
+        return rangeHigh_ < rangeLow_ ? 0 : int64_t{rangeHigh_} - rangeLow_ + 1;
     }
-    return static_cast<int64_t>(values.size());
+    return static_cast<int64_t>(values_.size());
 }
 
 int32_t EnumerationList::valueAt(int64_t position) const {
-    if (isRange) {
-        return static_cast<int32_t>(rangeLow + position);
+    if (isRange_) {
+        return static_cast<int32_t>(rangeLow_ + position);
     }
-    return values[static_cast<size_t>(position)];
+    return values_[static_cast<size_t>(position)];
 }
 
 int32_t EnumerationList::first() const {
-    return isRange ? rangeLow : values.front();
+    return isRange_ ? rangeLow_ : values_.front();
 }
 
 int32_t EnumerationList::last() const {
-    return isRange ? rangeHigh : values.back();
+    return isRange_ ? rangeHigh_ : values_.back();
 }
 
 int32_t EnumerationList::before(int32_t current) const {
-    if (isRange) {
+    if (isRange_) {
         // Range values are distinct and ascending.
-        if (current < rangeLow || current > rangeHigh) {
-            return rangeHigh;
+        if (current < rangeLow_ || current > rangeHigh_) {
+            return rangeHigh_;
         }
-        return current == rangeLow ? rangeLow : current - 1;
+        return current == rangeLow_ ? rangeLow_ : current - 1;
     }
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (values[i] == current) {
-            return i == 0 ? values.front() : values[i - 1];
+    for (size_t i = 0; i < values_.size(); ++i) {
+        if (values_[i] == current) {
+            return i == 0 ? values_.front() : values_[i - 1];
         }
     }
-    return values.back();
+    return values_.back();
 }
 
 int32_t EnumerationList::after(int32_t current) const {
-    if (isRange) {
-        if (current < rangeLow || current > rangeHigh) {
-            return rangeLow;
+    if (isRange_) {
+        if (current < rangeLow_ || current > rangeHigh_) {
+            return rangeLow_;
         }
-        return current == rangeHigh ? rangeHigh : current + 1;
+        return current == rangeHigh_ ? rangeHigh_ : current + 1;
     }
-    for (size_t i = values.size(); i-- > 0;) {
-        if (values[i] == current) {
-            return i + 1 == values.size() ? current : values[i + 1];
+    for (size_t i = values_.size(); i-- > 0;) {
+        if (values_[i] == current) {
+            return i + 1 == values_.size() ? current : values_[i + 1];
         }
     }
-    return values.front();
+    return values_.front();
 }
 
 } // namespace guitools

@@ -46,10 +46,10 @@ public:
     int32_t after(int32_t current) const;
 
 private:
-    bool isRange = false;
-    int32_t rangeLow = 0;
-    int32_t rangeHigh = -1;
-    std::vector<int32_t> values; // item form only
+    bool isRange_ = false;
+    int32_t rangeLow_ = 0;
+    int32_t rangeHigh_ = -1;
+    std::vector<int32_t> values_; // item form only
 };
 
 } // namespace guitools

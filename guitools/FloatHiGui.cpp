@@ -11,13 +11,13 @@ namespace {
 
 class ZorFloathiGui final : public MpGuiBase {
 public:
-    enum Pin : int32_t { pinValue = 0, pinDecimals = 1, pinShownText = 2, pinHoldOff = 3 };
+    enum Pin : int32_t { PIN_VALUE = 0, PIN_DECIMALS = 1, PIN_SHOWN_TEXT = 2, PIN_HOLD_OFF = 3 };
 
     explicit ZorFloathiGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        value.Initialise(this, pinValue, &ZorFloathiGui::onValue);
-        decimals.Initialise(this, pinDecimals, &ZorFloathiGui::onDecimals);
-        shownText.Initialise(this, pinShownText, &ZorFloathiGui::onShownText);
-        holdOff.Initialise(this, pinHoldOff, &ZorFloathiGui::onHoldOff);
+        value_.Initialise(this, PIN_VALUE, &ZorFloathiGui::onValue);
+        decimals_.Initialise(this, PIN_DECIMALS, &ZorFloathiGui::onDecimals);
+        shownText_.Initialise(this, PIN_SHOWN_TEXT, &ZorFloathiGui::onShownText);
+        holdOff_.Initialise(this, PIN_HOLD_OFF, &ZorFloathiGui::onHoldOff);
     }
 
 private:
@@ -50,36 +50,36 @@ private:
     void onHoldOff() { show(); }
 
     void show() {
-        const float v = value.Value();
-        const float t = parse(shownText.Value());
+        const float v = value_.Value();
+        const float t = parse(shownText_.Value());
         // With the hold on, the text never shows less than what it shows already.
-        const float s = holdOff.IsTrue() ? v : (v > t ? v : t);
-        int32_t d = decimals.Value();
+        const float s = holdOff_.IsTrue() ? v : (v > t ? v : t);
+        int32_t d = decimals_.Value();
         if (d == automaticDecimals) {
             d = decimalsFor(s);
         }
         // Any other negative count is "%.*f"'s default precision; see formatFixed.
         const Text text = formatFixed(static_cast<double>(s), d, maxTextLength);
-        lastShown = parse(text);
-        shownText.SetValue(text);
+        lastShown_ = parse(text);
+        shownText_.SetValue(text);
     }
 
     // A text coming back that reads as the number last shown is our own; anything else was typed.
     void onShownText() {
-        const float t = parse(shownText.Value());
-        if (t != lastShown) {
-            value.SetValue(t);
-            lastShown = t;
+        const float t = parse(shownText_.Value());
+        if (t != lastShown_) {
+            value_.SetValue(t);
+            lastShown_ = t;
         }
     }
 
-    MpGuiPin<float> value;      // 0
-    MpGuiPin<int32_t> decimals; // 1
-    MpGuiPin<Text> shownText;   // 2
-    MpGuiPin<bool> holdOff;     // 3
+    MpGuiPin<float> value_;      // 0
+    MpGuiPin<int32_t> decimals_; // 1
+    MpGuiPin<Text> shownText_;   // 2
+    MpGuiPin<bool> holdOff_;     // 3
     // The number last written to pin 2, read back from that text. NaN until something is shown:
     // it equals no parsed number (parsing never yields NaN), so the first typed number is taken.
-    float lastShown = std::numeric_limits<float>::quiet_NaN();
+    float lastShown_ = std::numeric_limits<float>::quiet_NaN();
 };
 
 const int32_t registered = registerGuiModule<ZorFloathiGui>(u"My ZOR FloatHi");

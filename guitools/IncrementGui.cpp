@@ -12,49 +12,49 @@ namespace {
 // the last item on down.
 class QOIncrement3Gui final : public MpGuiBase {
 public:
-    enum Pin : int32_t { pinValue = 0, pinList = 1, pinUp = 2, pinDown = 3, pinWrap = 4 };
+    enum Pin : int32_t { PIN_VALUE = 0, PIN_LIST = 1, PIN_UP = 2, PIN_DOWN = 3, PIN_WRAP = 4 };
 
     explicit QOIncrement3Gui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        value.Initialise(this, pinValue, nullptr);
-        list.Initialise(this, pinList, nullptr);
-        up.Initialise(this, pinUp, &QOIncrement3Gui::onUp);
-        down.Initialise(this, pinDown, &QOIncrement3Gui::onDown);
-        wrap.Initialise(this, pinWrap, nullptr);
+        value_.Initialise(this, PIN_VALUE, nullptr);
+        list_.Initialise(this, PIN_LIST, nullptr);
+        up_.Initialise(this, PIN_UP, &QOIncrement3Gui::onUp);
+        down_.Initialise(this, PIN_DOWN, &QOIncrement3Gui::onDown);
+        wrap_.Initialise(this, PIN_WRAP, nullptr);
     }
 
 private:
     void onUp() {
-        if (!up.IsFalse()) {
+        if (!up_.IsFalse()) {
             return;
         }
-        const EnumerationList items = EnumerationList::read(list.Value());
+        const EnumerationList items = EnumerationList::read(list_.Value());
         if (items.empty()) {
             return;
         }
-        const int32_t current = value.Value();
-        value.SetValue(current == items.last() && wraps() ? items.first() : items.after(current));
+        const int32_t current = value_.Value();
+        value_.SetValue(current == items.last() && wraps() ? items.first() : items.after(current));
     }
 
     void onDown() {
-        if (!down.IsFalse()) {
+        if (!down_.IsFalse()) {
             return;
         }
-        const EnumerationList items = EnumerationList::read(list.Value());
+        const EnumerationList items = EnumerationList::read(list_.Value());
         if (items.empty()) {
             return;
         }
-        const int32_t current = value.Value();
-        value.SetValue(current == items.first() && wraps() ? items.last() : items.before(current));
+        const int32_t current = value_.Value();
+        value_.SetValue(current == items.first() && wraps() ? items.last() : items.before(current));
     }
 
     // Any value but false switches wrapping on (also a bool byte other than 0 and 1).
-    bool wraps() const { return !wrap.IsFalse(); }
+    bool wraps() const { return !wrap_.IsFalse(); }
 
-    MpGuiPin<int32_t> value; // 0
-    MpGuiPin<Text> list;     // 1
-    MpGuiPin<bool> up;       // 2
-    MpGuiPin<bool> down;     // 3
-    MpGuiPin<bool> wrap;     // 4
+    MpGuiPin<int32_t> value_; // 0
+    MpGuiPin<Text> list_;     // 1
+    MpGuiPin<bool> up_;       // 2
+    MpGuiPin<bool> down_;     // 3
+    MpGuiPin<bool> wrap_;     // 4
 };
 
 // "My QO Float Incr": adds or subtracts a step and stops when the value is exactly at the limit L
@@ -62,38 +62,38 @@ private:
 // moves on.
 class QoFloatIncrGui final : public MpGuiBase {
 public:
-    enum Pin : int32_t { pinValue = 0, pinLimit = 1, pinUp = 2, pinDown = 3, pinStep = 4 };
+    enum Pin : int32_t { PIN_VALUE = 0, PIN_LIMIT = 1, PIN_UP = 2, PIN_DOWN = 3, PIN_STEP = 4 };
 
     explicit QoFloatIncrGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        value.Initialise(this, pinValue, nullptr);
-        limit.Initialise(this, pinLimit, nullptr);
-        up.Initialise(this, pinUp, &QoFloatIncrGui::onUp);
-        down.Initialise(this, pinDown, &QoFloatIncrGui::onDown);
-        step.Initialise(this, pinStep, nullptr);
+        value_.Initialise(this, PIN_VALUE, nullptr);
+        limit_.Initialise(this, PIN_LIMIT, nullptr);
+        up_.Initialise(this, PIN_UP, &QoFloatIncrGui::onUp);
+        down_.Initialise(this, PIN_DOWN, &QoFloatIncrGui::onDown);
+        step_.Initialise(this, PIN_STEP, nullptr);
     }
 
 private:
     void onUp() {
-        if (!up.IsFalse() || value.Value() == limit.Value()) {
+        if (!up_.IsFalse() || value_.Value() == limit_.Value()) {
             return;
         }
-        const float next = value.Value() + step.Value();
-        value.SetValue(next);
+        const float next = value_.Value() + step_.Value();
+        value_.SetValue(next);
     }
 
     void onDown() {
-        if (!down.IsFalse() || value.Value() == -limit.Value()) {
+        if (!down_.IsFalse() || value_.Value() == -limit_.Value()) {
             return;
         }
-        const float next = value.Value() - step.Value();
-        value.SetValue(next);
+        const float next = value_.Value() - step_.Value();
+        value_.SetValue(next);
     }
 
-    MpGuiPin<float> value; // 0
-    MpGuiPin<float> limit; // 1
-    MpGuiPin<bool> up;     // 2
-    MpGuiPin<bool> down;   // 3
-    MpGuiPin<float> step;  // 4
+    MpGuiPin<float> value_; // 0
+    MpGuiPin<float> limit_; // 1
+    MpGuiPin<bool> up_;     // 2
+    MpGuiPin<bool> down_;   // 3
+    MpGuiPin<float> step_;  // 4
 };
 
 const int32_t registered[] = {

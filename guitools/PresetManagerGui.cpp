@@ -13,66 +13,67 @@ class PresetManagerGui final : public MpGuiBase {
 public:
     // Indices 3, 8 and 9 are not used.
     enum Pin : int32_t {
-        pinNumber = 0,
-        pinText = 1,
-        pinLinkedText = 2,
-        pinCommand = 4,
-        pinNumberMirror = 5,
-        pinTextCopy = 6,
-        pinLinkedTextMirror = 7,
-        pinCommandSelection = 10,
-        pinCommandList = 11,
-        pinReplacementList = 12,
+        PIN_NUMBER = 0,
+        PIN_TEXT = 1,
+        PIN_LINKED_TEXT = 2,
+        PIN_COMMAND = 4,
+        PIN_NUMBER_MIRROR = 5,
+        PIN_TEXT_COPY = 6,
+        PIN_LINKED_TEXT_MIRROR = 7,
+        PIN_COMMAND_SELECTION = 10,
+        PIN_COMMAND_LIST = 11,
+        PIN_REPLACEMENT_LIST = 12,
     };
 
     explicit PresetManagerGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        number.Initialise(this, pinNumber, &PresetManagerGui::onNumber);
-        text.Initialise(this, pinText, &PresetManagerGui::onText);
-        linkedText.Initialise(this, pinLinkedText, &PresetManagerGui::onLinkedText);
-        command.Initialise(this, pinCommand, nullptr);
-        numberMirror.Initialise(this, pinNumberMirror, &PresetManagerGui::onNumberMirror);
-        textCopy.Initialise(this, pinTextCopy, nullptr);
-        linkedTextMirror.Initialise(this, pinLinkedTextMirror,
-                                    &PresetManagerGui::onLinkedTextMirror);
-        commandSelection.Initialise(this, pinCommandSelection,
-                                    &PresetManagerGui::onCommandSelection);
-        commandList.Initialise(this, pinCommandList, nullptr);
-        replacementList.Initialise(this, pinReplacementList, &PresetManagerGui::onReplacementList);
+        number_.Initialise(this, PIN_NUMBER, &PresetManagerGui::onNumber);
+        text_.Initialise(this, PIN_TEXT, &PresetManagerGui::onText);
+        linkedText_.Initialise(this, PIN_LINKED_TEXT, &PresetManagerGui::onLinkedText);
+        command_.Initialise(this, PIN_COMMAND, nullptr);
+        numberMirror_.Initialise(this, PIN_NUMBER_MIRROR, &PresetManagerGui::onNumberMirror);
+        textCopy_.Initialise(this, PIN_TEXT_COPY, nullptr);
+        linkedTextMirror_.Initialise(this, PIN_LINKED_TEXT_MIRROR,
+                                     &PresetManagerGui::onLinkedTextMirror);
+        commandSelection_.Initialise(this, PIN_COMMAND_SELECTION,
+                                     &PresetManagerGui::onCommandSelection);
+        commandList_.Initialise(this, PIN_COMMAND_LIST, nullptr);
+        replacementList_.Initialise(this, PIN_REPLACEMENT_LIST,
+                                    &PresetManagerGui::onReplacementList);
     }
 
     int32_t MP_STDCALL Activate() override {
-        commandList.SetValue(kCommandList);
+        commandList_.SetValue(kCommandList);
         return mp::STATUS_OK;
     }
 
 private:
-    void onNumber() { numberMirror = number; }
-    void onNumberMirror() { number = numberMirror; }
-    void onText() { textCopy = text; }
-    void onLinkedText() { linkedTextMirror = linkedText; }
-    void onLinkedTextMirror() { linkedText = linkedTextMirror; }
-    void onReplacementList() { commandList = replacementList; }
+    void onNumber() { numberMirror_ = number_; }
+    void onNumberMirror() { number_ = numberMirror_; }
+    void onText() { textCopy_ = text_; }
+    void onLinkedText() { linkedTextMirror_ = linkedText_; }
+    void onLinkedTextMirror() { linkedText_ = linkedTextMirror_; }
+    void onReplacementList() { commandList_ = replacementList_; }
 
     // Passes the chosen command on, then (for a real command) returns the menu to its empty item
     // and ends the pulse, so choosing the same command again is seen again.
     void onCommandSelection() {
-        command = commandSelection;
-        if (commandSelection.Value() > 0) {
-            commandSelection.SetValue(0);
-            command.SetValue(0);
+        command_ = commandSelection_;
+        if (commandSelection_.Value() > 0) {
+            commandSelection_.SetValue(0);
+            command_.SetValue(0);
         }
     }
 
-    MpGuiPin<int32_t> number;           // 0
-    MpGuiPin<Text> text;                // 1
-    MpGuiPin<Text> linkedText;          // 2
-    MpGuiPin<int32_t> command;          // 4
-    MpGuiPin<int32_t> numberMirror;     // 5
-    MpGuiPin<Text> textCopy;            // 6
-    MpGuiPin<Text> linkedTextMirror;    // 7
-    MpGuiPin<int32_t> commandSelection; // 10
-    MpGuiPin<Text> commandList;         // 11
-    MpGuiPin<Text> replacementList;     // 12
+    MpGuiPin<int32_t> number_;           // 0
+    MpGuiPin<Text> text_;                // 1
+    MpGuiPin<Text> linkedText_;          // 2
+    MpGuiPin<int32_t> command_;          // 4
+    MpGuiPin<int32_t> numberMirror_;     // 5
+    MpGuiPin<Text> textCopy_;            // 6
+    MpGuiPin<Text> linkedTextMirror_;    // 7
+    MpGuiPin<int32_t> commandSelection_; // 10
+    MpGuiPin<Text> commandList_;         // 11
+    MpGuiPin<Text> replacementList_;     // 12
 };
 
 const int32_t registered = registerGuiModule<PresetManagerGui>(u"ZOR Preset Manager");

@@ -9,11 +9,11 @@ namespace {
 class QOSystemCommandGui final : public MpGuiBase {
 public:
     // Indices 1 and 2 are not used.
-    enum Pin : int32_t { pinTrigger = 0, pinTarget = 3 };
+    enum Pin : int32_t { PIN_TRIGGER = 0, PIN_TARGET = 3 };
 
     explicit QOSystemCommandGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        trigger.Initialise(this, pinTrigger, &QOSystemCommandGui::onTrigger);
-        target.Initialise(this, pinTarget, nullptr);
+        trigger_.Initialise(this, PIN_TRIGGER, &QOSystemCommandGui::onTrigger);
+        target_.Initialise(this, PIN_TARGET, nullptr);
     }
 
 private:
@@ -21,24 +21,24 @@ private:
 
     // Launches on release: the button is false now and was true at the previous report.
     void onTrigger() {
-        if (trigger.IsFalse() && previousTrigger) {
+        if (trigger_.IsFalse() && previousTrigger_) {
             launch();
         }
-        previousTrigger = trigger.Value();
+        previousTrigger_ = trigger_.Value();
     }
 
     void launch() {
         // The buffer is empty until the host fills it, and its last character stays a terminator,
         // so the handler never sees undefined text even when the host cannot resolve the name.
         char16_t fullPath[kPathCapacity] = {};
-        getHost()->findFullPath(target.Value().c_str(), kPathCapacity, fullPath);
+        getHost()->findFullPath(target_.Value().c_str(), kPathCapacity, fullPath);
         fullPath[kPathCapacity - 1] = 0;
         platform::openWithDefaultHandler(fullPath);
     }
 
-    MpGuiPin<bool> trigger; // 0
-    MpGuiPin<Text> target;  // 3
-    bool previousTrigger = false;
+    MpGuiPin<bool> trigger_; // 0
+    MpGuiPin<Text> target_;  // 3
+    bool previousTrigger_ = false;
 };
 
 const int32_t registered = registerGuiModule<QOSystemCommandGui>(u"QO System Command");

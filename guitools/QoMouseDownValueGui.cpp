@@ -6,18 +6,18 @@ namespace {
 
 class QoMouseDownValueGui final : public MpGuiBase {
 public:
-    enum Pin : int32_t { pinValue = 0, pinMouseDown = 1 };
+    enum Pin : int32_t { PIN_VALUE = 0, PIN_MOUSE_DOWN = 1 };
 
     explicit QoMouseDownValueGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        value.Initialise(this, pinValue, &QoMouseDownValueGui::onValue);
-        mouseDown.Initialise(this, pinMouseDown, nullptr);
+        value_.Initialise(this, PIN_VALUE, &QoMouseDownValueGui::onValue);
+        mouseDown_.Initialise(this, PIN_MOUSE_DOWN, nullptr);
     }
 
 private:
-    void onValue() { mouseDown.SetValue(false); }
+    void onValue() { mouseDown_.SetValue(false); }
 
-    MpGuiPin<float> value;    // 0
-    MpGuiPin<bool> mouseDown; // 1
+    MpGuiPin<float> value_;    // 0
+    MpGuiPin<bool> mouseDown_; // 1
 };
 
 const int32_t registered = registerGuiModule<QoMouseDownValueGui>(u"My QO Mouse Down Value");

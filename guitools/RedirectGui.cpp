@@ -9,25 +9,25 @@ namespace {
 // "My ZOR Bool Redirect", "My ZOR Float Redirect", "My ZOR Text Redirect": two two-way pairs.
 template <typename T> class ZorRedirectGui final : public MpGuiBase {
 public:
-    enum Pin : int32_t { pinFirstA = 0, pinFirstB = 1, pinSecondA = 2, pinSecondB = 3 };
+    enum Pin : int32_t { PIN_FIRST_A = 0, PIN_FIRST_B = 1, PIN_SECOND_A = 2, PIN_SECOND_B = 3 };
 
     explicit ZorRedirectGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        firstA.Initialise(this, pinFirstA, &ZorRedirectGui::onFirstA);
-        firstB.Initialise(this, pinFirstB, &ZorRedirectGui::onFirstB);
-        secondA.Initialise(this, pinSecondA, &ZorRedirectGui::onSecondA);
-        secondB.Initialise(this, pinSecondB, &ZorRedirectGui::onSecondB);
+        firstA_.Initialise(this, PIN_FIRST_A, &ZorRedirectGui::onFirstA);
+        firstB_.Initialise(this, PIN_FIRST_B, &ZorRedirectGui::onFirstB);
+        secondA_.Initialise(this, PIN_SECOND_A, &ZorRedirectGui::onSecondA);
+        secondB_.Initialise(this, PIN_SECOND_B, &ZorRedirectGui::onSecondB);
     }
 
 private:
-    void onFirstA() { firstB = firstA; }
-    void onFirstB() { firstA = firstB; }
-    void onSecondA() { secondB = secondA; }
-    void onSecondB() { secondA = secondB; }
+    void onFirstA() { firstB_ = firstA_; }
+    void onFirstB() { firstA_ = firstB_; }
+    void onSecondA() { secondB_ = secondA_; }
+    void onSecondB() { secondA_ = secondB_; }
 
-    MpGuiPin<T> firstA;  // 0
-    MpGuiPin<T> firstB;  // 1
-    MpGuiPin<T> secondA; // 2
-    MpGuiPin<T> secondB; // 3
+    MpGuiPin<T> firstA_;  // 0
+    MpGuiPin<T> firstB_;  // 1
+    MpGuiPin<T> secondA_; // 2
+    MpGuiPin<T> secondB_; // 3
 };
 
 using ZorBoolRedirectGui = ZorRedirectGui<bool>;
@@ -37,45 +37,45 @@ using ZorTextRedirectGui = ZorRedirectGui<Text>;
 // "My ZOR Bool Redirect Lp1w": pin 0 is copied to pin 1; pin 1 reacts to nothing.
 class ZorBoolRedirectLp1wGui final : public MpGuiBase {
 public:
-    enum Pin : int32_t { pinSource = 0, pinTarget = 1 };
+    enum Pin : int32_t { PIN_SOURCE = 0, PIN_TARGET = 1 };
 
     explicit ZorBoolRedirectLp1wGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        source.Initialise(this, pinSource, &ZorBoolRedirectLp1wGui::onSource);
-        target.Initialise(this, pinTarget, nullptr);
+        source_.Initialise(this, PIN_SOURCE, &ZorBoolRedirectLp1wGui::onSource);
+        target_.Initialise(this, PIN_TARGET, nullptr);
     }
 
 private:
-    void onSource() { target = source; }
+    void onSource() { target_ = source_; }
 
-    MpGuiPin<bool> source; // 0
-    MpGuiPin<bool> target; // 1
+    MpGuiPin<bool> source_; // 0
+    MpGuiPin<bool> target_; // 1
 };
 
 // "My ZOR Float Redirect1w": pin 0 to pin 1 and pin 2 to pin 3, never back.
 class ZorFloatRedirect1wGui final : public MpGuiBase {
 public:
     enum Pin : int32_t {
-        pinFirstSource = 0,
-        pinFirstTarget = 1,
-        pinSecondSource = 2,
-        pinSecondTarget = 3
+        PIN_FIRST_SOURCE = 0,
+        PIN_FIRST_TARGET = 1,
+        PIN_SECOND_SOURCE = 2,
+        PIN_SECOND_TARGET = 3
     };
 
     explicit ZorFloatRedirect1wGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        firstSource.Initialise(this, pinFirstSource, &ZorFloatRedirect1wGui::onFirstSource);
-        firstTarget.Initialise(this, pinFirstTarget, nullptr);
-        secondSource.Initialise(this, pinSecondSource, &ZorFloatRedirect1wGui::onSecondSource);
-        secondTarget.Initialise(this, pinSecondTarget, nullptr);
+        firstSource_.Initialise(this, PIN_FIRST_SOURCE, &ZorFloatRedirect1wGui::onFirstSource);
+        firstTarget_.Initialise(this, PIN_FIRST_TARGET, nullptr);
+        secondSource_.Initialise(this, PIN_SECOND_SOURCE, &ZorFloatRedirect1wGui::onSecondSource);
+        secondTarget_.Initialise(this, PIN_SECOND_TARGET, nullptr);
     }
 
 private:
-    void onFirstSource() { firstTarget = firstSource; }
-    void onSecondSource() { secondTarget = secondSource; }
+    void onFirstSource() { firstTarget_ = firstSource_; }
+    void onSecondSource() { secondTarget_ = secondSource_; }
 
-    MpGuiPin<float> firstSource;  // 0
-    MpGuiPin<float> firstTarget;  // 1
-    MpGuiPin<float> secondSource; // 2
-    MpGuiPin<float> secondTarget; // 3
+    MpGuiPin<float> firstSource_;  // 0
+    MpGuiPin<float> firstTarget_;  // 1
+    MpGuiPin<float> secondSource_; // 2
+    MpGuiPin<float> secondTarget_; // 3
 };
 
 const int32_t registered[] = {

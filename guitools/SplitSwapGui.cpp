@@ -8,52 +8,52 @@ namespace {
 // "My ZOR Bool Split": pins 0 and 1 both feed pin 2; the last report wins.
 class ZorBoolSplitGui final : public MpGuiBase {
 public:
-    enum Pin : int32_t { pinFirstSource = 0, pinSecondSource = 1, pinTarget = 2 };
+    enum Pin : int32_t { PIN_FIRST_SOURCE = 0, PIN_SECOND_SOURCE = 1, PIN_TARGET = 2 };
 
     explicit ZorBoolSplitGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        firstSource.Initialise(this, pinFirstSource, &ZorBoolSplitGui::onFirstSource);
-        secondSource.Initialise(this, pinSecondSource, &ZorBoolSplitGui::onSecondSource);
-        target.Initialise(this, pinTarget, nullptr);
+        firstSource_.Initialise(this, PIN_FIRST_SOURCE, &ZorBoolSplitGui::onFirstSource);
+        secondSource_.Initialise(this, PIN_SECOND_SOURCE, &ZorBoolSplitGui::onSecondSource);
+        target_.Initialise(this, PIN_TARGET, nullptr);
     }
 
 private:
-    void onFirstSource() { target = firstSource; }
-    void onSecondSource() { target = secondSource; }
+    void onFirstSource() { target_ = firstSource_; }
+    void onSecondSource() { target_ = secondSource_; }
 
-    MpGuiPin<bool> firstSource;  // 0
-    MpGuiPin<bool> secondSource; // 1
-    MpGuiPin<bool> target;       // 2
+    MpGuiPin<bool> firstSource_;  // 0
+    MpGuiPin<bool> secondSource_; // 1
+    MpGuiPin<bool> target_;       // 2
 };
 
 // "My ZOR FloatSplitter", "My ZOR IntSplitter": three linked pins; a report on one is copied to
 // the other two in index order.
 template <typename T> class ZorSplitterGui final : public MpGuiBase {
 public:
-    enum Pin : int32_t { pinFirst = 0, pinSecond = 1, pinThird = 2 };
+    enum Pin : int32_t { PIN_FIRST = 0, PIN_SECOND = 1, PIN_THIRD = 2 };
 
     explicit ZorSplitterGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        first.Initialise(this, pinFirst, &ZorSplitterGui::onFirst);
-        second.Initialise(this, pinSecond, &ZorSplitterGui::onSecond);
-        third.Initialise(this, pinThird, &ZorSplitterGui::onThird);
+        first_.Initialise(this, PIN_FIRST, &ZorSplitterGui::onFirst);
+        second_.Initialise(this, PIN_SECOND, &ZorSplitterGui::onSecond);
+        third_.Initialise(this, PIN_THIRD, &ZorSplitterGui::onThird);
     }
 
 private:
     void onFirst() {
-        second = first;
-        third = first;
+        second_ = first_;
+        third_ = first_;
     }
     void onSecond() {
-        first = second;
-        third = second;
+        first_ = second_;
+        third_ = second_;
     }
     void onThird() {
-        first = third;
-        second = third;
+        first_ = third_;
+        second_ = third_;
     }
 
-    MpGuiPin<T> first;  // 0
-    MpGuiPin<T> second; // 1
-    MpGuiPin<T> third;  // 2
+    MpGuiPin<T> first_;  // 0
+    MpGuiPin<T> second_; // 1
+    MpGuiPin<T> third_;  // 2
 };
 
 using ZorFloatsplitterGui = ZorSplitterGui<float>;
@@ -63,11 +63,11 @@ using ZorIntsplitterGui = ZorSplitterGui<int32_t>;
 // off. It never switches a pin on.
 class ZorBoolSwapGui final : public MpGuiBase {
 public:
-    enum Pin : int32_t { pinFirst = 0, pinSecond = 1 };
+    enum Pin : int32_t { PIN_FIRST = 0, PIN_SECOND = 1 };
 
     explicit ZorBoolSwapGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        first.Initialise(this, pinFirst, &ZorBoolSwapGui::onFirst);
-        second.Initialise(this, pinSecond, &ZorBoolSwapGui::onSecond);
+        first_.Initialise(this, PIN_FIRST, &ZorBoolSwapGui::onFirst);
+        second_.Initialise(this, PIN_SECOND, &ZorBoolSwapGui::onSecond);
     }
 
 private:
@@ -79,11 +79,11 @@ private:
         }
         other.SetValue(false);
     }
-    void onFirst() { keepExclusive(first, second); }
-    void onSecond() { keepExclusive(second, first); }
+    void onFirst() { keepExclusive(first_, second_); }
+    void onSecond() { keepExclusive(second_, first_); }
 
-    MpGuiPin<bool> first;  // 0
-    MpGuiPin<bool> second; // 1
+    MpGuiPin<bool> first_;  // 0
+    MpGuiPin<bool> second_; // 1
 };
 
 const int32_t registered[] = {

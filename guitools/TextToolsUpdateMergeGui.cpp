@@ -12,23 +12,23 @@ namespace {
 // pins 1..count the sources; a report on a source copies it to the output.
 template <int count> class ZorTextToolsFamilyGui final : public MpGuiBase {
 public:
-    enum Pin : int32_t { pinOutput = 0, pinFirstSource = 1 };
+    enum Pin : int32_t { PIN_OUTPUT = 0, PIN_FIRST_SOURCE = 1 };
 
     explicit ZorTextToolsFamilyGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        output.Initialise(this, pinOutput, nullptr);
+        output_.Initialise(this, PIN_OUTPUT, nullptr);
         [this]<size_t... k>(std::index_sequence<k...>) {
-            (sources[k].Initialise(this, pinFirstSource + static_cast<int32_t>(k),
-                                   &ZorTextToolsFamilyGui::template onSource<k>),
+            (sources_[k].Initialise(this, PIN_FIRST_SOURCE + static_cast<int32_t>(k),
+                                    &ZorTextToolsFamilyGui::template onSource<k>),
              ...);
         }
         (std::make_index_sequence<count>{});
     }
 
 private:
-    template <size_t k> void onSource() { output = sources[k]; }
+    template <size_t k> void onSource() { output_ = sources_[k]; }
 
-    MpGuiPin<Text> output;                     // 0
-    std::array<MpGuiPin<Text>, count> sources; // 1 .. count
+    MpGuiPin<Text> output_;                     // 0
+    std::array<MpGuiPin<Text>, count> sources_; // 1 .. count
 };
 
 using ZorTextToolsGui = ZorTextToolsFamilyGui<8>;
@@ -39,25 +39,26 @@ using ZorTextTools24Gui = ZorTextToolsFamilyGui<24>;
 // trigger copies its source to the output; a source changing alone sends nothing.
 template <int count> class ZorTextUpdateFamilyGui final : public MpGuiBase {
 public:
-    enum Pin : int32_t { pinOutput = 0, pinFirstTrigger = 1, pinFirstSource = 2 };
+    enum Pin : int32_t { PIN_OUTPUT = 0, PIN_FIRST_TRIGGER = 1, PIN_FIRST_SOURCE = 2 };
 
     explicit ZorTextUpdateFamilyGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        output.Initialise(this, pinOutput, nullptr);
+        output_.Initialise(this, PIN_OUTPUT, nullptr);
         [this]<size_t... k>(std::index_sequence<k...>) {
-            ((triggers[k].Initialise(this, pinFirstTrigger + 2 * static_cast<int32_t>(k),
-                                     &ZorTextUpdateFamilyGui::template onTrigger<k>),
-              sources[k].Initialise(this, pinFirstSource + 2 * static_cast<int32_t>(k), nullptr)),
+            ((triggers_[k].Initialise(this, PIN_FIRST_TRIGGER + 2 * static_cast<int32_t>(k),
+                                      &ZorTextUpdateFamilyGui::template onTrigger<k>),
+              sources_[k].Initialise(this, PIN_FIRST_SOURCE + 2 * static_cast<int32_t>(k),
+                                     nullptr)),
              ...);
         }
         (std::make_index_sequence<count>{});
     }
 
 private:
-    template <size_t k> void onTrigger() { output = sources[k]; }
+    template <size_t k> void onTrigger() { output_ = sources_[k]; }
 
-    MpGuiPin<Text> output;                       // 0
-    std::array<MpGuiPin<float>, count> triggers; // 1, 3, 5 ...
-    std::array<MpGuiPin<Text>, count> sources;   // 2, 4, 6 ...
+    MpGuiPin<Text> output_;                       // 0
+    std::array<MpGuiPin<float>, count> triggers_; // 1, 3, 5 ...
+    std::array<MpGuiPin<Text>, count> sources_;   // 2, 4, 6 ...
 };
 
 using ZorTextUpdateGui = ZorTextUpdateFamilyGui<8>;
@@ -66,41 +67,41 @@ using ZorTextUpdate24Gui = ZorTextUpdateFamilyGui<24>;
 // "My ZOR Text Tools3": a report on the trigger copies the source float to the output.
 class ZorFloatUpdateGui final : public MpGuiBase {
 public:
-    enum Pin : int32_t { pinOutput = 0, pinTrigger = 1, pinSource = 2 };
+    enum Pin : int32_t { PIN_OUTPUT = 0, PIN_TRIGGER = 1, PIN_SOURCE = 2 };
 
     explicit ZorFloatUpdateGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        output.Initialise(this, pinOutput, nullptr);
-        trigger.Initialise(this, pinTrigger, &ZorFloatUpdateGui::onTrigger);
-        source.Initialise(this, pinSource, nullptr);
+        output_.Initialise(this, PIN_OUTPUT, nullptr);
+        trigger_.Initialise(this, PIN_TRIGGER, &ZorFloatUpdateGui::onTrigger);
+        source_.Initialise(this, PIN_SOURCE, nullptr);
     }
 
 private:
-    void onTrigger() { output = source; }
+    void onTrigger() { output_ = source_; }
 
-    MpGuiPin<float> output;  // 0
-    MpGuiPin<float> trigger; // 1
-    MpGuiPin<float> source;  // 2
+    MpGuiPin<float> output_;  // 0
+    MpGuiPin<float> trigger_; // 1
+    MpGuiPin<float> source_;  // 2
 };
 
 // "My ZOR Text Merge": output = first part immediately followed by second part.
 class ZorTextMergeGui final : public MpGuiBase {
 public:
-    enum Pin : int32_t { pinOutput = 0, pinFirstPart = 1, pinSecondPart = 2 };
+    enum Pin : int32_t { PIN_OUTPUT = 0, PIN_FIRST_PART = 1, PIN_SECOND_PART = 2 };
 
     explicit ZorTextMergeGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        output.Initialise(this, pinOutput, nullptr);
-        firstPart.Initialise(this, pinFirstPart, &ZorTextMergeGui::onFirstPart);
-        secondPart.Initialise(this, pinSecondPart, &ZorTextMergeGui::onSecondPart);
+        output_.Initialise(this, PIN_OUTPUT, nullptr);
+        firstPart_.Initialise(this, PIN_FIRST_PART, &ZorTextMergeGui::onFirstPart);
+        secondPart_.Initialise(this, PIN_SECOND_PART, &ZorTextMergeGui::onSecondPart);
     }
 
 private:
     void onFirstPart() { merge(); }
     void onSecondPart() { merge(); }
-    void merge() { output.SetValue(firstPart.Value() + secondPart.Value()); }
+    void merge() { output_.SetValue(firstPart_.Value() + secondPart_.Value()); }
 
-    MpGuiPin<Text> output;     // 0
-    MpGuiPin<Text> firstPart;  // 1
-    MpGuiPin<Text> secondPart; // 2
+    MpGuiPin<Text> output_;     // 0
+    MpGuiPin<Text> firstPart_;  // 1
+    MpGuiPin<Text> secondPart_; // 2
 };
 
 const int32_t registered[] = {

@@ -51,23 +51,23 @@ template <size_t N> std::array<float, N> valuesOf(const std::array<MpGuiPin<floa
 // "My ZOR RCtrl" (6 entries) and "My ZOR RCtrl9" (9 entries): the table is held on pins 2 on.
 template <size_t N> class ZorRctrlTableGui final : public MpGuiBase {
 public:
-    enum Pin : int32_t { pinValue = 0, pinIndex = 1, pinFirstEntry = 2 };
+    enum Pin : int32_t { PIN_VALUE = 0, PIN_INDEX = 1, PIN_FIRST_ENTRY = 2 };
 
     explicit ZorRctrlTableGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        value.Initialise(this, pinValue, &ZorRctrlTableGui::onValue);
-        index.Initialise(this, pinIndex, &ZorRctrlTableGui::onIndex);
+        value_.Initialise(this, PIN_VALUE, &ZorRctrlTableGui::onValue);
+        index_.Initialise(this, PIN_INDEX, &ZorRctrlTableGui::onIndex);
         for (size_t i = 0; i < N; ++i) {
-            entries[i].Initialise(this, pinFirstEntry + static_cast<int32_t>(i), nullptr);
+            entries_[i].Initialise(this, PIN_FIRST_ENTRY + static_cast<int32_t>(i), nullptr);
         }
     }
 
 private:
-    void onValue() { showIndexOf(value, index, valuesOf(entries)); }
-    void onIndex() { showEntryAt(value, index, valuesOf(entries)); }
+    void onValue() { showIndexOf(value_, index_, valuesOf(entries_)); }
+    void onIndex() { showEntryAt(value_, index_, valuesOf(entries_)); }
 
-    MpGuiPin<float> value;                  // 0
-    MpGuiPin<int32_t> index;                // 1
-    std::array<MpGuiPin<float>, N> entries; // 2 .. N + 1: entries for indices 0 .. N - 1
+    MpGuiPin<float> value_;                  // 0
+    MpGuiPin<int32_t> index_;                // 1
+    std::array<MpGuiPin<float>, N> entries_; // 2 .. N + 1: entries for indices 0 .. N - 1
 };
 
 using ZorRctrlGui = ZorRctrlTableGui<6>;
@@ -80,19 +80,19 @@ constexpr std::array<float, 5> kOctaveTable = {-2.0f, -1.0f, 0.0f, 1.0f, 2.0f};
 
 template <const auto& table> class ZorFixedTableGui final : public MpGuiBase {
 public:
-    enum Pin : int32_t { pinValue = 0, pinIndex = 1 };
+    enum Pin : int32_t { PIN_VALUE = 0, PIN_INDEX = 1 };
 
     explicit ZorFixedTableGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        value.Initialise(this, pinValue, &ZorFixedTableGui::onValue);
-        index.Initialise(this, pinIndex, &ZorFixedTableGui::onIndex);
+        value_.Initialise(this, PIN_VALUE, &ZorFixedTableGui::onValue);
+        index_.Initialise(this, PIN_INDEX, &ZorFixedTableGui::onIndex);
     }
 
 private:
-    void onValue() { showIndexOf(value, index, table); }
-    void onIndex() { showEntryAt(value, index, table); }
+    void onValue() { showIndexOf(value_, index_, table); }
+    void onIndex() { showEntryAt(value_, index_, table); }
 
-    MpGuiPin<float> value;   // 0
-    MpGuiPin<int32_t> index; // 1
+    MpGuiPin<float> value_;   // 0
+    MpGuiPin<int32_t> index_; // 1
 };
 
 using ZorPanCtrlGui = ZorFixedTableGui<kPanTable>;
@@ -104,15 +104,15 @@ using ZorOctCtrlGui = ZorFixedTableGui<kOctaveTable>;
 class ZorRctrlSyncGui final : public MpGuiBase {
 public:
     static constexpr size_t kDivisors = 10;
-    enum Pin : int32_t { pinRate = 0, pinIndex = 1, pinFirstDivisor = 2, pinTempo = 12 };
+    enum Pin : int32_t { PIN_RATE = 0, PIN_INDEX = 1, PIN_FIRST_DIVISOR = 2, PIN_TEMPO = 12 };
 
     explicit ZorRctrlSyncGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        rate.Initialise(this, pinRate, nullptr);
-        index.Initialise(this, pinIndex, &ZorRctrlSyncGui::onIndex);
+        rate_.Initialise(this, PIN_RATE, nullptr);
+        index_.Initialise(this, PIN_INDEX, &ZorRctrlSyncGui::onIndex);
         for (size_t i = 0; i < kDivisors; ++i) {
-            divisors[i].Initialise(this, pinFirstDivisor + static_cast<int32_t>(i), nullptr);
+            divisors_[i].Initialise(this, PIN_FIRST_DIVISOR + static_cast<int32_t>(i), nullptr);
         }
-        tempo.Initialise(this, pinTempo, nullptr);
+        tempo_.Initialise(this, PIN_TEMPO, nullptr);
     }
 
 private:
@@ -120,63 +120,63 @@ private:
     static constexpr float kPerMinute = 0.016666668f;
 
     void onIndex() {
-        const float beatsPerSecond = tempo.Value() * kPerMinute;
-        const int32_t i = index.Value();
+        const float beatsPerSecond = tempo_.Value() * kPerMinute;
+        const int32_t i = index_.Value();
         if (i >= 0 && i < static_cast<int32_t>(kDivisors)) {
             // A divisor of 0 gives an infinite or NaN rate, written like any other.
-            const float newRate = beatsPerSecond / divisors[static_cast<size_t>(i)].Value();
-            rate.SetValue(newRate);
+            const float newRate = beatsPerSecond / divisors_[static_cast<size_t>(i)].Value();
+            rate_.SetValue(newRate);
         } else {
-            index.SetValue(static_cast<int32_t>(kDivisors));
+            index_.SetValue(static_cast<int32_t>(kDivisors));
         }
     }
 
-    MpGuiPin<float> rate;                            // 0 (written only)
-    MpGuiPin<int32_t> index;                         // 1
-    std::array<MpGuiPin<float>, kDivisors> divisors; // 2 .. 11: divisors for indices 0 .. 9
-    MpGuiPin<float> tempo;                           // 12: beats per minute
+    MpGuiPin<float> rate_;                            // 0 (written only)
+    MpGuiPin<int32_t> index_;                         // 1
+    std::array<MpGuiPin<float>, kDivisors> divisors_; // 2 .. 11: divisors for indices 0 .. 9
+    MpGuiPin<float> tempo_;                           // 12: beats per minute
 };
 
 // "My ZOR Int Scaller": a switch chooses one of two integers; a result equal to the second one
 // sets the switch back to 1, anything else to 0.
 class ZorIntScallerGui final : public MpGuiBase {
 public:
-    enum Pin : int32_t { pinSwitch = 0, pinResult = 1, pinValueOff = 2, pinValueOn = 3 };
+    enum Pin : int32_t { PIN_SWITCH = 0, PIN_RESULT = 1, PIN_VALUE_OFF = 2, PIN_VALUE_ON = 3 };
 
     explicit ZorIntScallerGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        switchValue.Initialise(this, pinSwitch, &ZorIntScallerGui::onSwitch);
-        result.Initialise(this, pinResult, &ZorIntScallerGui::onResult);
-        valueOff.Initialise(this, pinValueOff, nullptr);
-        valueOn.Initialise(this, pinValueOn, nullptr);
+        switchValue_.Initialise(this, PIN_SWITCH, &ZorIntScallerGui::onSwitch);
+        result_.Initialise(this, PIN_RESULT, &ZorIntScallerGui::onResult);
+        valueOff_.Initialise(this, PIN_VALUE_OFF, nullptr);
+        valueOn_.Initialise(this, PIN_VALUE_ON, nullptr);
     }
 
 private:
-    void onSwitch() { result = switchValue.Value() == 0 ? valueOff : valueOn; }
-    void onResult() { switchValue.SetValue(result.Value() == valueOn.Value() ? 1 : 0); }
+    void onSwitch() { result_ = switchValue_.Value() == 0 ? valueOff_ : valueOn_; }
+    void onResult() { switchValue_.SetValue(result_.Value() == valueOn_.Value() ? 1 : 0); }
 
-    MpGuiPin<int32_t> switchValue; // 0
-    MpGuiPin<int32_t> result;      // 1
-    MpGuiPin<int32_t> valueOff;    // 2: result for switch 0
-    MpGuiPin<int32_t> valueOn;     // 3: result for any other switch
+    MpGuiPin<int32_t> switchValue_; // 0
+    MpGuiPin<int32_t> result_;      // 1
+    MpGuiPin<int32_t> valueOff_;    // 2: result for switch 0
+    MpGuiPin<int32_t> valueOn_;     // 3: result for any other switch
 };
 
 // "My ZOR Selectable Int to Bool ": true while the two integers differ.
 class ZorSelectableIntToBoolGui final : public MpGuiBase {
 public:
-    enum Pin : int32_t { pinFirst = 0, pinDiffers = 1, pinSecond = 2 };
+    enum Pin : int32_t { PIN_FIRST = 0, PIN_DIFFERS = 1, PIN_SECOND = 2 };
 
     explicit ZorSelectableIntToBoolGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        first.Initialise(this, pinFirst, &ZorSelectableIntToBoolGui::onOperand);
-        differs.Initialise(this, pinDiffers, nullptr);
-        second.Initialise(this, pinSecond, &ZorSelectableIntToBoolGui::onOperand);
+        first_.Initialise(this, PIN_FIRST, &ZorSelectableIntToBoolGui::onOperand);
+        differs_.Initialise(this, PIN_DIFFERS, nullptr);
+        second_.Initialise(this, PIN_SECOND, &ZorSelectableIntToBoolGui::onOperand);
     }
 
 private:
-    void onOperand() { differs.SetValue(first.Value() != second.Value()); }
+    void onOperand() { differs_.SetValue(first_.Value() != second_.Value()); }
 
-    MpGuiPin<int32_t> first;  // 0
-    MpGuiPin<bool> differs;   // 1
-    MpGuiPin<int32_t> second; // 2
+    MpGuiPin<int32_t> first_;  // 0
+    MpGuiPin<bool> differs_;   // 1
+    MpGuiPin<int32_t> second_; // 2
 };
 
 const int32_t registered[] = {

@@ -8,17 +8,17 @@ namespace {
 class ZorFixedguiGui final : public MpGuiBase {
 public:
     enum Pin : int32_t {
-        pinFirstFollower = 0,
-        pinSecondFollower = 1,
-        pinFixedValue = 2,
-        pinPullTrigger = 20
+        PIN_FIRST_FOLLOWER = 0,
+        PIN_SECOND_FOLLOWER = 1,
+        PIN_FIXED_VALUE = 2,
+        PIN_PULL_TRIGGER = 20
     };
 
     explicit ZorFixedguiGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        firstFollower.Initialise(this, pinFirstFollower, &ZorFixedguiGui::onFirstFollower);
-        secondFollower.Initialise(this, pinSecondFollower, &ZorFixedguiGui::onSecondFollower);
-        fixedValue.Initialise(this, pinFixedValue, &ZorFixedguiGui::onFixedValue);
-        pullTrigger.Initialise(this, pinPullTrigger, &ZorFixedguiGui::onPullTrigger);
+        firstFollower_.Initialise(this, PIN_FIRST_FOLLOWER, &ZorFixedguiGui::onFirstFollower);
+        secondFollower_.Initialise(this, PIN_SECOND_FOLLOWER, &ZorFixedguiGui::onSecondFollower);
+        fixedValue_.Initialise(this, PIN_FIXED_VALUE, &ZorFixedguiGui::onFixedValue);
+        pullTrigger_.Initialise(this, PIN_PULL_TRIGGER, &ZorFixedguiGui::onPullTrigger);
     }
 
     int32_t MP_STDCALL Activate() override {
@@ -28,19 +28,19 @@ public:
 
 private:
     // A follower moved: tell the host the fixed value again, even though it did not change.
-    void onFirstFollower() { fixedValue.Resend(); }
-    void onSecondFollower() { fixedValue.Resend(); }
+    void onFirstFollower() { fixedValue_.Resend(); }
+    void onSecondFollower() { fixedValue_.Resend(); }
     void onFixedValue() { pullFollowers(); }
     void onPullTrigger() { pullFollowers(); }
     void pullFollowers() {
-        firstFollower = fixedValue;
-        secondFollower = fixedValue;
+        firstFollower_ = fixedValue_;
+        secondFollower_ = fixedValue_;
     }
 
-    MpGuiPin<float> firstFollower;  // 0
-    MpGuiPin<float> secondFollower; // 1
-    MpGuiPin<float> fixedValue;     // 2
-    MpGuiPin<int32_t> pullTrigger;  // 20
+    MpGuiPin<float> firstFollower_;  // 0
+    MpGuiPin<float> secondFollower_; // 1
+    MpGuiPin<float> fixedValue_;     // 2
+    MpGuiPin<int32_t> pullTrigger_;  // 20
 };
 
 const int32_t registered = registerGuiModule<ZorFixedguiGui>(u"My ZOR FixedGUI");

@@ -8,7 +8,7 @@
 namespace polyglide {
 
 // Pin indices, in description order; patches refer to pins by these numbers.
-enum PinIndex : int32_t {
+enum Pin : int32_t {
     PIN_MAX_POLYPHONY = 0,      // in, list: 1..32
     PIN_GLIDE_MODE = 1,         // in, list: GlideMode
     PIN_MIDI_IN = 2,            // in, MIDI

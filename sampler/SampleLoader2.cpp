@@ -14,15 +14,15 @@ SampleLoader2::SampleLoader2(mp::IMpUnknown* hostObject) : MpBase(hostObject) {
     // The handle output starts at "no SoundFont": the start event then announces -1, never a
     // number that may be another loader's live handle. Set before registering, so nothing is
     // sent yet.
-    pinHandle.SetValue(-1);
-    pinFileName.Register(this, PIN_FILE_NAME);
-    pinBank.Register(this, PIN_BANK);
-    pinPreset.Register(this, PIN_PRESET);
-    pinHandle.Register(this, PIN_HANDLE);
+    pinHandle_.SetValue(-1);
+    pinFileName_.Register(this, PIN_FILE_NAME);
+    pinBank_.Register(this, PIN_BANK);
+    pinPreset_.Register(this, PIN_PRESET);
+    pinHandle_.Register(this, PIN_HANDLE);
 }
 
 SampleLoader2::~SampleLoader2() {
-    sampler::releaseSoundfont(heldHandle);
+    sampler::releaseSoundfont(heldHandle_);
 }
 
 int32_t SampleLoader2::acquireCurrent() {
@@ -30,7 +30,7 @@ int32_t SampleLoader2::acquireCurrent() {
     if (audioHost == nullptr) {
         return -1;
     }
-    const std::u16string& name = pinFileName.Value();
+    const std::u16string& name = pinFileName_.Value();
     // The full path is the key under which loaded files are shared.
     char16_t fullPath[kPathCapacity] = {};
     audioHost->findFullPath(name.c_str(), kPathCapacity, fullPath);
@@ -41,19 +41,19 @@ int32_t SampleLoader2::acquireCurrent() {
         return -1;
     }
     const int32_t handle =
-        sampler::acquireSoundfont(*file, fullPath, pinBank.Value(), pinPreset.Value());
+        sampler::acquireSoundfont(*file, fullPath, pinBank_.Value(), pinPreset_.Value());
     file->close();
     return handle;
 }
 
 void SampleLoader2::AfterPinUpdates() {
-    if (!pinFileName.IsUpdated() && !pinBank.IsUpdated() && !pinPreset.IsUpdated()) {
+    if (!pinFileName_.IsUpdated() && !pinBank_.IsUpdated() && !pinPreset_.IsUpdated()) {
         return;
     }
     // The new handle is taken before the old one is let go, so the same file is found still
     // loaded (and not read again) when only the bank or preset changed.
-    const int32_t old = heldHandle;
-    heldHandle = acquireCurrent();
-    pinHandle.SetValue(heldHandle);
+    const int32_t old = heldHandle_;
+    heldHandle_ = acquireCurrent();
+    pinHandle_.SetValue(heldHandle_);
     sampler::releaseSoundfont(old);
 }

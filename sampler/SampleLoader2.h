@@ -3,18 +3,14 @@
 // any number of players pick it up. Holds one store reference: for the handle it publishes.
 #pragma once
 
+#include "sampler/SampleLoader2PinIndex.h"
 #include "sdk3/MpBase.h"
 
 #include <string>
 
 class SampleLoader2 : public mp::MpBase {
 public:
-    enum Pin : int32_t {
-        PIN_FILE_NAME = 0,
-        PIN_BANK = 1,
-        PIN_PRESET = 2,
-        PIN_HANDLE = 3,
-    };
+    using enum sampler::loader::Pin; // PIN_FILE_NAME, ... (SampleLoader2PinIndex.h)
 
     explicit SampleLoader2(mp::IMpUnknown* hostObject);
     ~SampleLoader2() override;
@@ -28,10 +24,10 @@ private:
     // The handle for the current pins, or -1; the caller owns the reference it carries.
     int32_t acquireCurrent();
 
-    mp::MpControlPin<std::u16string, mp::MP_PIN_INPUT, mp::PDT_TEXT> pinFileName; // 0
-    mp::MpControlPin<int, mp::MP_PIN_INPUT, mp::PDT_INT> pinBank;                 // 1
-    mp::MpControlPin<int, mp::MP_PIN_INPUT, mp::PDT_INT> pinPreset;               // 2
-    mp::MpControlPin<int, mp::MP_PIN_OUTPUT, mp::PDT_INT> pinHandle;              // 3
+    mp::MpControlPin<std::u16string, mp::MP_PIN_INPUT, mp::PDT_TEXT> pinFileName_; // 0
+    mp::MpControlPin<int, mp::MP_PIN_INPUT, mp::PDT_INT> pinBank_;                 // 1
+    mp::MpControlPin<int, mp::MP_PIN_INPUT, mp::PDT_INT> pinPreset_;               // 2
+    mp::MpControlPin<int, mp::MP_PIN_OUTPUT, mp::PDT_INT> pinHandle_;              // 3
 
-    int32_t heldHandle = -1;
+    int32_t heldHandle_ = -1;
 };

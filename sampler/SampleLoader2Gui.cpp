@@ -98,23 +98,23 @@ struct PresetHeaders {
 } // namespace
 
 SampleLoader2Gui::SampleLoader2Gui(mp::IMpUnknown* host) : MpGuiBase(host) {
-    fileName.Initialise(this, pinFileName, &SampleLoader2Gui::onFileOrBank);
-    bank.Initialise(this, pinBank, &SampleLoader2Gui::onFileOrBank);
-    bankList.Initialise(this, pinBankList, nullptr);
-    presetList.Initialise(this, pinPresetList, nullptr);
-    preset.Initialise(this, pinPreset, nullptr);
+    fileName_.Initialise(this, pinFileName, &SampleLoader2Gui::onFileOrBank);
+    bank_.Initialise(this, pinBank, &SampleLoader2Gui::onFileOrBank);
+    bankList_.Initialise(this, pinBankList, nullptr);
+    presetList_.Initialise(this, pinPresetList, nullptr);
+    preset_.Initialise(this, pinPreset, nullptr);
 }
 
 void SampleLoader2Gui::onFileOrBank() {
-    const std::u16string name = fileName.Value();
+    const std::u16string name = fileName_.Value();
     // The host is asked for the full path as well; the file itself is opened by its name.
     char16_t fullPath[kFullPathCapacity] = {};
     getHost()->findFullPath(name.c_str(), kFullPathCapacity, fullPath);
 
     mp::HostFile* file = nullptr;
     if (getHost()->openHostFile(name.c_str(), &file) != mp::STATUS_OK || file == nullptr) {
-        presetList.SetValue(kNoFile);
-        bankList.SetValue(kNoFile);
+        presetList_.SetValue(kNoFile);
+        bankList_.SetValue(kNoFile);
         return;
     }
 
@@ -151,24 +151,24 @@ void SampleLoader2Gui::onFileOrBank() {
     if (banks.empty()) {
         return; // only the terminal record: nothing to offer, nothing to move
     }
-    if (!holds(banks, bank.Value())) {
+    if (!holds(banks, bank_.Value())) {
         // The lists follow on the next run, which the bank's new value brings.
-        bank.SetValue(*banks.begin());
+        bank_.SetValue(*banks.begin());
         return;
     }
 
     std::map<uint16_t, std::u16string> presets; // the first header of a number keeps its name
     for (uint32_t i = 0; i < presetCount; ++i) {
         const uint8_t* record = &headers.records[i * kPresetHeaderSize];
-        if (readU16(record + kBankOffset) == bank.Value()) {
+        if (readU16(record + kBankOffset) == bank_.Value()) {
             presets.emplace(readU16(record + kPresetNumberOffset), presetName(record));
         }
     }
-    if (!holds(presets, preset.Value())) {
-        preset.SetValue(presets.begin()->first);
+    if (!holds(presets, preset_.Value())) {
+        preset_.SetValue(presets.begin()->first);
     }
-    presetList.SetValue(presetListText(presets));
-    bankList.SetValue(bankListText(banks));
+    presetList_.SetValue(presetListText(presets));
+    bankList_.SetValue(bankListText(banks));
 }
 
 namespace {

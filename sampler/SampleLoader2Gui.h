@@ -28,11 +28,11 @@ private:
     // Runs on every report of the file name or the bank.
     void onFileOrBank();
 
-    mp::MpGuiPin<std::u16string> fileName;   // 0
-    mp::MpGuiPin<int32_t> bank;              // 1
-    mp::MpGuiPin<std::u16string> bankList;   // 2 (written only)
-    mp::MpGuiPin<std::u16string> presetList; // 3 (written only)
-    mp::MpGuiPin<int32_t> preset;            // 4 (written when the preset is not in the bank)
+    mp::MpGuiPin<std::u16string> fileName_;   // 0
+    mp::MpGuiPin<int32_t> bank_;              // 1
+    mp::MpGuiPin<std::u16string> bankList_;   // 2 (written only)
+    mp::MpGuiPin<std::u16string> presetList_; // 3 (written only)
+    mp::MpGuiPin<int32_t> preset_;            // 4 (written when the preset is not in the bank)
 };
 
 } // namespace sampler

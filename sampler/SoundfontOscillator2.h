@@ -44,23 +44,31 @@ private:
     // the runs in between to the current render routine.
     void scanGateAndRender(int32_t offset, int32_t count);
     void renderSilence(int32_t offset, int32_t count);
+    void renderNearest(int32_t offset, int32_t count);
+    void renderNearestModulated(int32_t offset, int32_t count);
+    void renderLinear(int32_t offset, int32_t count);
+    void renderLinearModulated(int32_t offset, int32_t count);
+    void renderCubic(int32_t offset, int32_t count);
+    void renderCubicModulated(int32_t offset, int32_t count);
+    void renderSinc8(int32_t offset, int32_t count);
+    void renderSinc8Modulated(int32_t offset, int32_t count);
     template <sampler::Interpolation kind, bool modulated>
     void renderLayers(int32_t offset, int32_t count);
 
     // Pins, declared in the order 0, 5, 1, 2, 3, 4, 6, 7.
-    mp::MpControlPin<int, mp::MP_PIN_INPUT, mp::PDT_INT> pinHandle;         // 0
-    mp::MpControlPin<int, mp::MP_PIN_INPUT, mp::PDT_ENUM> pinInterpolation; // 5
-    mp::MpAudioPin<mp::MP_PIN_INPUT> pinPitch;                              // 1
-    mp::MpAudioPin<mp::MP_PIN_INPUT> pinRetrigger;                          // 2
-    mp::MpAudioPin<mp::MP_PIN_INPUT> pinGate;                               // 3
-    mp::MpAudioPin<mp::MP_PIN_INPUT> pinVelocity;                           // 4
-    mp::MpAudioPin<mp::MP_PIN_OUTPUT> pinLeft;                              // 6
-    mp::MpAudioPin<mp::MP_PIN_OUTPUT> pinRight;                             // 7
+    mp::MpControlPin<int, mp::MP_PIN_INPUT, mp::PDT_INT> pinHandle_;         // 0
+    mp::MpControlPin<int, mp::MP_PIN_INPUT, mp::PDT_ENUM> pinInterpolation_; // 5
+    mp::MpAudioPin<mp::MP_PIN_INPUT> pinPitch_;                              // 1
+    mp::MpAudioPin<mp::MP_PIN_INPUT> pinRetrigger_;                          // 2
+    mp::MpAudioPin<mp::MP_PIN_INPUT> pinGate_;                               // 3
+    mp::MpAudioPin<mp::MP_PIN_INPUT> pinVelocity_;                           // 4
+    mp::MpAudioPin<mp::MP_PIN_OUTPUT> pinLeft_;                              // 6
+    mp::MpAudioPin<mp::MP_PIN_OUTPUT> pinRight_;                             // 7
 
-    std::vector<sampler::SampleLayer> layers;
-    const sampler::SincTable* sinc = nullptr;
-    bool gateState = false;
-    bool retriggerState = false;
-    bool playing = false;
-    Routine currentRoutine = &SoundfontOscillator2::renderSilence;
+    std::vector<sampler::SampleLayer> layers_;
+    const sampler::SincTable* sinc_ = nullptr;
+    bool gateState_ = false;
+    bool retriggerState_ = false;
+    bool playing_ = false;
+    Routine currentRoutine_ = &SoundfontOscillator2::renderSilence;
 };

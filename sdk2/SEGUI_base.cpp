@@ -3,12 +3,12 @@
 namespace sdk2 {
 
 SEGUI_base::SEGUI_base(HostCallback callback, intptr_t hostHandle)
-    : m_callback(callback), m_record{} {
-    m_record.magic = GUI_RECORD_MAGIC;
-    m_record.one = 1;
-    m_record.dispatcher = &dispatcherEntry;
-    m_record.hostHandle = hostHandle;
-    m_record.object = this;
+    : callback_(callback), record_{} {
+    record_.magic = GUI_RECORD_MAGIC;
+    record_.one = 1;
+    record_.dispatcher = &dispatcherEntry;
+    record_.hostHandle = hostHandle;
+    record_.object = this;
 }
 
 SEGUI_base::~SEGUI_base() = default;

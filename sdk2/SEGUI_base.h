@@ -51,16 +51,16 @@ public:
     virtual void guiOpcode7(GuiIndexObject* pair);                        // slot 14: opcode 7
 
     // The record makeModule hands to the host.
-    GuiRecord* record() { return &m_record; }
-    HostCallback hostCallback() const { return m_callback; }
+    GuiRecord* record() { return &record_; }
+    HostCallback hostCallback() const { return callback_; }
 
 private:
     static intptr_t SDK2_CDECL dispatcherEntry(GuiRecord* record, int32_t opcode, int32_t index,
                                                int32_t value, void* pointer, float extra);
 
-    [[maybe_unused]] int32_t m_unset; // one word the interface keeps and never sets
-    HostCallback m_callback;          // kept; no operation here calls the host
-    GuiRecord m_record;
+    [[maybe_unused]] int32_t unset_; // one word the interface keeps and never sets
+    HostCallback callback_;          // kept; no operation here calls the host
+    GuiRecord record_;
 };
 
 } // namespace sdk2

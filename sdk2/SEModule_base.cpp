@@ -16,14 +16,14 @@ ProcessFunctionRecord processFunctionRecord{};
 } // namespace
 
 SEModule_base::SEModule_base(HostCallback callback, intptr_t hostHandle)
-    : m_callback(callback), m_record{}, m_processFunction{&doNothing, 0, 0} {
-    m_record.magic = MODULE_RECORD_MAGIC;
-    m_record.one = 1;
-    m_record.hostHandle = hostHandle;
-    m_record.object = this;
-    m_record.dispatcher = &dispatcherEntry;
-    m_record.process = m_processFunction.code;
-    m_record.event = &eventEntry;
+    : callback_(callback), record_{}, processFunction_{&doNothing, 0, 0} {
+    record_.magic = MODULE_RECORD_MAGIC;
+    record_.one = 1;
+    record_.hostHandle = hostHandle;
+    record_.object = this;
+    record_.dispatcher = &dispatcherEntry;
+    record_.process = processFunction_.code;
+    record_.event = &eventEntry;
 }
 
 SEModule_base::~SEModule_base() {
@@ -107,7 +107,7 @@ intptr_t SEModule_base::dispatch(int32_t opcode, int32_t index, int32_t value, v
         onCall12(value, index, pointer);
         return 0;
     case DISPATCH_PROCESS_FUNCTION_RECORD:
-        processFunctionRecord = ProcessFunctionRecord{1, 12, &m_processFunction, 0};
+        processFunctionRecord = ProcessFunctionRecord{1, 12, &processFunction_, 0};
         return reinterpret_cast<intptr_t>(&processFunctionRecord);
     default:
         return 0;
@@ -133,11 +133,11 @@ void SEModule_base::open() {
     if (m_pins == nullptr) {
         return;
     }
-    m_pinCount = reported;
+    pinCount_ = reported;
 
     int32_t i = 0;
     int32_t j = 0;
-    for (; i < m_pinCount; ++j) {
+    for (; i < pinCount_; ++j) {
         SEPinProperties p{};
         if (!getPinProperties(j, &p)) {
             break;
@@ -147,14 +147,14 @@ void SEModule_base::open() {
             ++i;
         }
     }
-    if (i >= m_pinCount || j == 0) {
+    if (i >= pinCount_ || j == 0) {
         return;
     }
     // Pins beyond the descriptions repeat the last described one when it says so.
     SEPinProperties last{};
     if (getPinProperties(j - 1, &last) && describesProcessingPin(last.flags) &&
         (last.flags & IO_DUPLICATE_LAST) != 0) {
-        for (; i < m_pinCount; ++i) {
+        for (; i < pinCount_; ++i) {
             m_pins[i].setup(this, i, last.datatype, nullptr);
         }
     }
@@ -163,16 +163,16 @@ void SEModule_base::open() {
 void SEModule_base::close() {}
 void SEModule_base::reserved6() {}
 void SEModule_base::setSampleRate(float sampleRate) {
-    m_sampleRate = sampleRate;
+    sampleRate_ = sampleRate;
 }
 void SEModule_base::setBlockSize(int32_t blockSize) {
-    m_blockSize = blockSize;
+    blockSize_ = blockSize;
 }
 float SEModule_base::getSampleRate() {
-    return m_sampleRate;
+    return sampleRate_;
 }
 int32_t SEModule_base::getBlockSize() {
-    return m_blockSize;
+    return blockSize_;
 }
 bool SEModule_base::getPinProperties(int32_t, SEPinProperties*) {
     return false;
@@ -190,10 +190,10 @@ void SEModule_base::onCall12(int32_t, int32_t, void*) {}
 
 intptr_t SEModule_base::callHost(int32_t opcode, int32_t index, int32_t value, void* pointer,
                                  float extra) {
-    if (m_callback == nullptr) {
+    if (callback_ == nullptr) {
         return 0;
     }
-    return m_callback(&m_record, opcode, index, value, pointer, extra);
+    return callback_(&record_, opcode, index, value, pointer, extra);
 }
 
 uint32_t SEModule_base::SampleClock() {
@@ -204,19 +204,19 @@ SEPin* SEModule_base::getPin(int32_t index) {
     if (!check(m_pins != nullptr, "m_pins != 0", kSource)) {
         return nullptr;
     }
-    if (!check(index >= 0 && index < m_pinCount, "index >= 0 && index < pin count", kSource)) {
+    if (!check(index >= 0 && index < pinCount_, "index >= 0 && index < pin count", kSource)) {
         return nullptr;
     }
     return &m_pins[index];
 }
 
 void SEModule_base::setProcessFunctionRef(const ProcessFunctionRef& function) {
-    if (function.code == m_processFunction.code && function.word1 == m_processFunction.word1 &&
-        function.word2 == m_processFunction.word2) {
+    if (function.code == processFunction_.code && function.word1 == processFunction_.word1 &&
+        function.word2 == processFunction_.word2) {
         return;
     }
-    m_processFunction = function;
-    m_record.process = function.code;
+    processFunction_ = function;
+    record_.process = function.code;
     callHost(HOST_PROCESS_ENTRY_CHANGED);
 }
 

@@ -63,7 +63,7 @@ public:
     virtual void onCall12(int32_t value, int32_t index, void* pointer); // slot 17: DISPATCH_CALL_12
 
     // The record makeModule hands to the host.
-    ModuleRecord* record() { return &m_record; }
+    ModuleRecord* record() { return &record_; }
 
     // Calls the host callback with (record, opcode, index, value, pointer, extra) and returns its
     // result; 0 without calling when the instance holds no callback.
@@ -76,7 +76,7 @@ public:
     // index outside the pins it reported, a failed check and null.
     SEPin* getPin(int32_t index);
     // Number of pins set up by open (the count the host reported).
-    int32_t getPinCount() const { return m_pinCount; }
+    int32_t getPinCount() const { return pinCount_; }
 
     // Selects F, a `void (Module::*)(int32_t bufferOffset, int32_t sampleFrames)`, as the process
     // function: when it differs from the current one, stores its reference, writes its entry into
@@ -90,7 +90,7 @@ public:
     template <auto F> static DeferredEntry deferredEntry() { return &deferredTrampoline<F>; }
 
     // The current process function's reference.
-    const ProcessFunctionRef& processFunction() const { return m_processFunction; }
+    const ProcessFunctionRef& processFunction() const { return processFunction_; }
 
 protected:
     // The test of every description the host asks for: an input flagged IO_PATCH_STORE must be
@@ -123,13 +123,13 @@ private:
     void setProcessFunctionRef(const ProcessFunctionRef& function);
     void handlePinStatus(const HostEvent& event);
 
-    HostCallback m_callback;
-    ModuleRecord m_record;
-    float m_sampleRate = 44100.0f;
-    int32_t m_blockSize = 1024;
+    HostCallback callback_;
+    ModuleRecord record_;
+    float sampleRate_ = 44100.0f;
+    int32_t blockSize_ = 1024;
     SEPin* m_pins = nullptr; // one per pin the host reported; null until open
-    ProcessFunctionRef m_processFunction;
-    int32_t m_pinCount = 0; // length of m_pins
+    ProcessFunctionRef processFunction_;
+    int32_t pinCount_ = 0; // length of m_pins
 };
 
 } // namespace sdk2

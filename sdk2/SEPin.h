@@ -35,28 +35,28 @@ public:
     // (a failed check; the message is still sent).
     void sendMidi(uint32_t sampleClock, int32_t message);
 
-    int32_t getIndex() const { return m_index; }
-    int32_t getStatus() const { return m_status; }
+    int32_t getIndex() const { return index_; }
+    int32_t getStatus() const { return status_; }
     int32_t getDatatype() const { return m_datatype; }
     // The module's variable, or the pin's own storage; null for a MIDI pin without a variable.
-    void* getVariableAddress() const { return m_variable; }
+    void* getVariableAddress() const { return variable_; }
     SEModule_base* getModule() const { return m_module; }
 
 private:
     friend class SEModule_base; // sets the status when the host reports it
-    void setStatus(int32_t status) { m_status = status; }
+    void setStatus(int32_t status) { status_ = status; }
 
-    void* m_variable = nullptr;
+    void* variable_ = nullptr;
     SEModule_base* m_module = nullptr;
-    int32_t m_index = 0;
-    int32_t m_status = PIN_STEADY;
+    int32_t index_ = 0;
+    int32_t status_ = PIN_STEADY;
     int32_t m_datatype = 0;
     union OwnStorage {
         int16_t list16;
         uint8_t bool8;
         float float32;
         void* pointer; // DT_POINTER, and DT_FSAMPLE's buffer address
-    } m_ownStorage{};
+    } ownStorage_{};
 };
 
 } // namespace sdk2

@@ -17,7 +17,7 @@ MpBase::~MpBase() {
     if (host != nullptr) {
         host->Release();
     }
-    pins.clear();
+    pins_.clear();
 }
 
 int32_t MpBase::QueryInterface(const MpGuid* iid, void** object) {
@@ -31,15 +31,15 @@ int32_t MpBase::QueryInterface(const MpGuid* iid, void** object) {
 }
 
 int32_t MpBase::AddRef() {
-    return ++refCount;
+    return ++refCount_;
 }
 
 int32_t MpBase::Release() {
-    if (--refCount == 0) {
+    if (--refCount_ == 0) {
         delete this;
         return 0;
     }
-    return refCount;
+    return refCount_;
 }
 
 int32_t MpBase::Activate() {
@@ -68,7 +68,7 @@ void MpBase::ReservedPinHook(int32_t, const void*, int32_t) {}
 void MpBase::AfterPinUpdates() {}
 
 void MpBase::OnStartEvent() {
-    for (const auto& [id, pin] : pins) {
+    for (const auto& [id, pin] : pins_) {
         if (pin->Direction() == MP_PIN_OUTPUT) {
             pin->SendInitialValue();
         }
@@ -145,12 +145,12 @@ void MpBase::handleEventGroup(const MpEventRecord* first, const MpEventRecord* e
 }
 
 MpPinBase* MpBase::findPin(int32_t id) const {
-    const auto found = pins.find(id);
-    return found == pins.end() ? nullptr : found->second;
+    const auto found = pins_.find(id);
+    return found == pins_.end() ? nullptr : found->second;
 }
 
 void MpBase::registerPin(int32_t id, MpPinBase* pin) {
-    pins.emplace(id, pin);
+    pins_.emplace(id, pin);
 }
 
 int32_t MpBase::hostBlockSize() const {

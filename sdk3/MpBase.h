@@ -96,8 +96,8 @@ private:
     void handleEventGroup(const MpEventRecord* first, const MpEventRecord* end);
     MpPinBase* findPin(int32_t id) const;
 
-    int32_t refCount = 0;
-    std::map<int32_t, MpPinBase*> pins; // not owned: the pins are members of the module
+    int32_t refCount_ = 0;
+    std::map<int32_t, MpPinBase*> pins_; // not owned: the pins are members of the module
     MpRenderer currentRenderer;
     MpRenderer moduleRenderer;
     int32_t sleepCountdown = 0;

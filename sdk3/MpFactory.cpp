@@ -38,17 +38,17 @@ int32_t RegisterModule(const char16_t* id, int32_t kind, MpCreateFunction create
 }
 
 MpFactory::~MpFactory() {
-    for (auto& [id, entry] : registry) {
+    for (auto& [id, entry] : registry_) {
         delete entry;
     }
-    registry.clear();
+    registry_.clear();
 }
 
 void MpFactory::registerCreateFunction(const char16_t* id, int32_t kind, MpCreateFunction create) {
     if (kind != MP_KIND_PROCESSING && kind != MP_KIND_GUI) {
         return;
     }
-    ModuleEntry*& entry = registry[std::u16string(id)];
+    ModuleEntry*& entry = registry_[std::u16string(id)];
     if (entry == nullptr) {
         entry = new ModuleEntry{std::u16string(id), nullptr, nullptr};
     }
@@ -76,8 +76,8 @@ int32_t MpFactory::Release() {
 int32_t MpFactory::CreateModule(const char16_t* id, int32_t kind, IMpUnknown* host, void** object) {
     *object = nullptr;
     try {
-        const auto found = registry.find(std::u16string(id));
-        if (found == registry.end()) {
+        const auto found = registry_.find(std::u16string(id));
+        if (found == registry_.end()) {
             return STATUS_UNSUPPORTED;
         }
         MpCreateFunction create = nullptr;

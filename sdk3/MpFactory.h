@@ -59,7 +59,7 @@ public:
 
 private:
     // Ordered by plain comparison of the 16-bit code units, then length; lookups are exact.
-    std::map<std::u16string, ModuleEntry*> registry;
+    std::map<std::u16string, ModuleEntry*> registry_;
 };
 
 // The library's factory, created (with an empty registry) on the first call.

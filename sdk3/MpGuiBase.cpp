@@ -16,7 +16,7 @@ MpGuiBase::MpGuiBase(IMpUnknown* hostObject) {
 }
 
 MpGuiBase::~MpGuiBase() {
-    pins.clear();
+    pins_.clear();
     // QueryInterface handed us a counted reference; give it back so the host's count balances.
     if (host != nullptr) {
         host->Release();
@@ -34,15 +34,15 @@ int32_t MpGuiBase::QueryInterface(const MpGuid* iid, void** object) {
 }
 
 int32_t MpGuiBase::AddRef() {
-    return ++refCount;
+    return ++refCount_;
 }
 
 int32_t MpGuiBase::Release() {
-    if (--refCount == 0) {
+    if (--refCount_ == 0) {
         delete this;
         return 0;
     }
-    return refCount;
+    return refCount_;
 }
 
 int32_t MpGuiBase::Activate() {
@@ -50,8 +50,8 @@ int32_t MpGuiBase::Activate() {
 }
 
 int32_t MpGuiBase::SetPinValue(int32_t pinId, int32_t voice, int32_t size, const void* data) {
-    const auto it = pins.find(pinId);
-    if (it == pins.end()) {
+    const auto it = pins_.find(pinId);
+    if (it == pins_.end()) {
         return STATUS_FAILED;
     }
     it->second->StoreRaw(voice, size, data); // the module learns of it in NotifyPinUpdate
@@ -59,8 +59,8 @@ int32_t MpGuiBase::SetPinValue(int32_t pinId, int32_t voice, int32_t size, const
 }
 
 int32_t MpGuiBase::NotifyPinUpdate(int32_t pinId, int32_t voice) {
-    const auto it = pins.find(pinId);
-    if (it == pins.end()) {
+    const auto it = pins_.find(pinId);
+    if (it == pins_.end()) {
         return STATUS_FAILED;
     }
     it->second->Notify(voice);
@@ -78,7 +78,7 @@ int32_t MpGuiBase::ReservedIntArg(int32_t) {
 }
 
 void MpGuiBase::registerPin(int32_t id, MpGuiPinBase* pin) {
-    pins.emplace(id, pin);
+    pins_.emplace(id, pin);
 }
 
 namespace detail {

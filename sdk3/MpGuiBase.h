@@ -44,8 +44,8 @@ public:
 
 private:
     IMpGuiHost* host = nullptr;
-    int32_t refCount = 0;
-    std::map<int32_t, MpGuiPinBase*> pins; // not owned: the pins are members of the module
+    int32_t refCount_ = 0;
+    std::map<int32_t, MpGuiPinBase*> pins_; // not owned: the pins are members of the module
 };
 
 // A pin callback: a member function of the owning module without arguments.

@@ -37,26 +37,26 @@ bool Module::getPinProperties(int32_t index, SEPinProperties* p) {
     };
     switch (index) {
     case PIN_GATE:
-        return describe(&m_gate, DR_IN, DT_FSAMPLE, "Midi_to_CV:Gate", nullptr, nullptr, 0);
+        return describe(&gate_, DR_IN, DT_FSAMPLE, "Midi_to_CV:Gate", nullptr, nullptr, 0);
     case PIN_ID_IN:
-        return describe(&m_idIn, DR_IN, DT_LIST16, "<Voice or Group ID (index)", nullptr, nullptr,
+        return describe(&idIn_, DR_IN, DT_LIST16, "<Voice or Group ID (index)", nullptr, nullptr,
                         IO_HOST_FLAG_4000);
     case PIN_RELEASE_RATIO:
-        return describe(&m_releaseRatioIn, DR_IN, DT_FSAMPLE, "Env.TimeScaler Release Ratio [A]",
+        return describe(&releaseRatioIn_, DR_IN, DT_FSAMPLE, "Env.TimeScaler Release Ratio [A]",
                         "0.01", "0.1,0.001,0.1,0.001", 0);
     case PIN_FADE_TIME:
-        return describe(&m_fadeTimeIn, DR_IN, DT_FSAMPLE, "Mute Fade Time(ms) [B]", "5.0", nullptr,
+        return describe(&fadeTimeIn_, DR_IN, DT_FSAMPLE, "Mute Fade Time(ms) [B]", "5.0", nullptr,
                         0);
     case PIN_TIME_SCALE_OUT:
-        return describe(&m_timeScaleOut, DR_OUT, DT_FSAMPLE, "Env.TimeScaler Control [A]", nullptr,
+        return describe(&timeScaleOut_, DR_OUT, DT_FSAMPLE, "Env.TimeScaler Control [A]", nullptr,
                         nullptr, 0);
     case PIN_LEVEL_OUT:
-        return describe(&m_levelOut, DR_OUT, DT_FSAMPLE, "Level Control [B]", nullptr, nullptr, 0);
+        return describe(&levelOut_, DR_OUT, DT_FSAMPLE, "Level Control [B]", nullptr, nullptr, 0);
     case PIN_ID_OUT:
-        return describe(&m_idOut, DR_OUT, DT_LIST16, "Voice or Group ID (index)", nullptr, nullptr,
+        return describe(&idOut_, DR_OUT, DT_LIST16, "Voice or Group ID (index)", nullptr, nullptr,
                         0);
     case PIN_ACTIVE:
-        return describe(&m_active, DR_IN, DT_LIST16, "Active", "0", "OFF,ON", 0);
+        return describe(&active_, DR_IN, DT_LIST16, "Active", "0", "OFF,ON", 0);
     default:
         return false;
     }
@@ -64,17 +64,17 @@ bool Module::getPinProperties(int32_t index, SEPinProperties* p) {
 
 void Module::open() {
     SEModule_base::open();
-    m_reload = getBlockSize() + 1;
+    reload_ = getBlockSize() + 1;
     samplesPerUnit() = getSampleRate() * 0.01f;
     if (getPinCount() < PIN_COUNT) {
         return; // the host gave fewer pins than described: stay silent rather than touch them
     }
-    m_idOutPin = getPin(PIN_ID_OUT);
-    m_levelPin = getPin(PIN_LEVEL_OUT);
-    m_timeScalePin = getPin(PIN_TIME_SCALE_OUT);
-    m_levelConnected = m_levelPin->isConnected();
-    if (m_timeScalePin->isConnected()) {
-        if (m_levelConnected) {
+    idOutPin_ = getPin(PIN_ID_OUT);
+    levelPin_ = getPin(PIN_LEVEL_OUT);
+    timeScalePin_ = getPin(PIN_TIME_SCALE_OUT);
+    levelConnected_ = levelPin_->isConnected();
+    if (timeScalePin_->isConnected()) {
+        if (levelConnected_) {
             setProcessFunction<&Module::processCombined>();
         } else {
             setProcessFunction<&Module::processTimeScale>();
@@ -82,26 +82,26 @@ void Module::open() {
     } else {
         setProcessFunction<&Module::processLevel>();
     }
-    m_previousGate = -1.0f;
-    m_rememberedId = 0;
-    m_idOut = 0;
-    m_timeScale = 0.1f;
-    m_level = 1.0f;
-    m_fadeStep = 0.0f;
-    m_countdown = m_reload;
-    m_sleepAllowed = true;
-    m_levelPin->transmitStatus(SampleClock(), PIN_CHANGED_ONCE);
+    previousGate_ = -1.0f;
+    rememberedId_ = 0;
+    idOut_ = 0;
+    timeScale_ = 0.1f;
+    level_ = 1.0f;
+    fadeStep_ = 0.0f;
+    countdown_ = reload_;
+    sleepAllowed_ = true;
+    levelPin_->transmitStatus(SampleClock(), PIN_CHANGED_ONCE);
 }
 
 void Module::onPinStatusChanged(SEPin* pin) {
     switch (pin->getIndex()) {
     case PIN_ID_IN:
-        m_idChanged = true;
+        idChanged_ = true;
         restartCountdown();
         break;
     case PIN_RELEASE_RATIO:
-        m_releaseRatio = pin->getValue();
-        m_idChanged = true;
+        releaseRatio_ = pin->getValue();
+        idChanged_ = true;
         restartCountdown();
         break;
     case PIN_FADE_TIME: {
@@ -109,11 +109,11 @@ void Module::onPinStatusChanged(SEPin* pin) {
         // a number) cannot make the conversion overflow.
         const float samples = pin->getValue() * samplesPerUnit();
         if (!(samples >= 1.0f)) {
-            m_fadeLength = 1;
+            fadeLength_ = 1;
         } else if (samples >= 2147483520.0f) { // the largest float below 2^31
-            m_fadeLength = std::numeric_limits<int32_t>::max();
+            fadeLength_ = std::numeric_limits<int32_t>::max();
         } else {
-            m_fadeLength = static_cast<int32_t>(samples);
+            fadeLength_ = static_cast<int32_t>(samples);
         }
         break;
     }
@@ -136,98 +136,98 @@ void Module::processCombined(int32_t bufferOffset, int32_t sampleFrames) {
 }
 
 template <bool TimeScale, bool Level> void Module::onGateOn() {
-    m_idChanged = false;
-    m_rememberedId = m_idIn;
-    m_idOut = m_idIn;
-    m_idOutPin->transmitStatus(SampleClock(), PIN_CHANGED_ONCE);
+    idChanged_ = false;
+    rememberedId_ = idIn_;
+    idOut_ = idIn_;
+    idOutPin_->transmitStatus(SampleClock(), PIN_CHANGED_ONCE);
     if constexpr (Level) {
-        m_level = 1.0f;
-        m_fadeStep = 0.0f;
-        m_fadeCounter = kNotFading;
+        level_ = 1.0f;
+        fadeStep_ = 0.0f;
+        fadeCounter_ = kNotFading;
     }
     if constexpr (TimeScale) {
-        m_timeScale = 0.1f;
+        timeScale_ = 0.1f;
     }
     if constexpr (Level) {
-        m_levelPin->transmitStatus(SampleClock(), PIN_CHANGED_ONCE);
+        levelPin_->transmitStatus(SampleClock(), PIN_CHANGED_ONCE);
     }
     if constexpr (TimeScale) {
-        m_timeScalePin->transmitStatus(SampleClock(), PIN_CHANGED_ONCE);
+        timeScalePin_->transmitStatus(SampleClock(), PIN_CHANGED_ONCE);
     }
     restartCountdown();
-    m_sleepAllowed = true;
+    sleepAllowed_ = true;
 }
 
 template <bool TimeScale, bool Level> void Module::checkTakeOver() {
-    m_idChanged = false;
-    if (m_active == 0 || m_idIn == 0 || m_idIn != m_rememberedId) {
+    idChanged_ = false;
+    if (active_ == 0 || idIn_ == 0 || idIn_ != rememberedId_) {
         return;
     }
-    m_rememberedId = 0; // a voice is silenced once per gate-on
+    rememberedId_ = 0; // a voice is silenced once per gate-on
     if constexpr (TimeScale) {
-        m_timeScale = m_releaseRatio;
-        m_timeScalePin->transmitStatus(SampleClock(), PIN_CHANGED_ONCE);
+        timeScale_ = releaseRatio_;
+        timeScalePin_->transmitStatus(SampleClock(), PIN_CHANGED_ONCE);
     }
     if constexpr (Level) {
-        m_levelPin->transmitStatus(SampleClock(), PIN_STREAMING);
-        m_level = 1.0f;
-        m_fadeCounter = m_fadeLength;
-        m_fadeStep = 1.0f / static_cast<float>(m_fadeLength);
-        m_sleepAllowed = false;
+        levelPin_->transmitStatus(SampleClock(), PIN_STREAMING);
+        level_ = 1.0f;
+        fadeCounter_ = fadeLength_;
+        fadeStep_ = 1.0f / static_cast<float>(fadeLength_);
+        sleepAllowed_ = false;
     }
     restartCountdown();
 }
 
 template <bool TimeScale, bool Level>
 void Module::process(int32_t bufferOffset, int32_t sampleFrames) {
-    const float gate = m_gate[bufferOffset]; // only the call's first sample is looked at
-    if (m_previousGate <= 0.0f && gate > 0.0f) {
+    const float gate = gate_[bufferOffset]; // only the call's first sample is looked at
+    if (previousGate_ <= 0.0f && gate > 0.0f) {
         onGateOn<TimeScale, Level>();
     }
-    if (m_idChanged) {
+    if (idChanged_) {
         checkTakeOver<TimeScale, Level>();
     }
-    m_previousGate = gate;
+    previousGate_ = gate;
 
-    if (Level && m_fadeStep != 0.0f && minus(m_fadeCounter, sampleFrames) <= 0) {
+    if (Level && fadeStep_ != 0.0f && minus(fadeCounter_, sampleFrames) <= 0) {
         // The fade ends in this call: the one place with a per-sample end test.
         for (int32_t i = 0; i < sampleFrames; ++i) {
-            m_fadeCounter = minus(m_fadeCounter, 1);
-            if (m_fadeCounter == 0) {
-                m_level = 0.0f;
-                m_fadeStep = 0.0f;
-                m_levelPin->transmitStatus(SampleClock() + static_cast<uint32_t>(i),
-                                           PIN_CHANGED_ONCE);
-                m_sleepAllowed = true;
+            fadeCounter_ = minus(fadeCounter_, 1);
+            if (fadeCounter_ == 0) {
+                level_ = 0.0f;
+                fadeStep_ = 0.0f;
+                levelPin_->transmitStatus(SampleClock() + static_cast<uint32_t>(i),
+                                          PIN_CHANGED_ONCE);
+                sleepAllowed_ = true;
                 restartCountdown();
-                m_fadeCounter = kNotFading;
+                fadeCounter_ = kNotFading;
             }
-            m_level -= m_fadeStep;
-            m_levelOut[bufferOffset + i] = m_level;
+            level_ -= fadeStep_;
+            levelOut_[bufferOffset + i] = level_;
             if constexpr (TimeScale) {
-                m_timeScaleOut[bufferOffset + i] = m_timeScale;
+                timeScaleOut_[bufferOffset + i] = timeScale_;
             }
         }
     } else {
         if constexpr (Level) {
-            m_fadeCounter = minus(m_fadeCounter, sampleFrames);
+            fadeCounter_ = minus(fadeCounter_, sampleFrames);
             for (int32_t i = 0; i < sampleFrames; ++i) {
-                m_level -= m_fadeStep;
-                m_levelOut[bufferOffset + i] = m_level;
+                level_ -= fadeStep_;
+                levelOut_[bufferOffset + i] = level_;
             }
         }
         if constexpr (TimeScale) {
             for (int32_t i = 0; i < sampleFrames; ++i) {
-                m_timeScaleOut[bufferOffset + i] = m_timeScale;
+                timeScaleOut_[bufferOffset + i] = timeScale_;
             }
         }
     }
 
-    if (m_sleepAllowed) {
-        if (m_countdown > 0) {
-            m_countdown -= sampleFrames;
+    if (sleepAllowed_) {
+        if (countdown_ > 0) {
+            countdown_ -= sampleFrames;
         }
-        if (m_countdown <= 0) {
+        if (countdown_ <= 0) {
             callHost(HOST_SLEEP);
         }
     }

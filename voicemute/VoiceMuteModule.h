@@ -34,35 +34,35 @@ private:
     template <bool TimeScale, bool Level> void process(int32_t bufferOffset, int32_t sampleFrames);
     template <bool TimeScale, bool Level> void onGateOn();
     template <bool TimeScale, bool Level> void checkTakeOver();
-    void restartCountdown() { m_countdown = m_reload; }
+    void restartCountdown() { countdown_ = reload_; }
 
     // Pin variables, in pin order.
-    float* m_gate = nullptr;
-    int16_t m_idIn = 0;
-    float* m_releaseRatioIn = nullptr;
-    float* m_fadeTimeIn = nullptr;
-    float* m_timeScaleOut = nullptr;
-    float* m_levelOut = nullptr;
-    int16_t m_idOut = 0;
-    int16_t m_active = 0;
+    float* gate_ = nullptr;
+    int16_t idIn_ = 0;
+    float* releaseRatioIn_ = nullptr;
+    float* fadeTimeIn_ = nullptr;
+    float* timeScaleOut_ = nullptr;
+    float* levelOut_ = nullptr;
+    int16_t idOut_ = 0;
+    int16_t active_ = 0;
 
-    sdk2::SEPin* m_idOutPin = nullptr;
-    sdk2::SEPin* m_levelPin = nullptr;
-    sdk2::SEPin* m_timeScalePin = nullptr;
-    bool m_levelConnected = false;
+    sdk2::SEPin* idOutPin_ = nullptr;
+    sdk2::SEPin* levelPin_ = nullptr;
+    sdk2::SEPin* timeScalePin_ = nullptr;
+    bool levelConnected_ = false;
 
-    float m_previousGate = -1.0f;
-    int32_t m_rememberedId = 0;
-    bool m_idChanged = false;     // until the first report of the ID input or release ratio
-    float m_timeScale = 0.1f;     // [A]
-    float m_releaseRatio = 0.01f; // [A] until the first report of pin 2
-    float m_level = 1.0f;         // [B]
-    float m_fadeStep = 0.0f;      // [B]; 0 when not fading
-    int32_t m_fadeLength = 1;     // [B] until the first report of pin 3; at least 1
-    int32_t m_fadeCounter = 0x7FFFFFFF;
-    int32_t m_reload = 1025; // block size + 1
-    int32_t m_countdown = 1025;
-    bool m_sleepAllowed = true;
+    float previousGate_ = -1.0f;
+    int32_t rememberedId_ = 0;
+    bool idChanged_ = false;     // until the first report of the ID input or release ratio
+    float timeScale_ = 0.1f;     // [A]
+    float releaseRatio_ = 0.01f; // [A] until the first report of pin 2
+    float level_ = 1.0f;         // [B]
+    float fadeStep_ = 0.0f;      // [B]; 0 when not fading
+    int32_t fadeLength_ = 1;     // [B] until the first report of pin 3; at least 1
+    int32_t fadeCounter_ = 0x7FFFFFFF;
+    int32_t reload_ = 1025; // block size + 1
+    int32_t countdown_ = 1025;
+    bool sleepAllowed_ = true;
 };
 
 } // namespace voicemute

@@ -8,13 +8,13 @@
 namespace guitools {
 
 AnimatedGuiBase::AnimatedGuiBase(mp::IMpUnknown* hostObject) : SeGuiCompositedGfxBase(hostObject) {
-    ratePin.Initialise(this, PinRate, &AnimatedGuiBase::onRate);
-    arcStartPin.Initialise(this, PinArcStart, &AnimatedGuiBase::onArcStart);
-    arcLengthPin.Initialise(this, PinArcLength, &AnimatedGuiBase::onArcLength);
-    penWidthPin.Initialise(this, PinPenWidth, nullptr);
-    redPin.Initialise(this, PinRed, nullptr);
-    greenPin.Initialise(this, PinGreen, nullptr);
-    bluePin.Initialise(this, PinBlue, nullptr);
+    ratePin_.Initialise(this, PIN_RATE, &AnimatedGuiBase::onRate);
+    arcStartPin_.Initialise(this, PIN_ARC_START, &AnimatedGuiBase::onArcStart);
+    arcLengthPin_.Initialise(this, PIN_ARC_LENGTH, &AnimatedGuiBase::onArcLength);
+    penWidthPin_.Initialise(this, PIN_PEN_WIDTH, nullptr);
+    redPin_.Initialise(this, PIN_RED, nullptr);
+    greenPin_.Initialise(this, PIN_GREEN, nullptr);
+    bluePin_.Initialise(this, PIN_BLUE, nullptr);
 }
 
 int32_t AnimatedGuiBase::periodForRate(float rate) {
@@ -36,16 +36,16 @@ int32_t AnimatedGuiBase::periodForRate(float rate) {
 }
 
 void AnimatedGuiBase::onRate() {
-    mp::TimerRegistry::instance().SetPeriod(periodForRate(ratePin.Value()));
+    mp::TimerRegistry::instance().SetPeriod(periodForRate(ratePin_.Value()));
 }
 
 void AnimatedGuiBase::onArcStart() {
-    arcStart = arcStartPin.Value() * 280.0;
+    arcStart = arcStartPin_.Value() * 280.0;
 }
 
 // Keeps the arc's end within 0..280 degrees of the scale. The start itself is not clamped.
 void AnimatedGuiBase::onArcLength() {
-    arcSweep = (arcLengthPin.Value() - 0.5) * 560.0;
+    arcSweep = (arcLengthPin_.Value() - 0.5) * 560.0;
     if (arcStart + arcSweep < 0) {
         arcSweep = -arcStart;
     }
@@ -71,8 +71,8 @@ bool AnimatedGuiBase::OnTimer() {
 
 uint32_t AnimatedGuiBase::penColour() const {
     const auto low = [](int32_t v) { return static_cast<uint32_t>(v) & 0xFFu; };
-    return 0xFF000000u | low(redPin.Value()) << 16 | low(greenPin.Value()) << 8 |
-           low(bluePin.Value());
+    return 0xFF000000u | low(redPin_.Value()) << 16 | low(greenPin_.Value()) << 8 |
+           low(bluePin_.Value());
 }
 
 } // namespace guitools

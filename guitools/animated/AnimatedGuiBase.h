@@ -13,13 +13,13 @@ namespace guitools {
 class AnimatedGuiBase : public mp::SeGuiCompositedGfxBase, public mp::TimerClient {
 public:
     enum Pin : int32_t {
-        PinRate = 0,       // float: repaints per second
-        PinArcStart = 1,   // float: arc start, fraction of the 280-degree scale
-        PinArcLength = 2,  // float: arc length, signed fraction around 0.5 (0.5: none)
-        PinPenWidth = 100, // float: pen width in pixels
-        PinRed = 101,      // int32: low 8 bits used
-        PinGreen = 102,    // int32: low 8 bits used
-        PinBlue = 103,     // int32: low 8 bits used
+        PIN_RATE = 0,        // float: repaints per second
+        PIN_ARC_START = 1,   // float: arc start, fraction of the 280-degree scale
+        PIN_ARC_LENGTH = 2,  // float: arc length, signed fraction around 0.5 (0.5: none)
+        PIN_PEN_WIDTH = 100, // float: pen width in pixels
+        PIN_RED = 101,       // int32: low 8 bits used
+        PIN_GREEN = 102,     // int32: low 8 bits used
+        PIN_BLUE = 103,      // int32: low 8 bits used
     };
 
     // The scale the arc pins are fractions of, in degrees.
@@ -40,7 +40,7 @@ public:
 protected:
     // The pen colour 0xAARRGGBB: opaque, from the low bytes of pins 101..103.
     uint32_t penColour() const;
-    float penWidth() const { return penWidthPin.Value(); }
+    float penWidth() const { return penWidthPin_.Value(); }
     float arcStartDegrees() const { return arcStart; }
     float arcSweepDegrees() const { return arcSweep; }
 
@@ -49,13 +49,13 @@ private:
     void onArcStart();
     void onArcLength();
 
-    mp::MpGuiPin<float> ratePin;      // 0
-    mp::MpGuiPin<float> arcStartPin;  // 1
-    mp::MpGuiPin<float> arcLengthPin; // 2
-    mp::MpGuiPin<float> penWidthPin;  // 100
-    mp::MpGuiPin<int32_t> redPin;     // 101
-    mp::MpGuiPin<int32_t> greenPin;   // 102
-    mp::MpGuiPin<int32_t> bluePin;    // 103
+    mp::MpGuiPin<float> ratePin_;      // 0
+    mp::MpGuiPin<float> arcStartPin_;  // 1
+    mp::MpGuiPin<float> arcLengthPin_; // 2
+    mp::MpGuiPin<float> penWidthPin_;  // 100
+    mp::MpGuiPin<int32_t> redPin_;     // 101
+    mp::MpGuiPin<int32_t> greenPin_;   // 102
+    mp::MpGuiPin<int32_t> bluePin_;    // 103
 
     // Degrees on the scale, set only by the callbacks of pins 1 and 2.
     float arcStart = 0.0f;

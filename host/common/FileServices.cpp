@@ -16,44 +16,44 @@ namespace fs = std::filesystem;
 class FileServices::File final : public mp::HostFile {
 public:
     File(FileServices& owner, std::ifstream stream, int32_t size)
-        : owner(owner), stream(std::move(stream)), size(size) {}
+        : owner_(owner), stream_(std::move(stream)), size_(size) {}
     ~File() = default;
 
     // The object stays (the tally of open files reads it) but the file is closed: a long render
     // opens large SoundFonts again and again.
     int32_t MP_STDCALL close() override {
-        ++owner.tally.closes;
-        closed = true;
-        stream.close();
+        ++owner_.tally_.closes;
+        closed_ = true;
+        stream_.close();
         return 0;
     }
     int32_t MP_STDCALL getSize(int32_t* out) override {
-        *out = size;
+        *out = size_;
         return 0;
     }
     // Copies the file's first byteCount bytes (no more than the file holds); every call reads
     // from the start, as a plug-in reads the file whole.
     int32_t MP_STDCALL read(void* buffer, int32_t byteCount) override {
-        ++owner.tally.reads;
-        if (buffer == nullptr || byteCount < 0 || closed) {
+        ++owner_.tally_.reads;
+        if (buffer == nullptr || byteCount < 0 || closed_) {
             return -1;
         }
-        const std::streamsize n = std::min(size, byteCount);
-        stream.clear();
-        stream.seekg(0, std::ios::beg);
-        if (n > 0 && !stream.read(static_cast<char*>(buffer), n)) {
+        const std::streamsize n = std::min(size_, byteCount);
+        stream_.clear();
+        stream_.seekg(0, std::ios::beg);
+        if (n > 0 && !stream_.read(static_cast<char*>(buffer), n)) {
             return -1;
         }
         return 0;
     }
 
-    bool isClosed() const { return closed; }
+    bool isClosed() const { return closed_; }
 
 private:
-    FileServices& owner;
-    std::ifstream stream;
-    int32_t size;
-    bool closed = false;
+    FileServices& owner_;
+    std::ifstream stream_;
+    int32_t size_;
+    bool closed_ = false;
 };
 
 FileServices::FileServices() = default;
@@ -72,7 +72,7 @@ bool FileServices::resolve(const std::u16string& name, std::u16string& fullPath)
         fullPath = name;
         return true;
     }
-    for (const std::string& folder : searchFolders) {
+    for (const std::string& folder : searchFolders_) {
         const fs::path candidate = fs::path(folder) / path;
         if (fs::is_regular_file(candidate, ec)) {
             fullPath = toUtf16(candidate.string());
@@ -99,30 +99,30 @@ int32_t FileServices::openHostFile(const char16_t* name, mp::HostFile** file) {
     *file = nullptr;
     std::u16string full;
     if (name == nullptr || !resolve(name, full)) {
-        ++tally.failedOpens;
+        ++tally_.failedOpens;
         return -1;
     }
     std::ifstream in(fs::path(toUtf8(full)), std::ios::binary);
     if (!in.is_open()) {
-        ++tally.failedOpens;
+        ++tally_.failedOpens;
         return -1;
     }
     in.seekg(0, std::ios::end);
     const std::streamoff length = in.tellg();
     if (length < 0 || length > static_cast<std::streamoff>(INT32_MAX)) {
-        ++tally.failedOpens; // getSize reports 32 bits
+        ++tally_.failedOpens; // getSize reports 32 bits
         return -1;
     }
-    files.push_back(std::make_unique<File>(*this, std::move(in), static_cast<int32_t>(length)));
-    opened.push_back(full);
-    ++tally.opens;
-    *file = files.back().get();
+    files_.push_back(std::make_unique<File>(*this, std::move(in), static_cast<int32_t>(length)));
+    opened_.push_back(full);
+    ++tally_.opens;
+    *file = files_.back().get();
     return 0;
 }
 
 int32_t FileServices::openFiles() const {
     return static_cast<int32_t>(
-        std::count_if(files.begin(), files.end(), [](const auto& f) { return !f->isClosed(); }));
+        std::count_if(files_.begin(), files_.end(), [](const auto& f) { return !f->isClosed(); }));
 }
 
 } // namespace plughost

@@ -21,9 +21,9 @@ public:
     FileServices(const FileServices&) = delete;
     FileServices& operator=(const FileServices&) = delete;
 
-    void setSearchPath(std::vector<std::string> folders) { searchFolders = std::move(folders); }
-    void addSearchFolder(std::string folder) { searchFolders.push_back(std::move(folder)); }
-    const std::vector<std::string>& searchPath() const { return searchFolders; }
+    void setSearchPath(std::vector<std::string> folders) { searchFolders_ = std::move(folders); }
+    void addSearchFolder(std::string folder) { searchFolders_.push_back(std::move(folder)); }
+    const std::vector<std::string>& searchPath() const { return searchFolders_; }
 
     // The full path of name, or false when no file of that name is found.
     bool resolve(const std::u16string& name, std::u16string& fullPath) const;
@@ -44,20 +44,20 @@ public:
         int32_t reads = 0;       // read calls on any handed-out file
         int32_t closes = 0;      // close calls (a second close of one file counts too)
     };
-    const Counts& counts() const { return tally; }
+    const Counts& counts() const { return tally_; }
     // Files handed out and not yet closed.
     int32_t openFiles() const;
     // The full paths opened successfully, in order.
-    const std::vector<std::u16string>& openedPaths() const { return opened; }
+    const std::vector<std::u16string>& openedPaths() const { return opened_; }
 
 private:
     class File;
-    std::vector<std::string> searchFolders;
+    std::vector<std::string> searchFolders_;
     // Every handed-out file stays alive until the services go, so a late or repeated close by a
     // plug-in touches valid memory.
-    std::vector<std::unique_ptr<File>> files;
-    std::vector<std::u16string> opened;
-    Counts tally;
+    std::vector<std::unique_ptr<File>> files_;
+    std::vector<std::u16string> opened_;
+    Counts tally_;
 };
 
 } // namespace plughost

@@ -3,13 +3,13 @@
 namespace plughost {
 
 void HostObject::offer(const mp::MpGuid& iid, mp::IMpUnknown* service) {
-    for (Offer& o : offers) {
+    for (Offer& o : offers_) {
         if (mp::sameGuid(o.iid, iid)) {
             o.service = service;
             return;
         }
     }
-    offers.push_back({iid, service});
+    offers_.push_back({iid, service});
 }
 
 int32_t HostObject::QueryInterface(const mp::MpGuid* iid, void** object) {
@@ -18,7 +18,7 @@ int32_t HostObject::QueryInterface(const mp::MpGuid* iid, void** object) {
         AddRef();
         return mp::STATUS_OK;
     }
-    for (const Offer& o : offers) {
+    for (const Offer& o : offers_) {
         if (mp::sameGuid(o.iid, *iid) && o.service != nullptr) {
             *object = o.service;
             o.service->AddRef();

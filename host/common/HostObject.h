@@ -22,18 +22,18 @@ public:
 
     // IMpUnknown itself, or an offered service after calling its AddRef.
     int32_t MP_STDCALL QueryInterface(const mp::MpGuid* iid, void** object) override;
-    int32_t MP_STDCALL AddRef() override { return ++references; }
-    int32_t MP_STDCALL Release() override { return --references; }
+    int32_t MP_STDCALL AddRef() override { return ++references_; }
+    int32_t MP_STDCALL Release() override { return --references_; }
 
-    int32_t referenceCount() const { return references; }
+    int32_t referenceCount() const { return references_; }
 
 private:
     struct Offer {
         mp::MpGuid iid;
         mp::IMpUnknown* service;
     };
-    std::vector<Offer> offers;
-    int32_t references = 0;
+    std::vector<Offer> offers_;
+    int32_t references_ = 0;
 };
 
 } // namespace plughost

@@ -17,9 +17,9 @@ int32_t DrawingHost::QueryInterface(const mp::MpGuid* iid, void** object) {
 }
 
 int32_t DrawingHost::RequestRedraw(const void* area) {
-    ++requests;
+    ++requests_;
     if (area != nullptr) {
-        ++partialRequests;
+        ++partialRequests_;
     }
     return mp::STATUS_OK;
 }

@@ -21,8 +21,8 @@ public:
 
     // IMpUnknown: answers IMpUnknown and ISeGraphicsCompositedHost.
     int32_t MP_STDCALL QueryInterface(const mp::MpGuid* iid, void** object) override;
-    int32_t MP_STDCALL AddRef() override { return ++references; }
-    int32_t MP_STDCALL Release() override { return --references; }
+    int32_t MP_STDCALL AddRef() override { return ++references_; }
+    int32_t MP_STDCALL Release() override { return --references_; }
     // Slots the modules never use.
     int32_t MP_STDCALL unusedSlot3() override { return mp::STATUS_UNSUPPORTED; }
     int32_t MP_STDCALL unusedSlot4() override { return mp::STATUS_UNSUPPORTED; }
@@ -30,15 +30,15 @@ public:
     // Counted; area is remembered only as "whole module" (null) or not.
     int32_t MP_STDCALL RequestRedraw(const void* area) override;
 
-    int32_t redrawRequests() const { return requests; }
+    int32_t redrawRequests() const { return requests_; }
     // Requests that named an area instead of the whole module.
-    int32_t partialRedrawRequests() const { return partialRequests; }
-    int32_t referenceCount() const { return references; }
+    int32_t partialRedrawRequests() const { return partialRequests_; }
+    int32_t referenceCount() const { return references_; }
 
 private:
-    int32_t references = 0;
-    int32_t requests = 0;
-    int32_t partialRequests = 0;
+    int32_t references_ = 0;
+    int32_t requests_ = 0;
+    int32_t partialRequests_ = 0;
 };
 
 } // namespace plughost

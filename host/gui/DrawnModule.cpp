@@ -75,11 +75,11 @@ bool encodePinValue(int32_t datatype, const std::string& text, std::vector<uint8
 std::unique_ptr<DrawnModule> DrawnModule::create(const NewerPlugin& plugin,
                                                  const std::u16string& id, std::string& error) {
     std::unique_ptr<DrawnModule> module(new DrawnModule());
-    module->host.offer(mp::MP_IID_GUI_HOST, static_cast<mp::IMpGuiHost*>(&module->gui));
-    module->host.offer(mp::SE_IID_GRAPHICS_COMPOSITED_HOST, &module->drawing);
+    module->host_.offer(mp::MP_IID_GUI_HOST, static_cast<mp::IMpGuiHost*>(&module->gui_));
+    module->host_.offer(mp::SE_IID_GRAPHICS_COMPOSITED_HOST, &module->drawing_);
 
     mp::IMpUnknown* created = nullptr;
-    const int32_t status = plugin.createModule(id, mp::MP_KIND_GUI, &module->host, &created);
+    const int32_t status = plugin.createModule(id, mp::MP_KIND_GUI, &module->host_, &created);
     if (status != mp::STATUS_OK || created == nullptr) {
         error = "cannot create GUI module \"" + toUtf8(id) + "\" (status " +
                 std::to_string(status) + ")";
@@ -89,16 +89,16 @@ std::unique_ptr<DrawnModule> DrawnModule::create(const NewerPlugin& plugin,
     void* ui = nullptr;
     created->QueryInterface(&mp::MP_IID_USER_INTERFACE, &ui);
     created->Release();
-    module->userInterface = static_cast<mp::IMpUserInterface*>(ui);
-    if (module->userInterface == nullptr) {
+    module->userInterface_ = static_cast<mp::IMpUserInterface*>(ui);
+    if (module->userInterface_ == nullptr) {
         error = "module \"" + toUtf8(id) + "\" has no GUI interface";
         return nullptr;
     }
-    module->userInterface->Activate();
+    module->userInterface_->Activate();
     void* drawn = nullptr;
-    module->userInterface->QueryInterface(&mp::SE_IID_GRAPHICS_COMPOSITED, &drawn);
-    module->composited = static_cast<mp::ISeGraphicsComposited*>(drawn);
-    if (module->composited == nullptr) {
+    module->userInterface_->QueryInterface(&mp::SE_IID_GRAPHICS_COMPOSITED, &drawn);
+    module->composited_ = static_cast<mp::ISeGraphicsComposited*>(drawn);
+    if (module->composited_ == nullptr) {
         error = "module \"" + toUtf8(id) + "\" does not draw";
         return nullptr;
     }
@@ -106,18 +106,18 @@ std::unique_ptr<DrawnModule> DrawnModule::create(const NewerPlugin& plugin,
 }
 
 DrawnModule::~DrawnModule() {
-    if (composited != nullptr) {
-        composited->Release();
+    if (composited_ != nullptr) {
+        composited_->Release();
     }
-    if (userInterface != nullptr) {
-        userInterface->Release();
+    if (userInterface_ != nullptr) {
+        userInterface_->Release();
     }
 }
 
 int32_t DrawnModule::reportPin(int32_t pinId, const std::vector<uint8_t>& bytes) {
-    const int32_t stored = userInterface->SetPinValue(pinId, 0, static_cast<int32_t>(bytes.size()),
-                                                      bytes.empty() ? nullptr : bytes.data());
-    const int32_t notified = userInterface->NotifyPinUpdate(pinId, 0);
+    const int32_t stored = userInterface_->SetPinValue(pinId, 0, static_cast<int32_t>(bytes.size()),
+                                                       bytes.empty() ? nullptr : bytes.data());
+    const int32_t notified = userInterface_->NotifyPinUpdate(pinId, 0);
     return stored != mp::STATUS_OK ? stored : notified;
 }
 
@@ -135,14 +135,14 @@ int32_t DrawnModule::reportInt(int32_t pinId, int32_t value) {
 
 mp::MpSize DrawnModule::chooseAndPlace(int32_t width, int32_t height) {
     mp::MpSize chosen{width, height};
-    composited->ChooseSize(width, height, &chosen);
-    composited->Place(0, chosen.second, 0, chosen.first);
+    composited_->ChooseSize(width, height, &chosen);
+    composited_->Place(0, chosen.second, 0, chosen.first);
     return chosen;
 }
 
 std::unique_ptr<DrawingSurface> DrawnModule::paint(int32_t width, int32_t height) const {
     auto surface = std::make_unique<DrawingSurface>(width, height);
-    composited->Paint(surface->deviceContext());
+    composited_->Paint(surface->deviceContext());
     return surface;
 }
 

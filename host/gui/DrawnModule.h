@@ -36,11 +36,11 @@ public:
     DrawnModule(const DrawnModule&) = delete;
     DrawnModule& operator=(const DrawnModule&) = delete;
 
-    mp::IMpUserInterface* ui() const { return userInterface; }
-    mp::ISeGraphicsComposited* graphics() const { return composited; }
-    DrawingHost& drawingHost() { return drawing; }
-    GuiHost& guiHost() { return gui; }
-    HostObject& hostObject() { return host; }
+    mp::IMpUserInterface* ui() const { return userInterface_; }
+    mp::ISeGraphicsComposited* graphics() const { return composited_; }
+    DrawingHost& drawingHost() { return drawing_; }
+    GuiHost& guiHost() { return gui_; }
+    HostObject& hostObject() { return host_; }
 
     // SetPinValue then NotifyPinUpdate, as the host reports a value. Returns the first non-zero
     // status (or 0).
@@ -58,11 +58,11 @@ public:
 private:
     DrawnModule() = default;
 
-    HostObject host;
-    GuiHost gui;
-    DrawingHost drawing;
-    mp::IMpUserInterface* userInterface = nullptr;   // the reference CreateModule handed out
-    mp::ISeGraphicsComposited* composited = nullptr; // the reference QueryInterface handed out
+    HostObject host_;
+    GuiHost gui_;
+    DrawingHost drawing_;
+    mp::IMpUserInterface* userInterface_ = nullptr;   // the reference CreateModule handed out
+    mp::ISeGraphicsComposited* composited_ = nullptr; // the reference QueryInterface handed out
 };
 
 } // namespace plughost

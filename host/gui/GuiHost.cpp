@@ -69,8 +69,8 @@ int32_t GuiHost::QueryInterface(const mp::MpGuid* iid, void** object) {
 }
 
 int32_t GuiHost::Release() {
-    ++releases;
-    return --references;
+    ++releases_;
+    return --references_;
 }
 
 int32_t GuiHost::SendGuiPinValue(int32_t pinId, int32_t size, const void* data, int32_t voice) {
@@ -80,22 +80,22 @@ int32_t GuiHost::SendGuiPinValue(int32_t pinId, int32_t size, const void* data, 
     if (size > 0 && data != nullptr) {
         send.value = ofRaw(data, static_cast<size_t>(size));
     }
-    pins[pinId] = send.value;
-    recorded.push_back(std::move(send));
+    pins_[pinId] = send.value;
+    recorded_.push_back(std::move(send));
     return mp::STATUS_OK;
 }
 
 int32_t GuiHost::findFullPath(const char16_t* fileName, int32_t capacity, char16_t* fullPath) {
-    return fileServices.findFullPath(fileName, capacity, fullPath);
+    return fileServices_.findFullPath(fileName, capacity, fullPath);
 }
 
 int32_t GuiHost::openHostFile(const char16_t* fileName, mp::HostFile** file) {
-    return fileServices.openHostFile(fileName, file);
+    return fileServices_.openHostFile(fileName, file);
 }
 
 std::vector<GuiPinSend> GuiHost::sendsFor(int32_t pinId) const {
     std::vector<GuiPinSend> found;
-    for (const auto& s : recorded) {
+    for (const auto& s : recorded_) {
         if (s.pinId == pinId) {
             found.push_back(s);
         }
@@ -104,13 +104,13 @@ std::vector<GuiPinSend> GuiHost::sendsFor(int32_t pinId) const {
 }
 
 const GuiPinBytes* GuiHost::pinCopy(int32_t pinId) const {
-    const auto it = pins.find(pinId);
-    return it == pins.end() ? nullptr : &it->second;
+    const auto it = pins_.find(pinId);
+    return it == pins_.end() ? nullptr : &it->second;
 }
 
 int32_t GuiHost::nonZeroVoiceSends() const {
     int32_t count = 0;
-    for (const auto& s : recorded) {
+    for (const auto& s : recorded_) {
         count += s.voice != 0 ? 1 : 0;
     }
     return count;

@@ -49,7 +49,7 @@ public:
 
     // IMpUnknown: answers IMpUnknown and IMpGuiHost.
     int32_t MP_STDCALL QueryInterface(const mp::MpGuid* iid, void** object) override;
-    int32_t MP_STDCALL AddRef() override { return ++references; }
+    int32_t MP_STDCALL AddRef() override { return ++references_; }
     int32_t MP_STDCALL Release() override;
     // Recorded in sends() and copied into the pin copy; the bytes are copied during the call.
     int32_t MP_STDCALL SendGuiPinValue(int32_t pinId, int32_t size, const void* data,
@@ -68,35 +68,35 @@ public:
     int32_t MP_STDCALL unusedSlot11() override { return unexpected(); }
     int32_t MP_STDCALL unusedSlot12() override { return unexpected(); }
 
-    FileServices& files() { return fileServices; }
+    FileServices& files() { return fileServices_; }
 
-    const std::vector<GuiPinSend>& sends() const { return recorded; }
+    const std::vector<GuiPinSend>& sends() const { return recorded_; }
     std::vector<GuiPinSend> sendsFor(int32_t pinId) const;
-    void clearSends() { recorded.clear(); }
+    void clearSends() { recorded_.clear(); }
 
     // The host's copy of a pin: the last value reported to the module or sent by it; null when
     // neither happened yet.
     const GuiPinBytes* pinCopy(int32_t pinId) const;
-    void setPinCopy(int32_t pinId, GuiPinBytes value) { pins[pinId] = std::move(value); }
+    void setPinCopy(int32_t pinId, GuiPinBytes value) { pins_[pinId] = std::move(value); }
 
-    int32_t referenceCount() const { return references; }
-    int32_t releaseCalls() const { return releases; }
-    int32_t unexpectedCalls() const { return unexpectedCount; }
+    int32_t referenceCount() const { return references_; }
+    int32_t releaseCalls() const { return releases_; }
+    int32_t unexpectedCalls() const { return unexpectedCount_; }
     // Pin values with a voice other than 0 (the modules always send voice 0).
     int32_t nonZeroVoiceSends() const;
 
 private:
     int32_t unexpected() {
-        ++unexpectedCount;
+        ++unexpectedCount_;
         return mp::STATUS_UNSUPPORTED;
     }
 
-    int32_t references = 0;
-    int32_t releases = 0;
-    int32_t unexpectedCount = 0;
-    std::vector<GuiPinSend> recorded;
-    std::map<int32_t, GuiPinBytes> pins;
-    FileServices fileServices;
+    int32_t references_ = 0;
+    int32_t releases_ = 0;
+    int32_t unexpectedCount_ = 0;
+    std::vector<GuiPinSend> recorded_;
+    std::map<int32_t, GuiPinBytes> pins_;
+    FileServices fileServices_;
 };
 
 } // namespace plughost

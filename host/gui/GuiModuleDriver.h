@@ -34,11 +34,11 @@ public:
     GuiModuleDriver(const GuiModuleDriver&) = delete;
     GuiModuleDriver& operator=(const GuiModuleDriver&) = delete;
 
-    int32_t createStatus() const { return status; }
-    mp::IMpUserInterface* module() const { return ui; }
-    GuiHost& host() { return guiHost; }
-    DrawingHost& drawing() { return drawingHost; }
-    HostObject& hostObject() { return object; }
+    int32_t createStatus() const { return status_; }
+    mp::IMpUserInterface* module() const { return ui_; }
+    GuiHost& host() { return guiHost_; }
+    DrawingHost& drawing() { return drawingHost_; }
+    HostObject& hostObject() { return object_; }
 
     int32_t activate();
 
@@ -61,11 +61,11 @@ public:
     std::u16string textPin(int32_t pinId) const { return pin(pinId).textValue(); }
 
 private:
-    GuiHost guiHost;
-    DrawingHost drawingHost;
-    HostObject object;
-    mp::IMpUserInterface* ui = nullptr;
-    int32_t status = mp::STATUS_FAILED;
+    GuiHost guiHost_;
+    DrawingHost drawingHost_;
+    HostObject object_;
+    mp::IMpUserInterface* ui_ = nullptr;
+    int32_t status_ = mp::STATUS_FAILED;
 };
 
 } // namespace plughost

@@ -43,12 +43,12 @@ int32_t AudioHost::QueryInterface(const mp::MpGuid* iid, void** object) {
 }
 
 int32_t AudioHost::AddRef() {
-    return ++references;
+    return ++references_;
 }
 
 int32_t AudioHost::Release() {
-    ++releases;
-    return --references;
+    ++releases_;
+    return --references_;
 }
 
 int32_t AudioHost::SendPinValue(int32_t time, int32_t pinId, int32_t size, const void* data) {
@@ -57,53 +57,53 @@ int32_t AudioHost::SendPinValue(int32_t time, int32_t pinId, int32_t size, const
         bytes =
             std::span<const uint8_t>(static_cast<const uint8_t*>(data), static_cast<size_t>(size));
     }
-    if (recording) {
-        recorded.push_back({AudioHostCall::Kind::PinValue, currentBlock, time, pinId,
-                            std::vector<uint8_t>(bytes.begin(), bytes.end()), false});
+    if (recording_) {
+        recorded_.push_back({AudioHostCall::Kind::PinValue, currentBlock_, time, pinId,
+                             std::vector<uint8_t>(bytes.begin(), bytes.end()), false});
     }
-    if (sink != nullptr) {
-        sink->pinValue(time, pinId, bytes);
+    if (sink_ != nullptr) {
+        sink_->pinValue(time, pinId, bytes);
     }
     return mp::STATUS_OK;
 }
 
 int32_t AudioHost::SendPinStreaming(int32_t time, int32_t pinId, int32_t streaming) {
-    if (recording) {
-        recorded.push_back(
-            {AudioHostCall::Kind::PinStreaming, currentBlock, time, pinId, {}, streaming != 0});
+    if (recording_) {
+        recorded_.push_back(
+            {AudioHostCall::Kind::PinStreaming, currentBlock_, time, pinId, {}, streaming != 0});
     }
     return mp::STATUS_OK;
 }
 
 int32_t AudioHost::RequestSleep() {
-    ++sleeps;
-    if (recording) {
-        recorded.push_back({AudioHostCall::Kind::Sleep, currentBlock, 0, 0, {}, false});
+    ++sleeps_;
+    if (recording_) {
+        recorded_.push_back({AudioHostCall::Kind::Sleep, currentBlock_, 0, 0, {}, false});
     }
     return mp::STATUS_OK;
 }
 
 int32_t AudioHost::GetBlockSize(int32_t* size) {
-    *size = blockSize;
+    *size = blockSize_;
     return mp::STATUS_OK;
 }
 
 int32_t AudioHost::GetSampleRate(float* rate) {
-    *rate = sampleRate;
+    *rate = sampleRate_;
     return mp::STATUS_OK;
 }
 
 int32_t AudioHost::findFullPath(const char16_t* fileName, int32_t capacity, char16_t* fullPath) {
-    return fileServices.findFullPath(fileName, capacity, fullPath);
+    return fileServices_.findFullPath(fileName, capacity, fullPath);
 }
 
 int32_t AudioHost::openHostFile(const char16_t* fileName, mp::HostFile** file) {
-    return fileServices.openHostFile(fileName, file);
+    return fileServices_.openHostFile(fileName, file);
 }
 
 std::vector<AudioHostCall> AudioHost::callsOf(AudioHostCall::Kind kind) const {
     std::vector<AudioHostCall> out;
-    for (const AudioHostCall& c : recorded) {
+    for (const AudioHostCall& c : recorded_) {
         if (c.kind == kind) {
             out.push_back(c);
         }
@@ -113,7 +113,7 @@ std::vector<AudioHostCall> AudioHost::callsOf(AudioHostCall::Kind kind) const {
 
 std::vector<AudioHostCall> AudioHost::callsFor(AudioHostCall::Kind kind, int32_t pinId) const {
     std::vector<AudioHostCall> out;
-    for (const AudioHostCall& c : recorded) {
+    for (const AudioHostCall& c : recorded_) {
         if (c.kind == kind && c.pinId == pinId) {
             out.push_back(c);
         }

@@ -47,7 +47,7 @@ public:
 class AudioHost : public mp::IMpAudioHost {
 public:
     explicit AudioHost(int32_t blockSize = 64, float sampleRate = 44100.0f)
-        : blockSize(blockSize), sampleRate(sampleRate) {}
+        : blockSize_(blockSize), sampleRate_(sampleRate) {}
     AudioHost(const AudioHost&) = delete;
     AudioHost& operator=(const AudioHost&) = delete;
     virtual ~AudioHost() = default;
@@ -78,42 +78,42 @@ public:
     int32_t MP_STDCALL unusedSlot15() override { return mp::STATUS_UNSUPPORTED; }
     int32_t MP_STDCALL unusedSlot16() override { return mp::STATUS_UNSUPPORTED; }
 
-    void setBlockSize(int32_t size) { blockSize = size; }
-    void setSampleRate(float rate) { sampleRate = rate; }
-    int32_t getBlockSize() const { return blockSize; }
-    float getSampleRate() const { return sampleRate; }
-    FileServices& files() { return fileServices; }
+    void setBlockSize(int32_t size) { blockSize_ = size; }
+    void setSampleRate(float rate) { sampleRate_ = rate; }
+    int32_t getBlockSize() const { return blockSize_; }
+    float getSampleRate() const { return sampleRate_; }
+    FileServices& files() { return fileServices_; }
 
     // The block counter stamped on recorded calls; the ProcessingDriver advances it.
-    void setCurrentBlock(int32_t block) { currentBlock = block; }
-    int32_t getCurrentBlock() const { return currentBlock; }
+    void setCurrentBlock(int32_t block) { currentBlock_ = block; }
+    int32_t getCurrentBlock() const { return currentBlock_; }
 
-    const std::vector<AudioHostCall>& calls() const { return recorded; }
+    const std::vector<AudioHostCall>& calls() const { return recorded_; }
     // Only the calls of one kind (e.g. every PinValue), in order; or those for one pin.
     std::vector<AudioHostCall> callsOf(AudioHostCall::Kind kind) const;
     std::vector<AudioHostCall> callsFor(AudioHostCall::Kind kind, int32_t pinId) const;
-    void clearCalls() { recorded.clear(); }
+    void clearCalls() { recorded_.clear(); }
     // Recording is on from the start; a host part that reads its sink turns it off.
-    void setRecording(bool on) { recording = on; }
+    void setRecording(bool on) { recording_ = on; }
     // Hands every pin value to sink as well (null: to none); the sink must outlive the calls.
-    void setSink(AudioHostSink* to) { sink = to; }
+    void setSink(AudioHostSink* to) { sink_ = to; }
 
-    int32_t referenceCount() const { return references; }
-    int32_t releaseCalls() const { return releases; }
+    int32_t referenceCount() const { return references_; }
+    int32_t releaseCalls() const { return releases_; }
     // RequestSleep calls so far (also kept in calls() while recording).
-    int32_t sleepRequests() const { return sleeps; }
+    int32_t sleepRequests() const { return sleeps_; }
 
 private:
-    int32_t blockSize;
-    float sampleRate;
-    int32_t currentBlock = 0;
-    int32_t references = 0;
-    int32_t releases = 0;
-    int32_t sleeps = 0;
-    std::vector<AudioHostCall> recorded;
-    bool recording = true;
-    AudioHostSink* sink = nullptr;
-    FileServices fileServices;
+    int32_t blockSize_;
+    float sampleRate_;
+    int32_t currentBlock_ = 0;
+    int32_t references_ = 0;
+    int32_t releases_ = 0;
+    int32_t sleeps_ = 0;
+    std::vector<AudioHostCall> recorded_;
+    bool recording_ = true;
+    AudioHostSink* sink_ = nullptr;
+    FileServices fileServices_;
 };
 
 } // namespace plughost

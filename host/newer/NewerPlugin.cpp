@@ -10,12 +10,12 @@ using GetFactoryFunction = int32_t(MP_STDCALL*)(void** factory);
 
 std::unique_ptr<NewerPlugin> NewerPlugin::load(const std::string& path, std::string& error) {
     std::unique_ptr<NewerPlugin> plugin(new NewerPlugin());
-    plugin->library = SharedLibrary::open(path, error);
-    if (!plugin->library) {
+    plugin->library_ = SharedLibrary::open(path, error);
+    if (!plugin->library_) {
         return nullptr;
     }
     auto getFactory =
-        reinterpret_cast<GetFactoryFunction>(plugin->library->symbol("MP_GetFactory"));
+        reinterpret_cast<GetFactoryFunction>(plugin->library_->symbol("MP_GetFactory"));
     if (getFactory == nullptr) {
         error = path + ": not a newer-interface plug-in (no MP_GetFactory export)";
         return nullptr;
@@ -26,33 +26,33 @@ std::unique_ptr<NewerPlugin> NewerPlugin::load(const std::string& path, std::str
         error = path + ": MP_GetFactory failed (status " + std::to_string(status) + ")";
         return nullptr;
     }
-    plugin->factoryUnknown = static_cast<mp::IMpUnknown*>(unknown);
+    plugin->factoryUnknown_ = static_cast<mp::IMpUnknown*>(unknown);
     void* factory = nullptr;
-    if (plugin->factoryUnknown->QueryInterface(&mp::MP_IID_FACTORY, &factory) != mp::STATUS_OK ||
+    if (plugin->factoryUnknown_->QueryInterface(&mp::MP_IID_FACTORY, &factory) != mp::STATUS_OK ||
         factory == nullptr) {
         error = path + ": the factory does not offer IMpFactory";
         return nullptr;
     }
-    plugin->factoryInterface = static_cast<mp::IMpFactory*>(factory);
-    if (!readDescription(descriptionPathFor(path), plugin->pluginDescription, error)) {
+    plugin->factoryInterface_ = static_cast<mp::IMpFactory*>(factory);
+    if (!readDescription(descriptionPathFor(path), plugin->pluginDescription_, error)) {
         return nullptr;
     }
     return plugin;
 }
 
 NewerPlugin::~NewerPlugin() {
-    if (factoryInterface != nullptr) {
-        factoryInterface->Release();
+    if (factoryInterface_ != nullptr) {
+        factoryInterface_->Release();
     }
-    if (factoryUnknown != nullptr) {
-        factoryUnknown->Release();
+    if (factoryUnknown_ != nullptr) {
+        factoryUnknown_->Release();
     }
 }
 
 int32_t NewerPlugin::createModule(const std::u16string& id, int32_t kind,
                                   mp::IMpUnknown* hostObject, mp::IMpUnknown** module) const {
     void* object = nullptr;
-    const int32_t status = factoryInterface->CreateModule(id.c_str(), kind, hostObject, &object);
+    const int32_t status = factoryInterface_->CreateModule(id.c_str(), kind, hostObject, &object);
     *module = static_cast<mp::IMpUnknown*>(object);
     return status;
 }
@@ -62,7 +62,7 @@ int32_t NewerPlugin::buildInfo(int32_t& version, std::u16string& text, int32_t b
     std::vector<char16_t> buffer(static_cast<size_t>(bufferLength > 0 ? bufferLength : 0) + 2,
                                  u'#');
     version = 0;
-    const int32_t status = factoryInterface->GetBuildInfo(&version, bufferLength, buffer.data());
+    const int32_t status = factoryInterface_->GetBuildInfo(&version, bufferLength, buffer.data());
     text.clear();
     for (char16_t c : buffer) {
         if (c == u'\0') {

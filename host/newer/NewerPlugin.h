@@ -23,9 +23,9 @@ public:
     NewerPlugin(const NewerPlugin&) = delete;
     NewerPlugin& operator=(const NewerPlugin&) = delete;
 
-    mp::IMpFactory* factory() const { return factoryInterface; }
-    const PluginDescription& description() const { return pluginDescription; }
-    const std::string& path() const { return library->path(); }
+    mp::IMpFactory* factory() const { return factoryInterface_; }
+    const PluginDescription& description() const { return pluginDescription_; }
+    const std::string& path() const { return library_->path(); }
 
     // IMpFactory::CreateModule with a copy of id (zero-terminated). *module receives the new
     // object (one reference, the caller's) or null; returns the factory's status.
@@ -37,10 +37,10 @@ public:
 private:
     NewerPlugin() = default;
 
-    std::unique_ptr<SharedLibrary> library; // destroyed last: unloads the code
-    mp::IMpUnknown* factoryUnknown = nullptr;
-    mp::IMpFactory* factoryInterface = nullptr;
-    PluginDescription pluginDescription;
+    std::unique_ptr<SharedLibrary> library_; // destroyed last: unloads the code
+    mp::IMpUnknown* factoryUnknown_ = nullptr;
+    mp::IMpFactory* factoryInterface_ = nullptr;
+    PluginDescription pluginDescription_;
 };
 
 } // namespace plughost

@@ -41,47 +41,47 @@ std::vector<uint8_t> defaultBytes(const PinDescription& pin) {
 
 ProcessingDriver::ProcessingDriver(const NewerPlugin& plugin, const std::u16string& id,
                                    AudioHost& audioHost)
-    : audio(audioHost) {
-    host.offer(mp::MP_IID_AUDIO_HOST, static_cast<mp::IMpAudioHost*>(&audio));
+    : audio_(audioHost) {
+    host_.offer(mp::MP_IID_AUDIO_HOST, static_cast<mp::IMpAudioHost*>(&audio_));
     const ModuleDescription* described = plugin.description().module(id);
     if (described == nullptr) {
-        failure = "no description of module \"" + toUtf8(id) + "\"";
+        failure_ = "no description of module \"" + toUtf8(id) + "\"";
         return;
     }
-    moduleDescription = *described;
+    moduleDescription_ = *described;
     mp::IMpUnknown* unknown = nullptr;
-    created = plugin.createModule(id, mp::MP_KIND_PROCESSING, &host, &unknown);
-    if (created != mp::STATUS_OK || unknown == nullptr) {
-        failure = "CreateModule(\"" + toUtf8(id) + "\", 0) returned " + std::to_string(created);
+    created_ = plugin.createModule(id, mp::MP_KIND_PROCESSING, &host_, &unknown);
+    if (created_ != mp::STATUS_OK || unknown == nullptr) {
+        failure_ = "CreateModule(\"" + toUtf8(id) + "\", 0) returned " + std::to_string(created_);
         return;
     }
     void* asPlugin = nullptr;
     unknown->QueryInterface(&mp::MP_IID_PLUGIN, &asPlugin);
     unknown->Release(); // the IMpPlugin reference (if any) keeps the module
     if (asPlugin == nullptr) {
-        failure = "module \"" + toUtf8(id) + "\" does not offer IMpPlugin";
+        failure_ = "module \"" + toUtf8(id) + "\" does not offer IMpPlugin";
         return;
     }
-    module = static_cast<mp::IMpPlugin*>(asPlugin);
-    const int32_t blockSize = std::max<int32_t>(audio.getBlockSize(), 1);
-    for (const PinDescription& pin : moduleDescription.pins) {
+    module_ = static_cast<mp::IMpPlugin*>(asPlugin);
+    const int32_t blockSize = std::max<int32_t>(audio_.getBlockSize(), 1);
+    for (const PinDescription& pin : moduleDescription_.pins) {
         if (pin.datatype == mp::PDT_AUDIO) {
-            std::vector<float>& b = buffers[pin.index];
+            std::vector<float>& b = buffers_[pin.index];
             b.assign(static_cast<size_t>(blockSize), 0.0f);
-            attached[pin.index] = module->AttachBuffer(pin.index, b.data());
+            attached_[pin.index] = module_->AttachBuffer(pin.index, b.data());
         }
     }
-    activated = module->Activate();
+    activated_ = module_->Activate();
 }
 
 ProcessingDriver::~ProcessingDriver() {
-    if (module != nullptr) {
-        module->Release();
+    if (module_ != nullptr) {
+        module_->Release();
     }
 }
 
 void ProcessingDriver::queue(Pending event) {
-    pending.push_back(std::move(event));
+    pending_.push_back(std::move(event));
 }
 
 void ProcessingDriver::setBytes(int32_t pin, std::vector<uint8_t> bytes, int32_t time,
@@ -114,7 +114,7 @@ void ProcessingDriver::startEvent(int32_t time) {
 }
 
 void ProcessingDriver::queueDefaults() {
-    for (const PinDescription& pin : moduleDescription.pins) {
+    for (const PinDescription& pin : moduleDescription_.pins) {
         if (pin.direction != PinDirection::In) {
             continue;
         }
@@ -133,25 +133,25 @@ void ProcessingDriver::start() {
 }
 
 float* ProcessingDriver::buffer(int32_t pin) {
-    const auto found = buffers.find(pin);
-    return found == buffers.end() ? nullptr : found->second.data();
+    const auto found = buffers_.find(pin);
+    return found == buffers_.end() ? nullptr : found->second.data();
 }
 
 void ProcessingDriver::fill(int32_t pin, float value) {
-    const auto found = buffers.find(pin);
-    if (found != buffers.end()) {
+    const auto found = buffers_.find(pin);
+    if (found != buffers_.end()) {
         std::fill(found->second.begin(), found->second.end(), value);
     }
 }
 
 void ProcessingDriver::processBlock(int32_t count) {
     // Stable: events at one time keep the order they were queued in.
-    std::stable_sort(pending.begin(), pending.end(),
+    std::stable_sort(pending_.begin(), pending_.end(),
                      [](const Pending& a, const Pending& b) { return a.time < b.time; });
-    blockData.clear();
+    blockData_.clear();
     std::vector<mp::MpEventRecord> records;
-    records.reserve(pending.size());
-    for (Pending& p : pending) {
+    records.reserve(pending_.size());
+    for (Pending& p : pending_) {
         mp::MpEventRecord r{};
         r.time = p.time;
         r.type = p.type;
@@ -167,55 +167,55 @@ void ProcessingDriver::processBlock(int32_t count) {
         } else {
             // An empty value still travels by a valid pointer, as the host's would.
             static const uint8_t kNoBytes = 0;
-            blockData.push_back(std::move(p.bytes));
-            r.dataPtr = blockData.back().empty() ? &kNoBytes : blockData.back().data();
+            blockData_.push_back(std::move(p.bytes));
+            r.dataPtr = blockData_.back().empty() ? &kNoBytes : blockData_.back().data();
         }
         records.push_back(r);
     }
-    pending.clear();
+    pending_.clear();
     runBlock(count, records);
 }
 
 void ProcessingDriver::processEvents(int32_t count, std::vector<mp::MpEventRecord> records) {
-    pending.clear();
+    pending_.clear();
     runBlock(count, records);
 }
 
 void ProcessingDriver::runBlock(int32_t count, std::vector<mp::MpEventRecord>& records) {
-    const int32_t blockSize = std::max<int32_t>(audio.getBlockSize(), 1);
+    const int32_t blockSize = std::max<int32_t>(audio_.getBlockSize(), 1);
     if (count < 0 || count > blockSize) {
         count = blockSize; // the buffers hold one host block
     }
-    audio.setCurrentBlock(blocks);
-    ++blocks;
-    if (module == nullptr) {
+    audio_.setCurrentBlock(blocks_);
+    ++blocks_;
+    if (module_ == nullptr) {
         return;
     }
-    if (asleep && records.empty()) {
+    if (asleep_ && records.empty()) {
         holdOutputs(count);
         return;
     }
-    asleep = false;
+    asleep_ = false;
     for (size_t i = 0; i + 1 < records.size(); ++i) {
         records[i].next = &records[i + 1];
     }
     if (!records.empty()) {
         records.back().next = nullptr;
     }
-    const int32_t sleepsBefore = audio.sleepRequests();
-    module->ProcessBlock(count, records.empty() ? nullptr : records.data());
-    ++calls;
-    lastCount = count;
-    asleep = audio.sleepRequests() > sleepsBefore;
+    const int32_t sleepsBefore = audio_.sleepRequests();
+    module_->ProcessBlock(count, records.empty() ? nullptr : records.data());
+    ++calls_;
+    lastCount_ = count;
+    asleep_ = audio_.sleepRequests() > sleepsBefore;
 }
 
 void ProcessingDriver::holdOutputs(int32_t count) {
-    for (const PinDescription& pin : moduleDescription.pins) {
+    for (const PinDescription& pin : moduleDescription_.pins) {
         if (pin.datatype != mp::PDT_AUDIO || pin.direction != PinDirection::Out) {
             continue;
         }
-        std::vector<float>& b = buffers[pin.index];
-        const float last = lastCount > 0 ? b[static_cast<size_t>(lastCount - 1)] : 0.0f;
+        std::vector<float>& b = buffers_[pin.index];
+        const float last = lastCount_ > 0 ? b[static_cast<size_t>(lastCount_ - 1)] : 0.0f;
         std::fill(b.begin(), b.begin() + count, last);
     }
 }

@@ -36,16 +36,16 @@ public:
     ProcessingDriver(const ProcessingDriver&) = delete;
     ProcessingDriver& operator=(const ProcessingDriver&) = delete;
 
-    bool ok() const { return module != nullptr; }
-    int32_t createStatus() const { return created; }
-    const std::string& error() const { return failure; }
-    mp::IMpPlugin* plugin() const { return module; }
-    HostObject& hostObject() { return host; }
-    AudioHost& audioHost() { return audio; }
-    const ModuleDescription& description() const { return moduleDescription; }
+    bool ok() const { return module_ != nullptr; }
+    int32_t createStatus() const { return created_; }
+    const std::string& error() const { return failure_; }
+    mp::IMpPlugin* plugin() const { return module_; }
+    HostObject& hostObject() { return host_; }
+    AudioHost& audioHost() { return audio_; }
+    const ModuleDescription& description() const { return moduleDescription_; }
     // Results of the AttachBuffer and Activate calls made by the constructor.
-    const std::map<int32_t, int32_t>& attachResults() const { return attached; }
-    int32_t activateResult() const { return activated; }
+    const std::map<int32_t, int32_t>& attachResults() const { return attached_; }
+    int32_t activateResult() const { return activated_; }
 
     // How a value's bytes travel in its event record.
     enum class Storage {
@@ -78,10 +78,10 @@ public:
     // any queued events are dropped. For lists a host would not build.
     void processEvents(int32_t count, std::vector<mp::MpEventRecord> records);
 
-    bool sleeping() const { return asleep; }
+    bool sleeping() const { return asleep_; }
     // ProcessBlock calls made so far, and blocks run (called or skipped while asleep).
-    int32_t processCalls() const { return calls; }
-    int32_t blocksRun() const { return blocks; }
+    int32_t processCalls() const { return calls_; }
+    int32_t blocksRun() const { return blocks_; }
 
 private:
     struct Pending {
@@ -95,21 +95,21 @@ private:
     void runBlock(int32_t count, std::vector<mp::MpEventRecord>& records);
     void holdOutputs(int32_t count);
 
-    AudioHost& audio;
-    HostObject host;
-    ModuleDescription moduleDescription;
-    mp::IMpPlugin* module = nullptr;
-    int32_t created = 0;
-    int32_t activated = 0;
-    std::string failure;
-    std::map<int32_t, int32_t> attached;
-    std::map<int32_t, std::vector<float>> buffers; // audio pin -> block buffer
-    std::vector<Pending> pending;
-    std::vector<std::vector<uint8_t>> blockData; // value bytes referenced by dataPtr this block
-    bool asleep = false;
-    int32_t calls = 0;
-    int32_t blocks = 0;
-    int32_t lastCount = 0;
+    AudioHost& audio_;
+    HostObject host_;
+    ModuleDescription moduleDescription_;
+    mp::IMpPlugin* module_ = nullptr;
+    int32_t created_ = 0;
+    int32_t activated_ = 0;
+    std::string failure_;
+    std::map<int32_t, int32_t> attached_;
+    std::map<int32_t, std::vector<float>> buffers_; // audio pin -> block buffer
+    std::vector<Pending> pending_;
+    std::vector<std::vector<uint8_t>> blockData_; // value bytes referenced by dataPtr this block
+    bool asleep_ = false;
+    int32_t calls_ = 0;
+    int32_t blocks_ = 0;
+    int32_t lastCount_ = 0;
 };
 
 } // namespace plughost

@@ -7,6 +7,7 @@
 #include "host/newer/NewerPlugin.h"
 #include "host/newer/ProcessingDriver.h"
 #include "host/patch/Patch.h"
+#include "sampler/SampleLoader2PinIndex.h"
 
 #include <memory>
 #include <string>
@@ -16,8 +17,6 @@ namespace plughost::patch {
 
 class LoaderNode : public PatchNode, private AudioHostSink {
 public:
-    enum Pin : int32_t { kFileName = 0, kBank = 1, kPreset = 2, kHandle = 3 };
-
     LoaderNode(const NewerPlugin& plugin, int32_t blockSize, float sampleRate, std::u16string file,
                int32_t bank, int32_t preset);
 

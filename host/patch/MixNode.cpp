@@ -6,7 +6,7 @@ namespace plughost::patch {
 
 MixNode::MixNode(int32_t voices, int32_t blockSize,
                  std::function<void(std::span<const float>)> sink)
-    : inputs_(static_cast<size_t>(std::max(voices, 0) * kPerVoice)),
+    : inputs_(static_cast<size_t>(std::max(voices, 0) * PINS_PER_VOICE)),
       block_(static_cast<size_t>(std::max(blockSize, 1)) * 2), sink_(std::move(sink)) {}
 
 void MixNode::receiveAudio(int32_t input, std::span<const float> samples) {
@@ -19,11 +19,11 @@ void MixNode::process(uint64_t /*blockStart*/, int32_t frames) {
     const auto n = std::min(static_cast<size_t>(std::max(frames, 0)), block_.size() / 2);
     float* out = block_.data();
     std::fill(out, out + 2 * n, 0.0f);
-    for (size_t v = 0; v + kPerVoice <= inputs_.size(); v += kPerVoice) {
-        const auto left = inputs_[v + kLeft];
-        const auto right = inputs_[v + kRight];
-        const auto level = inputs_[v + kLevel];
-        const auto envelope = inputs_[v + kEnvelope];
+    for (size_t v = 0; v + PINS_PER_VOICE <= inputs_.size(); v += PINS_PER_VOICE) {
+        const auto left = inputs_[v + PIN_LEFT];
+        const auto right = inputs_[v + PIN_RIGHT];
+        const auto level = inputs_[v + PIN_LEVEL];
+        const auto envelope = inputs_[v + PIN_ENVELOPE];
         if (left.size() < n || right.size() < n || level.size() < n || envelope.size() < n) {
             continue;
         }

@@ -13,8 +13,14 @@ namespace plughost::patch {
 
 class MixNode : public PatchNode {
 public:
-    enum VoiceInput : int32_t { kLeft = 0, kRight = 1, kLevel = 2, kEnvelope = 3, kPerVoice = 4 };
-    static int32_t input(int32_t voice, VoiceInput i) { return voice * kPerVoice + i; }
+    enum VoiceInput : int32_t {
+        PIN_LEFT = 0,
+        PIN_RIGHT = 1,
+        PIN_LEVEL = 2,
+        PIN_ENVELOPE = 3,
+        PINS_PER_VOICE = 4
+    };
+    static int32_t input(int32_t voice, VoiceInput i) { return voice * PINS_PER_VOICE + i; }
 
     // sink: each block's samples, interleaved left, right.
     MixNode(int32_t voices, int32_t blockSize, std::function<void(std::span<const float>)> sink);

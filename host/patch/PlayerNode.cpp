@@ -24,7 +24,7 @@ PlayerNode::PlayerNode(const NewerPlugin& plugin, int32_t blockSize, float sampl
 }
 
 void PlayerNode::receive(int32_t input, const PatchEvent& event) {
-    if (input < sampler::PIN_HANDLE || input > kVoiceActive || input == sampler::PIN_LEFT ||
+    if (input < sampler::PIN_HANDLE || input > PIN_VOICE_ACTIVE || input == sampler::PIN_LEFT ||
         input == sampler::PIN_RIGHT) {
         return;
     }
@@ -61,7 +61,7 @@ void PlayerNode::process(uint64_t blockStart, int32_t frames) {
         const int32_t at = blockOffset(c.event.time, blockStart);
         const int32_t pin = c.input;
         switch (pin) {
-        case kVoiceActive:
+        case PIN_VOICE_ACTIVE:
             suspendAfter = c.event.value == 0.0;
             break;
         case sampler::PIN_HANDLE:

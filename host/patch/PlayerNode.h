@@ -23,7 +23,7 @@ namespace plughost::patch {
 class PlayerNode : public PatchNode {
 public:
     // The host's own input beside the module's pins.
-    enum Input : int32_t { kVoiceActive = sampler::PIN_COUNT };
+    enum Input : int32_t { PIN_VOICE_ACTIVE = sampler::PIN_COUNT };
 
     PlayerNode(const NewerPlugin& plugin, int32_t blockSize, float sampleRate,
                int32_t interpolation);

@@ -5,14 +5,14 @@
 namespace plughost::patch {
 
 SongNode::SongNode(std::vector<TimedMessage> messages) : messages_(std::move(messages)) {
-    declareOutputs(kMidiOut + 1);
+    declareOutputs(PIN_MIDI_OUT + 1);
     std::stable_sort(messages_.begin(), messages_.end(),
                      [](const TimedMessage& a, const TimedMessage& b) { return a.time < b.time; });
 }
 
 void SongNode::process(uint64_t blockStart, int32_t frames) {
     clearOutputs();
-    std::vector<PatchEvent>& out = events(kMidiOut);
+    std::vector<PatchEvent>& out = events(PIN_MIDI_OUT);
     const uint64_t end = blockStart + static_cast<uint64_t>(frames);
     for (; next_ < messages_.size() && messages_[next_].time < end; ++next_) {
         PatchEvent e;

@@ -14,7 +14,7 @@ struct TimedMessage {
 
 class SongNode : public PatchNode {
 public:
-    enum Output : int32_t { kMidiOut = 0 };
+    enum Output : int32_t { PIN_MIDI_OUT = 0 };
     // messages in time order (ties keep their order).
     explicit SongNode(std::vector<TimedMessage> messages);
 

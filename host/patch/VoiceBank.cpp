@@ -28,13 +28,13 @@ VoiceBank::VoiceBank(const VoiceBankOptions& options)
     options_.blockSize = std::max(1, options_.blockSize);
     const auto n = static_cast<size_t>(options_.voices);
     voices_.resize(n);
-    declareOutputs(options_.voices * kOutputsPerVoice);
+    declareOutputs(options_.voices * PINS_PER_VOICE);
     envelopes_.assign(n * static_cast<size_t>(options_.blockSize), 0.0f);
     rendered_.assign(n, false);
 }
 
 void VoiceBank::receive(int32_t input, const PatchEvent& event) {
-    if (input != kMidiInput && input != kVoiceIdInput) {
+    if (input != PIN_MIDI_IN && input != PIN_VOICE_ID_IN) {
         return;
     }
     pending_.insert(input, event);
@@ -68,7 +68,7 @@ void VoiceBank::process(uint64_t blockStart, int32_t frames) {
     for (size_t v = 0; v < voices_.size(); ++v) {
         if (rendered_[v]) {
             ++sounding;
-            setAudio(output(static_cast<int32_t>(v), kEnvelope),
+            setAudio(output(static_cast<int32_t>(v), PIN_ENVELOPE),
                      std::span<const float>(envelopes_.data() +
                                                 v * static_cast<size_t>(options_.blockSize),
                                             static_cast<size_t>(frames_)));
@@ -78,11 +78,11 @@ void VoiceBank::process(uint64_t blockStart, int32_t frames) {
 }
 
 void VoiceBank::handle(const TimedInput& p, uint64_t t) {
-    if (p.input == kVoiceIdInput) {
+    if (p.input == PIN_VOICE_ID_IN) {
         // A new note's voice number: every other sounding voice hears it.
         for (size_t v = 0; v < voices_.size(); ++v) {
             if (voices_[v].stage != Stage::Idle && voices_[v].serial != p.event.serial) {
-                send(static_cast<int32_t>(v), kVoiceId, t, p.event.value);
+                send(static_cast<int32_t>(v), PIN_VOICE_ID, t, p.event.value);
             }
         }
         return;
@@ -149,7 +149,7 @@ void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity, double voiceNu
     const int32_t v = chooseVoice();
     Voice& voice = voices_[static_cast<size_t>(v)];
     if (voice.stage == Stage::Idle) {
-        send(v, kActive, t, 1.0);
+        send(v, PIN_ACTIVE, t, 1.0);
         if (!rendered_[static_cast<size_t>(v)]) {
             float* out = envelopes_.data() +
                          static_cast<size_t>(v) * static_cast<size_t>(options_.blockSize);
@@ -159,7 +159,7 @@ void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity, double voiceNu
     }
     if (voice.gate) {
         // Taking a held voice: the gate must fall before it can rise again.
-        send(v, kGate, t, 0.0);
+        send(v, PIN_GATE, t, 0.0);
         t = std::min(t + 1, blockStart_ + static_cast<uint64_t>(frames_) - 1);
     }
     voice.gate = true;
@@ -169,10 +169,10 @@ void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity, double voiceNu
     voice.started = ++order_;
     voice.stage = Stage::Attack;
     ++notes_;
-    send(v, kVoiceId, t, voiceNumber);
-    send(v, kPitch, t, 0.5 + (key - 69) / 120.0);
-    send(v, kVelocity, t, velocity / 127.0);
-    send(v, kGate, t, 1.0);
+    send(v, PIN_VOICE_ID, t, voiceNumber);
+    send(v, PIN_PITCH, t, 0.5 + (key - 69) / 120.0);
+    send(v, PIN_VELOCITY, t, velocity / 127.0);
+    send(v, PIN_GATE, t, 1.0);
 }
 
 void VoiceBank::noteOff(uint64_t t, int32_t key) {
@@ -198,7 +198,7 @@ void VoiceBank::release(uint64_t t, int32_t v) {
     if (voice.stage != Stage::Idle) {
         voice.stage = Stage::Release;
     }
-    send(v, kGate, t, 0.0);
+    send(v, PIN_GATE, t, 0.0);
 }
 
 void VoiceBank::send(int32_t v, VoiceOutput o, uint64_t t, double value) {
@@ -243,7 +243,8 @@ void VoiceBank::renderEnvelopes(int32_t from, int32_t to) {
             }
             if (level <= 0.0f) {
                 voice.stage = Stage::Idle;
-                send(static_cast<int32_t>(v), kActive, blockStart_ + static_cast<uint64_t>(k), 0.0);
+                send(static_cast<int32_t>(v), PIN_ACTIVE, blockStart_ + static_cast<uint64_t>(k),
+                     0.0);
             }
         }
         std::fill(out + k, out + to, 0.0f); // idle for the rest of the stretch

@@ -30,18 +30,18 @@ struct VoiceBankOptions {
 
 class VoiceBank : public PatchNode {
 public:
-    enum Input : int32_t { kMidiInput = 0, kVoiceIdInput = 1 };
+    enum Input : int32_t { PIN_MIDI_IN = 0, PIN_VOICE_ID_IN = 1 };
     // Outputs of voice v are output(v, ...).
     enum VoiceOutput : int32_t {
-        kGate = 0,     // 1 or 0
-        kPitch = 1,    // 0.1 per octave, 0.5 = note 69
-        kVelocity = 2, // 0..1
-        kVoiceId = 3,  // the voice number to compare against
-        kActive = 4,   // 1 from a note-on, 0 once the envelope has ended
-        kEnvelope = 5, // audio: the amplitude envelope
-        kOutputsPerVoice = 6,
+        PIN_GATE = 0,     // 1 or 0
+        PIN_PITCH = 1,    // 0.1 per octave, 0.5 = note 69
+        PIN_VELOCITY = 2, // 0..1
+        PIN_VOICE_ID = 3, // the voice number to compare against
+        PIN_ACTIVE = 4,   // 1 from a note-on, 0 once the envelope has ended
+        PIN_ENVELOPE = 5, // audio: the amplitude envelope
+        PINS_PER_VOICE = 6,
     };
-    static int32_t output(int32_t voice, VoiceOutput o) { return voice * kOutputsPerVoice + o; }
+    static int32_t output(int32_t voice, VoiceOutput o) { return voice * PINS_PER_VOICE + o; }
 
     explicit VoiceBank(const VoiceBankOptions& options);
 

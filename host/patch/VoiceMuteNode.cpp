@@ -17,7 +17,7 @@ void VoiceMuteNode::receive(int32_t input, const PatchEvent& event) {
     case voicemute::PIN_ID_IN:
         host_->setInput(input, event.value, event.time);
         break;
-    case kVoiceActive:
+    case PIN_VOICE_ACTIVE:
         activity_.insert(input, event);
         break;
     default:

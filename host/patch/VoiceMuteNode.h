@@ -17,7 +17,7 @@ namespace plughost::patch {
 class VoiceMuteNode : public OlderModuleNode {
 public:
     // The host's own input beside the module's pins.
-    enum Input : int32_t { kVoiceActive = voicemute::PIN_COUNT };
+    enum Input : int32_t { PIN_VOICE_ACTIVE = voicemute::PIN_COUNT };
 
     static constexpr const char* kModuleId = "Mute_Voice_Control_ID_JQ2008";
     // The made module, its inputs set (see makeOlderModuleNode); fadeMilliseconds: the fade of a

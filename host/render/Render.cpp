@@ -104,9 +104,9 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
             }
         }));
 
-    patch.connect(song, SongNode::kMidiOut, poly, polyglide::PIN_MIDI_IN);
-    patch.connect(poly, polyglide::PIN_MIDI_NOTES, bank, VoiceBank::kMidiInput);
-    patch.connect(poly, polyglide::PIN_VOICE_ID, bank, VoiceBank::kVoiceIdInput);
+    patch.connect(song, SongNode::PIN_MIDI_OUT, poly, polyglide::PIN_MIDI_IN);
+    patch.connect(poly, polyglide::PIN_MIDI_NOTES, bank, VoiceBank::PIN_MIDI_IN);
+    patch.connect(poly, polyglide::PIN_VOICE_ID, bank, VoiceBank::PIN_VOICE_ID_IN);
     for (int32_t v = 0; v < voices; ++v) {
         auto& player =
             patch.add(std::make_unique<PlayerNode>(*sampler, o.blockSize, rate, o.interpolation));
@@ -120,19 +120,20 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
             return false;
         }
         auto& mute = patch.add(std::move(muteNode));
-        patch.connect(loader, LoaderNode::kHandle, player, sampler::PIN_HANDLE);
+        patch.connect(loader, sampler::loader::PIN_HANDLE, player, sampler::PIN_HANDLE);
         const auto out = [v](VoiceBank::VoiceOutput which) { return VoiceBank::output(v, which); };
-        patch.connect(bank, out(VoiceBank::kGate), player, sampler::PIN_GATE);
-        patch.connect(bank, out(VoiceBank::kPitch), player, sampler::PIN_PITCH);
-        patch.connect(bank, out(VoiceBank::kVelocity), player, sampler::PIN_VELOCITY);
-        patch.connect(bank, out(VoiceBank::kActive), player, PlayerNode::kVoiceActive);
-        patch.connect(bank, out(VoiceBank::kGate), mute, voicemute::PIN_GATE);
-        patch.connect(bank, out(VoiceBank::kVoiceId), mute, voicemute::PIN_ID_IN);
-        patch.connect(bank, out(VoiceBank::kActive), mute, VoiceMuteNode::kVoiceActive);
-        patch.connect(player, sampler::PIN_LEFT, mix, MixNode::input(v, MixNode::kLeft));
-        patch.connect(player, sampler::PIN_RIGHT, mix, MixNode::input(v, MixNode::kRight));
-        patch.connect(mute, voicemute::PIN_LEVEL_OUT, mix, MixNode::input(v, MixNode::kLevel));
-        patch.connect(bank, out(VoiceBank::kEnvelope), mix, MixNode::input(v, MixNode::kEnvelope));
+        patch.connect(bank, out(VoiceBank::PIN_GATE), player, sampler::PIN_GATE);
+        patch.connect(bank, out(VoiceBank::PIN_PITCH), player, sampler::PIN_PITCH);
+        patch.connect(bank, out(VoiceBank::PIN_VELOCITY), player, sampler::PIN_VELOCITY);
+        patch.connect(bank, out(VoiceBank::PIN_ACTIVE), player, PlayerNode::PIN_VOICE_ACTIVE);
+        patch.connect(bank, out(VoiceBank::PIN_GATE), mute, voicemute::PIN_GATE);
+        patch.connect(bank, out(VoiceBank::PIN_VOICE_ID), mute, voicemute::PIN_ID_IN);
+        patch.connect(bank, out(VoiceBank::PIN_ACTIVE), mute, VoiceMuteNode::PIN_VOICE_ACTIVE);
+        patch.connect(player, sampler::PIN_LEFT, mix, MixNode::input(v, MixNode::PIN_LEFT));
+        patch.connect(player, sampler::PIN_RIGHT, mix, MixNode::input(v, MixNode::PIN_RIGHT));
+        patch.connect(mute, voicemute::PIN_LEVEL_OUT, mix, MixNode::input(v, MixNode::PIN_LEVEL));
+        patch.connect(bank, out(VoiceBank::PIN_ENVELOPE), mix,
+                      MixNode::input(v, MixNode::PIN_ENVELOPE));
     }
     if (!patch.prepare(error)) {
         return false;

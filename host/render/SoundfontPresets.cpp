@@ -32,50 +32,50 @@ public:
 
 class ImageSource final : public ByteSource {
 public:
-    explicit ImageSource(const std::vector<uint8_t>& image) : image(image) {}
-    uint64_t size() const override { return image.size(); }
+    explicit ImageSource(const std::vector<uint8_t>& image) : image_(image) {}
+    uint64_t size() const override { return image_.size(); }
     bool read(uint64_t offset, size_t n, uint8_t* out) override {
-        if (offset > image.size() || n > image.size() - offset) {
+        if (offset > image_.size() || n > image_.size() - offset) {
             return false;
         }
-        std::copy_n(image.begin() + std::ptrdiff_t(offset), n, out);
+        std::copy_n(image_.begin() + std::ptrdiff_t(offset), n, out);
         return true;
     }
 
 private:
-    const std::vector<uint8_t>& image;
+    const std::vector<uint8_t>& image_;
 };
 
 class FileSource final : public ByteSource {
 public:
-    FileSource(std::ifstream& in, uint64_t length) : in(in), length(length) {}
-    uint64_t size() const override { return length; }
+    FileSource(std::ifstream& in, uint64_t length) : in_(in), length_(length) {}
+    uint64_t size() const override { return length_; }
     bool read(uint64_t offset, size_t n, uint8_t* out) override {
-        if (offset > length || n > length - offset) {
+        if (offset > length_ || n > length_ - offset) {
             return false;
         }
-        in.clear();
-        in.seekg(std::streamoff(offset), std::ios::beg);
-        return bool(in.read(reinterpret_cast<char*>(out), std::streamsize(n)));
+        in_.clear();
+        in_.seekg(std::streamoff(offset), std::ios::beg);
+        return bool(in_.read(reinterpret_cast<char*>(out), std::streamsize(n)));
     }
 
 private:
-    std::ifstream& in;
-    uint64_t length;
+    std::ifstream& in_;
+    uint64_t length_;
 };
 
 // Walks chunks the way the plug-in's reader does and keeps the body range of the last "phdr"
 // under a "pdta" list.
 class PresetHeaderFinder {
 public:
-    explicit PresetHeaderFinder(ByteSource& source) : source(source) {}
+    explicit PresetHeaderFinder(ByteSource& source) : source_(source) {}
 
     void walk(uint64_t begin, uint64_t end, bool inPdta, int depth) {
         uint64_t at = begin;
         uint8_t header[8];
-        while (at + 8 <= end && source.read(at, 8, header)) {
+        while (at + 8 <= end && source_.read(at, 8, header)) {
             const uint64_t body = at + 8;
-            const uint64_t size = std::min<uint64_t>(u32(header + 4), source.size() - body);
+            const uint64_t size = std::min<uint64_t>(u32(header + 4), source_.size() - body);
             at = body + size + (size & 1);
             if (!isId(header, "LIST")) {
                 if (inPdta && isId(header, "phdr")) {
@@ -85,7 +85,7 @@ public:
                 continue;
             }
             uint8_t type[4];
-            if (size >= 4 && depth < kMaxListDepth && source.read(body, 4, type)) {
+            if (size >= 4 && depth < kMaxListDepth && source_.read(body, 4, type)) {
                 walk(body + 4, body + size, isId(type, "pdta"), depth + 1);
             }
             // Some writers leave out the pad byte after an odd-sized list (compressed SoundFonts
@@ -103,7 +103,7 @@ private:
     // A header of four printable characters whose size stays inside [.., end).
     bool startsChunk(uint64_t at, uint64_t end) {
         uint8_t header[8];
-        if (at + 8 > end || !source.read(at, 8, header)) {
+        if (at + 8 > end || !source_.read(at, 8, header)) {
             return false;
         }
         const bool printable =
@@ -111,7 +111,7 @@ private:
         return printable && u32(header + 4) <= end - at - 8;
     }
 
-    ByteSource& source;
+    ByteSource& source_;
 };
 
 bool readPresets(ByteSource& source, std::vector<SoundfontPreset>& presets) {

@@ -51,9 +51,9 @@ bool isCompressed(const SampleHeader& h) {
 class Decoder {
 public:
     Decoder(const uint8_t* bytes, uint32_t byteCount)
-        : bytes(bytes), byteCount(byteCount),
-          budget(std::min(kMaxTotalSamples, size_t(byteCount) * kSamplesPerByte + kFreeAllowance)) {
-    }
+        : bytes_(bytes), byteCount_(byteCount),
+          budget_(
+              std::min(kMaxTotalSamples, size_t(byteCount) * kSamplesPerByte + kFreeAllowance)) {}
 
     // Sizes the buffer from the lengths the streams state, so that the decoded samples are
     // written once, in place; a small margin covers streams that decode a little longer.
@@ -66,33 +66,33 @@ public:
             if (!isCompressed(s)) {
                 estimate += uncompressedRange(s.start, s.end).second;
             } else if (seen.insert({s.start, s.end}).second && inChunk(s.start, s.end)) {
-                estimate += vorbis.statedLength(bytes + s.start, s.end - s.start);
+                estimate += vorbis_.statedLength(bytes_ + s.start, s.end - s.start);
             }
-            estimate = std::min(estimate, budget) + kGuardSamples;
+            estimate = std::min(estimate, budget_) + kGuardSamples;
         }
-        pcm.reserve(estimate + estimate / 256 + 4096);
+        pcm_.reserve(estimate + estimate / 256 + 4096);
     }
 
     Placement compressed(uint32_t start, uint32_t end) {
         const auto key = std::make_pair(start, end);
-        if (auto it = streams.find(key); it != streams.end()) {
+        if (auto it = streams_.find(key); it != streams_.end()) {
             return it->second;
         }
-        Placement placed{pcm.size(), 0};
+        Placement placed{pcm_.size(), 0};
         if (inChunk(start, end) && room() > 0) {
-            vorbis.decode(bytes + start, end - start, room(), pcm);
-            placed.count = pcm.size() - placed.start;
+            vorbis_.decode(bytes_ + start, end - start, room(), pcm_);
+            placed.count = pcm_.size() - placed.start;
         }
         finish();
-        streams.emplace(key, placed);
+        streams_.emplace(key, placed);
         return placed;
     }
 
     Placement uncompressed(uint32_t start, uint32_t end) {
         const auto [from, count] = uncompressedRange(start, end);
-        Placement placed{pcm.size(), std::min(count, room())};
-        const uint8_t* p = bytes + from * 2;
-        int16_t* out = pcm.append(placed.count);
+        Placement placed{pcm_.size(), std::min(count, room())};
+        const uint8_t* p = bytes_ + from * 2;
+        int16_t* out = pcm_.append(placed.count);
         for (size_t i = 0; i < placed.count; ++i) {
             out[i] = int16_t(uint16_t(p[2 * i] | p[2 * i + 1] << 8));
         }
@@ -100,26 +100,26 @@ public:
         return placed;
     }
 
-    PcmBuffer& samples() { return pcm; }
+    PcmBuffer& samples() { return pcm_; }
 
 private:
-    bool inChunk(uint32_t start, uint32_t end) const { return start < end && end <= byteCount; }
+    bool inChunk(uint32_t start, uint32_t end) const { return start < end && end <= byteCount_; }
     // First sample and count of an uncompressed sample, cut to the chunk.
     std::pair<size_t, size_t> uncompressedRange(uint32_t start, uint32_t end) const {
-        const size_t available = byteCount / 2;
+        const size_t available = byteCount_ / 2;
         const size_t from = std::min<size_t>(start, available);
         const size_t to = std::clamp<size_t>(end, from, available);
         return {from, to - from};
     }
-    size_t room() const { return budget - std::min(budget, pcm.size()); }
-    void finish() { pcm.appendZeros(kGuardSamples); }
+    size_t room() const { return budget_ - std::min(budget_, pcm_.size()); }
+    void finish() { pcm_.appendZeros(kGuardSamples); }
 
-    const uint8_t* bytes;
-    uint32_t byteCount;
-    size_t budget;
-    VorbisStreamDecoder vorbis;
-    PcmBuffer pcm;
-    std::map<std::pair<uint32_t, uint32_t>, Placement> streams;
+    const uint8_t* bytes_;
+    uint32_t byteCount_;
+    size_t budget_;
+    VorbisStreamDecoder vorbis_;
+    PcmBuffer pcm_;
+    std::map<std::pair<uint32_t, uint32_t>, Placement> streams_;
 };
 
 } // namespace

@@ -27,9 +27,9 @@ const SoundfontEntry* soundfontUser::heldEntry() const {
 }
 
 void soundfontUser::matchZones(int channel, int key, int velocity) {
-    matchedZones.clear();
+    matchedZones_.clear();
     if (const SoundfontEntry* entry = heldEntry()) {
-        entry->selection->selectZones(channel, key, velocity, matchedZones);
+        entry->selection->selectZones(channel, key, velocity, matchedZones_);
     }
 }
 

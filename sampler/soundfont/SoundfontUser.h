@@ -34,7 +34,7 @@ public:
     int32_t heldHandle() const { return heldHandle_; }
 
 protected:
-    std::vector<const ZoneRecord*> matchedZones; // output of selectZones, reverse list order
+    std::vector<const ZoneRecord*> matchedZones_; // output of selectZones, reverse list order
 
 private:
     int32_t heldHandle_ = -1;

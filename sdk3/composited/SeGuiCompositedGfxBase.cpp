@@ -40,11 +40,11 @@ int32_t SeGuiCompositedGfxBase::QueryInterface(const MpGuid* iid, void** object)
 }
 
 int32_t SeGuiCompositedGfxBase::AddRef() {
-    return ++refCount;
+    return ++refCount_;
 }
 
 int32_t SeGuiCompositedGfxBase::Release() {
-    const int32_t count = --refCount;
+    const int32_t count = --refCount_;
     if (count == 0) {
         delete this;
     }

@@ -52,7 +52,7 @@ protected:
 private:
     ISeGraphicsCompositedHost* graphicsHost = nullptr; // never null once constructed
     Placement placement;                               // zeros until the first Place
-    int32_t refCount = 0;
+    int32_t refCount_ = 0;
 };
 
 } // namespace mp

@@ -65,12 +65,12 @@ void TimerRegistry::Remove(TimerClient* client) {
         return;
     }
     const auto index = static_cast<std::size_t>(found - clients.begin());
-    if (ticking) {
+    if (ticking_) {
         // Keep the walk on the entry that follows the one being ticked.
-        if (index < cursor) {
-            --cursor;
-        } else if (index == cursor) {
-            cursorRemoved = true;
+        if (index < cursor_) {
+            --cursor_;
+        } else if (index == cursor_) {
+            cursorRemoved_ = true;
         }
     }
     removeAt(index);
@@ -88,25 +88,25 @@ void TimerRegistry::SetPeriod(int32_t milliseconds) {
 }
 
 void TimerRegistry::tick() {
-    if (ticking) {
+    if (ticking_) {
         return; // a tick delivered from inside a client's OnTimer: the walk in progress covers it
     }
-    ticking = true;
-    cursor = 0;
-    while (cursor < clients.size()) {
-        cursorRemoved = false;
-        TimerClient* client = clients[cursor];
+    ticking_ = true;
+    cursor_ = 0;
+    while (cursor_ < clients.size()) {
+        cursorRemoved_ = false;
+        TimerClient* client = clients[cursor_];
         const bool keep = client->OnTimer();
-        if (cursorRemoved) {
+        if (cursorRemoved_) {
             continue; // the client left (or was destroyed) during its call; its successor is next
         }
         if (keep) {
-            ++cursor;
+            ++cursor_;
         } else {
-            removeAt(cursor);
+            removeAt(cursor_);
         }
     }
-    ticking = false;
+    ticking_ = false;
 }
 
 } // namespace mp

@@ -52,9 +52,9 @@ private:
 
     // The walk of the tick in progress: the entry being ticked, and whether it left the list
     // while its OnTimer ran.
-    bool ticking = false;
-    std::size_t cursor = 0;
-    bool cursorRemoved = false;
+    bool ticking_ = false;
+    std::size_t cursor_ = 0;
+    bool cursorRemoved_ = false;
 };
 
 } // namespace mp

@@ -65,7 +65,7 @@ protected:
         return periodOfOnlySource(before, after);
     }
     int32_t periodOfOnlySource(int64_t before, int64_t after) {
-        const auto sources = loop.liveSources();
+        const auto sources = loop_.liveSources();
         if (sources.size() != 1) {
             return -1;
         }
@@ -78,7 +78,7 @@ protected:
     }
 #endif
 
-    plughost::UiLoop loop; // outlives every module a test creates
+    plughost::UiLoop loop_; // outlives every module a test creates
 };
 
 // The arc the transparency module should draw: the ellipse inscribed in the placed rectangle inset

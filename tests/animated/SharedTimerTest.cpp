@@ -29,7 +29,7 @@ TEST_F(SharedTimerTest, RatePinSetsTheTimerPeriod) {
             auto module = make(id);
             ASSERT_NE(module, nullptr);
             module->reportFloat(Rate, c.rate); // no client yet: nothing starts
-            EXPECT_TRUE(loop.liveSources().empty());
+            EXPECT_TRUE(loop_.liveSources().empty());
             EXPECT_EQ(attachAndMeasurePeriod(*module), c.periodMs) << "rate " << c.rate;
             module->graphics()->OnDetach();
         }
@@ -47,20 +47,20 @@ TEST_F(SharedTimerTest, TwoAttachedModulesShareOneTimerUntilBothDetach) {
     auto toss = make(kToss);
     ASSERT_TRUE(arc && toss);
     arc->graphics()->OnAttach();
-    const auto first = loop.liveSources();
+    const auto first = loop_.liveSources();
     ASSERT_EQ(first.size(), 1u);
     toss->graphics()->OnAttach();
     arc->graphics()->OnAttach(); // again: still registered once
-    const auto shared = loop.liveSources();
+    const auto shared = loop_.liveSources();
     ASSERT_EQ(shared.size(), 1u);
     EXPECT_EQ(shared[0].id, first[0].id);
 
     arc->graphics()->OnDetach();
-    EXPECT_EQ(loop.liveSources().size(), 1u);
+    EXPECT_EQ(loop_.liveSources().size(), 1u);
     toss->graphics()->OnDetach();
-    EXPECT_TRUE(loop.liveSources().empty());
+    EXPECT_TRUE(loop_.liveSources().empty());
     toss->graphics()->OnDetach(); // not registered any more: nothing
-    EXPECT_TRUE(loop.liveSources().empty());
+    EXPECT_TRUE(loop_.liveSources().empty());
 }
 #endif
 
@@ -103,20 +103,20 @@ TEST_F(SharedTimerTest, EachTickRequestsOneWholeAreaRedrawPerAttachedModule) {
     plughost::DrawingHost& a = arc->drawingHost();
     plughost::DrawingHost& t = toss->drawingHost();
 
-    loop.runFor(std::chrono::milliseconds(40)); // not attached: no ticks
+    loop_.runFor(std::chrono::milliseconds(40)); // not attached: no ticks
     EXPECT_EQ(a.redrawRequests(), 0);
 
     arc->graphics()->OnAttach();
     toss->graphics()->OnAttach();
-    ASSERT_TRUE(loop.runUntil([&] { return a.redrawRequests() >= 5; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(loop_.runUntil([&] { return a.redrawRequests() >= 5; }, std::chrono::seconds(5)));
     EXPECT_EQ(t.redrawRequests(), a.redrawRequests()) << "both are ticked in the same tick";
     EXPECT_EQ(a.partialRedrawRequests() + t.partialRedrawRequests(), 0);
 
     arc->graphics()->OnDetach();
     const int32_t arcAtDetach = a.redrawRequests();
     const int32_t tossAtDetach = t.redrawRequests();
-    ASSERT_TRUE(loop.runUntil([&] { return t.redrawRequests() >= tossAtDetach + 3; },
-                              std::chrono::seconds(5)));
+    ASSERT_TRUE(loop_.runUntil([&] { return t.redrawRequests() >= tossAtDetach + 3; },
+                               std::chrono::seconds(5)));
     EXPECT_EQ(a.redrawRequests(), arcAtDetach);
     toss->graphics()->OnDetach();
 }
@@ -134,11 +134,11 @@ TEST_F(SharedTimerTest, DestroyingAnAttachedModuleStopsItsTicks) {
     arc->graphics()->OnAttach();
     toss->graphics()->OnAttach();
     arc.reset();
-    EXPECT_EQ(loop.liveSources().size(), 1u);
+    EXPECT_EQ(loop_.liveSources().size(), 1u);
     const int32_t before = toss->drawingHost().redrawRequests();
-    EXPECT_TRUE(loop.runUntil([&] { return toss->drawingHost().redrawRequests() >= before + 2; },
-                              std::chrono::seconds(5)));
+    EXPECT_TRUE(loop_.runUntil([&] { return toss->drawingHost().redrawRequests() >= before + 2; },
+                               std::chrono::seconds(5)));
     toss.reset();
-    EXPECT_TRUE(loop.liveSources().empty());
+    EXPECT_TRUE(loop_.liveSources().empty());
 }
 #endif

@@ -36,14 +36,14 @@ struct FakeClient : mp::TimerClient {
 
 class TimerRegistryTest : public ::testing::Test {
 protected:
-    TimerRegistry& registry = TimerRegistry::instance();
-    plughost::UiLoop loop; // the timer attaches to this test's own context
+    TimerRegistry& registry_ = TimerRegistry::instance();
+    plughost::UiLoop loop_; // the timer attaches to this test's own context
 
-    void TearDown() override { EXPECT_EQ(registry.clientCount(), 0u) << "a test left a client"; }
+    void TearDown() override { EXPECT_EQ(registry_.clientCount(), 0u) << "a test left a client"; }
 
 #if !defined(_WIN32)
     std::size_t liveTimers() const {
-        return loop.liveSources().size();
+        return loop_.liveSources().size();
     }
 #endif
 };
@@ -55,23 +55,23 @@ protected:
 
 TEST_F(TimerRegistryTest, AddingTheSameClientTwiceStartsOneTimer) {
     FakeClient a("a"), b("b");
-    registry.Add(&a);
-    registry.Add(&a);
-    EXPECT_EQ(registry.clientCount(), 1u);
-    const auto first = loop.liveSources();
+    registry_.Add(&a);
+    registry_.Add(&a);
+    EXPECT_EQ(registry_.clientCount(), 1u);
+    const auto first = loop_.liveSources();
     ASSERT_EQ(first.size(), 1u);
 
-    registry.Add(&b); // a second client shares the running timer
-    const auto second = loop.liveSources();
+    registry_.Add(&b); // a second client shares the running timer
+    const auto second = loop_.liveSources();
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0].id, first[0].id);
 
-    registry.Remove(&a);
+    registry_.Remove(&a);
     EXPECT_EQ(liveTimers(), 1u);
-    registry.Remove(&b);
+    registry_.Remove(&b);
     EXPECT_EQ(liveTimers(), 0u);
-    registry.Remove(&b); // unknown now: nothing
-    EXPECT_EQ(registry.clientCount(), 0u);
+    registry_.Remove(&b); // unknown now: nothing
+    EXPECT_EQ(registry_.clientCount(), 0u);
 }
 #endif
 
@@ -81,43 +81,43 @@ TEST_F(TimerRegistryTest, AddingTheSameClientTwiceStartsOneTimer) {
 #if !defined(_WIN32)
 
 TEST_F(TimerRegistryTest, PeriodSetWhileEmptyStartsNothingAndIsUsedByTheNextAdd) {
-    registry.SetPeriod(250);
+    registry_.SetPeriod(250);
     EXPECT_EQ(liveTimers(), 0u);
-    EXPECT_EQ(registry.period(), 250);
+    EXPECT_EQ(registry_.period(), 250);
 
     FakeClient a("a");
     const int64_t before = g_get_monotonic_time();
-    registry.Add(&a);
+    registry_.Add(&a);
     const int64_t after = g_get_monotonic_time();
-    const auto sources = loop.liveSources();
+    const auto sources = loop_.liveSources();
     ASSERT_EQ(sources.size(), 1u);
     EXPECT_GE(sources[0].readyTimeUs, before + 250000);
     EXPECT_LE(sources[0].readyTimeUs, after + 250000);
 
     // A new period while running replaces the timer; after the last client leaves, the period
     // stays for the next first Add.
-    registry.SetPeriod(40);
-    const auto restarted = loop.liveSources();
+    registry_.SetPeriod(40);
+    const auto restarted = loop_.liveSources();
     ASSERT_EQ(restarted.size(), 1u);
     EXPECT_NE(restarted[0].id, sources[0].id);
-    registry.Remove(&a);
+    registry_.Remove(&a);
     EXPECT_EQ(liveTimers(), 0u);
-    EXPECT_EQ(registry.period(), 40);
-    registry.SetPeriod(50);
+    EXPECT_EQ(registry_.period(), 40);
+    registry_.SetPeriod(50);
 }
 #endif
 
 TEST_F(TimerRegistryTest, TicksArriveThroughTheUiLoopInRegistrationOrder) {
-    registry.SetPeriod(10);
+    registry_.SetPeriod(10);
     std::string log;
     FakeClient a("a", &log), b("b", &log);
-    registry.Add(&b);
-    registry.Add(&a);
-    EXPECT_TRUE(loop.runUntil([&] { return a.ticks >= 3; }, std::chrono::seconds(5)));
+    registry_.Add(&b);
+    registry_.Add(&a);
+    EXPECT_TRUE(loop_.runUntil([&] { return a.ticks >= 3; }, std::chrono::seconds(5)));
     EXPECT_EQ(log.substr(0, 6), "bababa");
-    registry.Remove(&a);
-    registry.Remove(&b);
-    registry.SetPeriod(50);
+    registry_.Remove(&a);
+    registry_.Remove(&b);
+    registry_.SetPeriod(50);
 }
 
 // Linux only: this looks at the timer sources of the GLib main context, which Windows has no
@@ -131,23 +131,23 @@ TEST_F(TimerRegistryTest, ClientAnsweringFalseIsDroppedMidTickAndTheRestStillTic
     FakeClient a("a", &log), b("b", &log), c("c", &log);
     b.onTick = [] { return false; };
     for (FakeClient* client : {&a, &b, &c}) {
-        registry.Add(client);
+        registry_.Add(client);
     }
-    registry.tick();
+    registry_.tick();
     EXPECT_EQ(log, "abc");
-    EXPECT_FALSE(registry.contains(&b));
+    EXPECT_FALSE(registry_.contains(&b));
     EXPECT_EQ(liveTimers(), 1u);
-    registry.tick();
+    registry_.tick();
     EXPECT_EQ(log, "abcac");
 
     // The last ones answering false stop the timer; the period is kept.
-    const int32_t period = registry.period();
+    const int32_t period = registry_.period();
     a.onTick = c.onTick = [] { return false; };
-    registry.tick();
+    registry_.tick();
     EXPECT_EQ(log, "abcacac");
-    EXPECT_EQ(registry.clientCount(), 0u);
+    EXPECT_EQ(registry_.clientCount(), 0u);
     EXPECT_EQ(liveTimers(), 0u);
-    EXPECT_EQ(registry.period(), period);
+    EXPECT_EQ(registry_.period(), period);
 }
 #endif
 
@@ -182,13 +182,13 @@ TEST_F(TimerRegistryTest, ClientsLeavingDuringATickAreNeitherSkippedNorRevisited
             return true;
         };
         for (FakeClient* client : {&a, &b, c.get(), &d}) {
-            registry.Add(client);
+            registry_.Add(client);
         }
-        registry.tick();
+        registry_.tick();
         EXPECT_EQ(log, k.wantLog) << k.what;
-        EXPECT_EQ(registry.clientCount(), k.wantLeft) << k.what;
+        EXPECT_EQ(registry_.clientCount(), k.wantLeft) << k.what;
         for (FakeClient* client : {&a, &b, c.get(), &d}) {
-            registry.Remove(client);
+            registry_.Remove(client);
         }
     }
 }
@@ -202,14 +202,14 @@ TEST_F(TimerRegistryTest, ClientDestroyingItselfInItsOwnTickIsForgotten) {
         delete self;  // the destructor leaves the registry
         return false; // not acted on: the client is already gone
     };
-    registry.Add(&a);
-    registry.Add(self);
-    registry.Add(&z);
-    registry.tick();
+    registry_.Add(&a);
+    registry_.Add(self);
+    registry_.Add(&z);
+    registry_.tick();
     EXPECT_EQ(log, "asz");
-    EXPECT_EQ(registry.clientCount(), 2u);
-    registry.Remove(&a);
-    registry.Remove(&z);
+    EXPECT_EQ(registry_.clientCount(), 2u);
+    registry_.Remove(&a);
+    registry_.Remove(&z);
 }
 
 // Linux only: this looks at the timer sources of the GLib main context, which Windows has no
@@ -220,10 +220,10 @@ TEST_F(TimerRegistryTest, ClientDestroyingItselfInItsOwnTickIsForgotten) {
 TEST_F(TimerRegistryTest, DestroyingTheLastClientStopsTheTimer) {
     {
         FakeClient a("a");
-        registry.Add(&a);
+        registry_.Add(&a);
         EXPECT_EQ(liveTimers(), 1u);
     }
-    EXPECT_EQ(registry.clientCount(), 0u);
+    EXPECT_EQ(registry_.clientCount(), 0u);
     EXPECT_EQ(liveTimers(), 0u);
 }
 #endif

@@ -10,7 +10,13 @@ namespace {
 
 using Sends = std::vector<Sent>;
 
-enum : int32_t { pinValue = 0, pinListOrLimit = 1, pinUp = 2, pinDown = 3, pinWrapOrStep = 4 };
+enum : int32_t {
+    PIN_VALUE = 0,
+    PIN_LIST_OR_LIMIT = 1,
+    PIN_UP = 2,
+    PIN_DOWN = 3,
+    PIN_WRAP_OR_STEP = 4
+};
 
 enum class Button { up, down };
 
@@ -55,15 +61,15 @@ TEST(ListStepper, StepsThroughTheListValues) {
         SCOPED_TRACE(list + " from " + std::to_string(c.current) +
                      (c.button == up ? " up" : " down") + " wrap " + std::to_string(c.wrap));
         auto gui = create(u"My QO Increment3");
-        gui->reportText(pinListOrLimit, c.list);
-        gui->reportInt(pinValue, c.current);
-        gui->reportRaw(pinWrapOrStep, 1, &c.wrap);
+        gui->reportText(PIN_LIST_OR_LIMIT, c.list);
+        gui->reportInt(PIN_VALUE, c.current);
+        gui->reportRaw(PIN_WRAP_OR_STEP, 1, &c.wrap);
         ASSERT_EQ(takeSends(*gui), Sends{}) << "value, list and wrap pins step nothing";
 
-        gui->reportBool(c.button == up ? pinUp : pinDown, false);
+        gui->reportBool(c.button == up ? PIN_UP : PIN_DOWN, false);
         Sends expected;
         for (const int32_t v : c.expected) {
-            expected.push_back(sent(pinValue, v));
+            expected.push_back(sent(PIN_VALUE, v));
         }
         EXPECT_EQ(takeSends(*gui), expected);
     }
@@ -71,16 +77,16 @@ TEST(ListStepper, StepsThroughTheListValues) {
 
 TEST(ListStepper, OnlyAReleaseSteps) {
     auto gui = create(u"My QO Increment3");
-    gui->reportText(pinListOrLimit, u"a,b,c");
+    gui->reportText(PIN_LIST_OR_LIMIT, u"a,b,c");
     const uint8_t two = 2;
-    for (const int32_t button : {pinUp, pinDown}) {
+    for (const int32_t button : {PIN_UP, PIN_DOWN}) {
         gui->reportBool(button, true);
         gui->reportRaw(button, 1, &two);
     }
     EXPECT_EQ(takeSends(*gui), Sends{});
-    gui->reportBool(pinUp, false);
-    gui->reportBool(pinUp, false);
-    EXPECT_EQ(takeSends(*gui), (Sends{sent(pinValue, 1), sent(pinValue, 2)}));
+    gui->reportBool(PIN_UP, false);
+    gui->reportBool(PIN_UP, false);
+    EXPECT_EQ(takeSends(*gui), (Sends{sent(PIN_VALUE, 1), sent(PIN_VALUE, 2)}));
 }
 
 // Float sums as a 32-bit float.
@@ -117,16 +123,16 @@ TEST(FloatStepper, StopsOnlyExactlyAtTheLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto gui = create(u"My QO Float Incr");
-        gui->reportFloat(pinListOrLimit, c.limit);
-        gui->reportFloat(pinWrapOrStep, c.step);
-        gui->reportFloat(pinValue, c.start);
+        gui->reportFloat(PIN_LIST_OR_LIMIT, c.limit);
+        gui->reportFloat(PIN_WRAP_OR_STEP, c.step);
+        gui->reportFloat(PIN_VALUE, c.start);
         ASSERT_EQ(takeSends(*gui), Sends{});
         for (const Button b : c.presses) {
-            gui->reportBool(b == up ? pinUp : pinDown, false);
+            gui->reportBool(b == up ? PIN_UP : PIN_DOWN, false);
         }
         Sends expected;
         for (const float v : c.expected) {
-            expected.push_back(sent(pinValue, v));
+            expected.push_back(sent(PIN_VALUE, v));
         }
         EXPECT_EQ(takeSends(*gui), expected);
     }
@@ -134,29 +140,29 @@ TEST(FloatStepper, StopsOnlyExactlyAtTheLimit) {
 
 TEST(FloatStepper, SumsAreThirtyTwoBitAndTheLimitIsNeverAClamp) {
     auto gui = create(u"My QO Float Incr");
-    gui->reportFloat(pinListOrLimit, 1.0f);
-    gui->reportFloat(pinWrapOrStep, 0.1f);
-    gui->reportFloat(pinValue, 0.95f);
-    gui->reportBool(pinUp, false);
-    const float first = gui->floatPin(pinValue);
+    gui->reportFloat(PIN_LIST_OR_LIMIT, 1.0f);
+    gui->reportFloat(PIN_WRAP_OR_STEP, 0.1f);
+    gui->reportFloat(PIN_VALUE, 0.95f);
+    gui->reportBool(PIN_UP, false);
+    const float first = gui->floatPin(PIN_VALUE);
     EXPECT_LT(first, 1.05) << "0.95f + 0.1f as a 32-bit float lies just below 1.05";
     EXPECT_GT(first, 1.0f);
-    gui->reportBool(pinUp, false);
-    EXPECT_GT(gui->floatPin(pinValue), 1.1f);
+    gui->reportBool(PIN_UP, false);
+    EXPECT_GT(gui->floatPin(PIN_VALUE), 1.1f);
 }
 
 TEST(FloatStepper, NaNValueKeepsBeingSentAndTrueNeverSteps) {
     auto gui = create(u"My QO Float Incr");
-    gui->reportFloat(pinListOrLimit, 1.0f);
-    gui->reportFloat(pinWrapOrStep, 0.5f);
-    gui->reportBool(pinUp, true);
-    gui->reportBool(pinDown, true);
+    gui->reportFloat(PIN_LIST_OR_LIMIT, 1.0f);
+    gui->reportFloat(PIN_WRAP_OR_STEP, 0.5f);
+    gui->reportBool(PIN_UP, true);
+    gui->reportBool(PIN_DOWN, true);
     EXPECT_EQ(takeSends(*gui), Sends{});
 
-    gui->reportFloat(pinValue, std::numeric_limits<float>::quiet_NaN());
-    gui->reportBool(pinUp, false);
-    gui->reportBool(pinDown, false);
-    const auto sends = gui->host().sendsFor(pinValue);
+    gui->reportFloat(PIN_VALUE, std::numeric_limits<float>::quiet_NaN());
+    gui->reportBool(PIN_UP, false);
+    gui->reportBool(PIN_DOWN, false);
+    const auto sends = gui->host().sendsFor(PIN_VALUE);
     ASSERT_EQ(sends.size(), 2u) << "NaN never equals the limit, and a NaN always differs";
     EXPECT_TRUE(std::isnan(sends[0].value.floatValue()));
     EXPECT_TRUE(std::isnan(sends[1].value.floatValue()));

@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using Arguments = std::vector<std::string>;
 
-enum : int32_t { pinTrigger = 0, pinTarget = 3 };
+enum : int32_t { PIN_TRIGGER = 0, PIN_TARGET = 3 };
 
 // A scratch folder with the stand-in handler; PATH points there first while the fixture lives.
 class SystemCommand : public ::testing::Test {
@@ -32,28 +32,28 @@ protected:
     void SetUp() override {
         char pattern[] = "/tmp/qosyscmd-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        fs::create_directory(dir / "bin");
-        fs::create_directory(dir / "files");
-        record = dir / "record";
+        dir_ = pattern;
+        fs::create_directory(dir_ / "bin");
+        fs::create_directory(dir_ / "files");
+        record_ = dir_ / "record";
         // Each call appends: its argument count, then each argument, all NUL-terminated.
-        const fs::path handler = dir / "bin" / "xdg-open";
-        std::ofstream(handler) << "#!/bin/sh\nprintf '%s\\0' \"$#\" \"$@\" >> '" << record.string()
+        const fs::path handler = dir_ / "bin" / "xdg-open";
+        std::ofstream(handler) << "#!/bin/sh\nprintf '%s\\0' \"$#\" \"$@\" >> '" << record_.string()
                                << "'\n";
         fs::permissions(handler, fs::perms::owner_all);
         const char* path = std::getenv("PATH");
-        oldPath = path != nullptr ? path : "";
-        setenv("PATH", ((dir / "bin").string() + ":" + oldPath).c_str(), 1);
+        oldPath_ = path != nullptr ? path : "";
+        setenv("PATH", ((dir_ / "bin").string() + ":" + oldPath_).c_str(), 1);
     }
     void TearDown() override {
-        setenv("PATH", oldPath.c_str(), 1);
+        setenv("PATH", oldPath_.c_str(), 1);
         std::error_code ignored;
-        fs::remove_all(dir, ignored);
+        fs::remove_all(dir_, ignored);
     }
 
     // Every call recorded so far, each as its argument list.
     std::vector<Arguments> calls() const {
-        std::ifstream in(record, std::ios::binary);
+        std::ifstream in(record_, std::ios::binary);
         std::vector<std::string> fields;
         std::string field;
         while (std::getline(in, field, '\0')) {
@@ -82,14 +82,14 @@ protected:
     // A press and release on a module whose target is a marker name: once its call is recorded,
     // every launch made before it has had the same time to arrive.
     void launchMarker(GuiModuleDriver& gui) {
-        gui.reportText(pinTarget, u"marker");
-        gui.reportBool(pinTrigger, true);
-        gui.reportBool(pinTrigger, false);
+        gui.reportText(PIN_TARGET, u"marker");
+        gui.reportBool(PIN_TRIGGER, true);
+        gui.reportBool(PIN_TRIGGER, false);
     }
 
-    fs::path dir;
-    fs::path record;
-    std::string oldPath;
+    fs::path dir_;
+    fs::path record_;
+    std::string oldPath_;
 };
 
 // Children of this process that have exited and not been reaped.
@@ -134,11 +134,11 @@ TEST_F(SystemCommand, LaunchesOncePerPressAndRelease) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove(record);
+        fs::remove(record_);
         auto gui = create(u"QO System Command");
-        gui->reportText(pinTarget, u"document.txt");
+        gui->reportText(PIN_TARGET, u"document.txt");
         for (const auto& r : c.reports) {
-            ASSERT_EQ(gui->reportRaw(pinTrigger, 1, r.data()), 0);
+            ASSERT_EQ(gui->reportRaw(PIN_TRIGGER, 1, r.data()), 0);
         }
         launchMarker(*gui);
         const std::vector<Arguments> seen = waitForCalls(c.launches + 1);
@@ -156,18 +156,18 @@ TEST_F(SystemCommand, LaunchesOncePerPressAndRelease) {
 TEST_F(SystemCommand, AResolvedNameReachesTheHandlerUnchangedAsOneArgument) {
     // Blanks, both quotes, ";", "$()" and a backquote: a shell would split, expand or run these.
     const std::string name = "-rf it's \"odd\"; $(touch pwned) `touch pwned2` & x.txt";
-    std::ofstream(dir / "files" / name) << "content";
+    std::ofstream(dir_ / "files" / name) << "content";
     auto gui = create(u"QO System Command");
-    gui->host().files().addSearchFolder((dir / "files").string());
-    gui->reportText(pinTarget, std::u16string(name.begin(), name.end()));
-    gui->reportBool(pinTrigger, true);
-    gui->reportBool(pinTrigger, false);
+    gui->host().files().addSearchFolder((dir_ / "files").string());
+    gui->reportText(PIN_TARGET, std::u16string(name.begin(), name.end()));
+    gui->reportBool(PIN_TRIGGER, true);
+    gui->reportBool(PIN_TRIGGER, false);
 
     const std::vector<Arguments> seen = waitForCalls(1);
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0], Arguments{(dir / "files" / name).string()});
+    EXPECT_EQ(seen[0], Arguments{(dir_ / "files" / name).string()});
     EXPECT_FALSE(fs::exists("pwned"));
-    EXPECT_FALSE(fs::exists(dir / "files" / "pwned"));
+    EXPECT_FALSE(fs::exists(dir_ / "files" / "pwned"));
     EXPECT_FALSE(fs::exists("pwned2"));
 }
 
@@ -175,9 +175,9 @@ TEST_F(SystemCommand, AnUnresolvedNameStartingWithADashIsNotAnOption) {
     // The host hands back the name as given; as a relative name it is passed as "./" + name.
     const std::string name = "--version; $(touch pwned)";
     auto gui = create(u"QO System Command");
-    gui->reportText(pinTarget, std::u16string(name.begin(), name.end()));
-    gui->reportBool(pinTrigger, true);
-    gui->reportBool(pinTrigger, false);
+    gui->reportText(PIN_TARGET, std::u16string(name.begin(), name.end()));
+    gui->reportBool(PIN_TRIGGER, true);
+    gui->reportBool(PIN_TRIGGER, false);
 
     const std::vector<Arguments> seen = waitForCalls(1);
     ASSERT_EQ(seen.size(), 1u);
@@ -187,9 +187,9 @@ TEST_F(SystemCommand, AnUnresolvedNameStartingWithADashIsNotAnOption) {
 
 TEST_F(SystemCommand, NonAsciiNamesArriveAsUtf8) {
     auto gui = create(u"QO System Command");
-    gui->reportText(pinTarget, u"Caf\u00e9 \u266b \U0001F3B9.sf2");
-    gui->reportBool(pinTrigger, true);
-    gui->reportBool(pinTrigger, false);
+    gui->reportText(PIN_TARGET, u"Caf\u00e9 \u266b \U0001F3B9.sf2");
+    gui->reportBool(PIN_TRIGGER, true);
+    gui->reportBool(PIN_TRIGGER, false);
     const std::vector<Arguments> seen = waitForCalls(1);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], Arguments{"Caf\xC3\xA9 \xE2\x99\xAB \xF0\x9F\x8E\xB9.sf2"});
@@ -198,12 +198,12 @@ TEST_F(SystemCommand, NonAsciiNamesArriveAsUtf8) {
 TEST_F(SystemCommand, TheHandlerIsReapedWithoutWaitingOnTheUiThread) {
     auto gui = create(u"QO System Command");
     // A handler that lingers: the release must return long before it ends.
-    std::ofstream(dir / "bin" / "xdg-open")
-        << "#!/bin/sh\nprintf '%s\\0' \"$#\" \"$@\" >> '" << record.string() << "'\nsleep 1\n";
-    gui->reportText(pinTarget, u"slow.txt");
-    gui->reportBool(pinTrigger, true);
+    std::ofstream(dir_ / "bin" / "xdg-open")
+        << "#!/bin/sh\nprintf '%s\\0' \"$#\" \"$@\" >> '" << record_.string() << "'\nsleep 1\n";
+    gui->reportText(PIN_TARGET, u"slow.txt");
+    gui->reportBool(PIN_TRIGGER, true);
     const auto before = std::chrono::steady_clock::now();
-    gui->reportBool(pinTrigger, false);
+    gui->reportBool(PIN_TRIGGER, false);
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
     ASSERT_EQ(waitForCalls(1).size(), 1u);
 

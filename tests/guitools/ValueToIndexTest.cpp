@@ -11,27 +11,27 @@ namespace {
 
 using Sends = std::vector<Sent>;
 
-enum : int32_t { pinValue = 0, pinIndex = 1, pinFirstEntry = 2 };
+enum : int32_t { PIN_VALUE = 0, PIN_INDEX = 1, PIN_FIRST_ENTRY = 2 };
 
 TEST(ValueToIndex, OctCtrlSendsTheNoMatchIndexFirstThenTheMatch) {
     auto gui = create(u"ZOR Oct Ctrl");
-    gui->reportInt(pinIndex, 2); // value 0.0, which pin 0 already holds: nothing sent
+    gui->reportInt(PIN_INDEX, 2); // value 0.0, which pin 0 already holds: nothing sent
     ASSERT_EQ(takeSends(*gui), Sends{});
-    gui->reportFloat(pinValue, 1.0f);
-    EXPECT_EQ(takeSends(*gui), (Sends{sent(pinIndex, 5), sent(pinIndex, 3)}));
+    gui->reportFloat(PIN_VALUE, 1.0f);
+    EXPECT_EQ(takeSends(*gui), (Sends{sent(PIN_INDEX, 5), sent(PIN_INDEX, 3)}));
 }
 
 TEST(ValueToIndex, OctCtrlHoldingTheNoMatchIndex) {
     auto gui = create(u"ZOR Oct Ctrl");
-    gui->reportInt(pinIndex, 5); // invalid: writes 5, which it holds already
+    gui->reportInt(PIN_INDEX, 5); // invalid: writes 5, which it holds already
     ASSERT_EQ(takeSends(*gui), Sends{});
-    gui->reportFloat(pinValue, 0.5f);
+    gui->reportFloat(PIN_VALUE, 0.5f);
     EXPECT_EQ(takeSends(*gui), Sends{}) << "no match while the index holds 5";
-    gui->reportFloat(pinValue, -2.0f);
-    EXPECT_EQ(takeSends(*gui), Sends{sent(pinIndex, 0)}) << "only the found index";
-    gui->reportInt(pinIndex, 7);
-    EXPECT_EQ(takeSends(*gui), Sends{sent(pinIndex, 5)}) << "pin 0 stays as it is";
-    EXPECT_EQ(gui->floatPin(pinValue), -2.0f);
+    gui->reportFloat(PIN_VALUE, -2.0f);
+    EXPECT_EQ(takeSends(*gui), Sends{sent(PIN_INDEX, 0)}) << "only the found index";
+    gui->reportInt(PIN_INDEX, 7);
+    EXPECT_EQ(takeSends(*gui), Sends{sent(PIN_INDEX, 5)}) << "pin 0 stays as it is";
+    EXPECT_EQ(gui->floatPin(PIN_VALUE), -2.0f);
 }
 
 // Each fixed table, entry by entry in both directions.
@@ -50,42 +50,42 @@ TEST(ValueToIndex, FixedTables) {
         for (int32_t i = 0; i < noMatch; ++i) {
             SCOPED_TRACE("entry " + std::to_string(i));
             auto gui = create(t.id);
-            gui->reportFloat(pinValue, 123.0f); // not in the table: index 0 -> no-match
+            gui->reportFloat(PIN_VALUE, 123.0f); // not in the table: index 0 -> no-match
             takeSends(*gui);
-            gui->reportInt(pinIndex, i);
-            EXPECT_EQ(takeSends(*gui), Sends{sent(pinValue, t.entries[i])});
+            gui->reportInt(PIN_INDEX, i);
+            EXPECT_EQ(takeSends(*gui), Sends{sent(PIN_VALUE, t.entries[i])});
 
-            gui->reportInt(pinIndex, noMatch); // hold the no-match index: one send for a match
-            gui->reportFloat(pinValue, t.entries[i]);
-            EXPECT_EQ(takeSends(*gui), Sends{sent(pinIndex, i)});
+            gui->reportInt(PIN_INDEX, noMatch); // hold the no-match index: one send for a match
+            gui->reportFloat(PIN_VALUE, t.entries[i]);
+            EXPECT_EQ(takeSends(*gui), Sends{sent(PIN_INDEX, i)});
         }
         auto gui = create(t.id);
         for (const int32_t bad : {-1, noMatch + 1, std::numeric_limits<int32_t>::min()}) {
-            gui->reportInt(pinIndex, 1);
+            gui->reportInt(PIN_INDEX, 1);
             takeSends(*gui);
-            gui->reportInt(pinIndex, bad);
-            EXPECT_EQ(takeSends(*gui), Sends{sent(pinIndex, noMatch)}) << bad;
+            gui->reportInt(PIN_INDEX, bad);
+            EXPECT_EQ(takeSends(*gui), Sends{sent(PIN_INDEX, noMatch)}) << bad;
         }
     }
 }
 
 TEST(ValueToIndex, PanCtrl) {
     auto gui = create(u"My ZOR Pan Ctrl");
-    gui->reportFloat(pinValue, 5.0f);
-    EXPECT_EQ(takeSends(*gui), (Sends{sent(pinIndex, 3), sent(pinIndex, 2)}));
-    gui->reportInt(pinIndex, 1);
-    EXPECT_EQ(takeSends(*gui), Sends{sent(pinValue, 0.0f)});
-    gui->reportFloat(pinValue, 4.9f);
-    EXPECT_EQ(takeSends(*gui), Sends{sent(pinIndex, 3)});
-    gui->reportInt(pinIndex, 3);
+    gui->reportFloat(PIN_VALUE, 5.0f);
+    EXPECT_EQ(takeSends(*gui), (Sends{sent(PIN_INDEX, 3), sent(PIN_INDEX, 2)}));
+    gui->reportInt(PIN_INDEX, 1);
+    EXPECT_EQ(takeSends(*gui), Sends{sent(PIN_VALUE, 0.0f)});
+    gui->reportFloat(PIN_VALUE, 4.9f);
+    EXPECT_EQ(takeSends(*gui), Sends{sent(PIN_INDEX, 3)});
+    gui->reportInt(PIN_INDEX, 3);
     EXPECT_EQ(takeSends(*gui), Sends{}) << "index 3 changes nothing";
-    gui->reportFloat(pinValue, -0.0f);
-    EXPECT_EQ(takeSends(*gui), Sends{sent(pinIndex, 1)}) << "-0 equals the entry 0";
+    gui->reportFloat(PIN_VALUE, -0.0f);
+    EXPECT_EQ(takeSends(*gui), Sends{sent(PIN_INDEX, 1)}) << "-0 equals the entry 0";
 }
 
 void setEntries(GuiModuleDriver& gui, const std::vector<float>& entries) {
     for (size_t i = 0; i < entries.size(); ++i) {
-        gui.reportFloat(pinFirstEntry + static_cast<int32_t>(i), entries[i]);
+        gui.reportFloat(PIN_FIRST_ENTRY + static_cast<int32_t>(i), entries[i]);
     }
     EXPECT_EQ(takeSends(gui), Sends{}) << "table pins react to nothing";
 }
@@ -93,56 +93,56 @@ void setEntries(GuiModuleDriver& gui, const std::vector<float>& entries) {
 TEST(ValueToIndex, RCtrlFirstMatchWins) {
     auto gui = create(u"My ZOR RCtrl");
     setEntries(*gui, {0.5f, 1.0f, 2.0f, 2.0f, 4.0f, 8.0f});
-    gui->reportFloat(pinValue, 2.0f);
-    EXPECT_EQ(takeSends(*gui), (Sends{sent(pinIndex, 6), sent(pinIndex, 2)}));
-    gui->reportInt(pinIndex, 5);
-    EXPECT_EQ(takeSends(*gui), Sends{sent(pinValue, 8.0f)});
-    gui->reportInt(pinIndex, -1);
-    EXPECT_EQ(takeSends(*gui), Sends{sent(pinIndex, 6)});
-    gui->reportFloat(pinValue, 3.0f);
+    gui->reportFloat(PIN_VALUE, 2.0f);
+    EXPECT_EQ(takeSends(*gui), (Sends{sent(PIN_INDEX, 6), sent(PIN_INDEX, 2)}));
+    gui->reportInt(PIN_INDEX, 5);
+    EXPECT_EQ(takeSends(*gui), Sends{sent(PIN_VALUE, 8.0f)});
+    gui->reportInt(PIN_INDEX, -1);
+    EXPECT_EQ(takeSends(*gui), Sends{sent(PIN_INDEX, 6)});
+    gui->reportFloat(PIN_VALUE, 3.0f);
     EXPECT_EQ(takeSends(*gui), Sends{}) << "no match while holding 6: nothing";
-    gui->reportFloat(pinValue, std::numeric_limits<float>::quiet_NaN());
+    gui->reportFloat(PIN_VALUE, std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(takeSends(*gui), Sends{}) << "NaN matches no entry, not even a NaN";
 }
 
 TEST(ValueToIndex, RCtrl9UsesNineEntries) {
     auto gui = create(u"My ZOR RCtrl9");
     setEntries(*gui, {1, 2, 3, 4, 5, 6, 7, 8, 9});
-    gui->reportFloat(pinValue, 9.0f);
-    EXPECT_EQ(takeSends(*gui), (Sends{sent(pinIndex, 9), sent(pinIndex, 8)}));
-    gui->reportInt(pinIndex, 0);
-    EXPECT_EQ(takeSends(*gui), Sends{sent(pinValue, 1.0f)});
-    gui->reportInt(pinIndex, 9);
+    gui->reportFloat(PIN_VALUE, 9.0f);
+    EXPECT_EQ(takeSends(*gui), (Sends{sent(PIN_INDEX, 9), sent(PIN_INDEX, 8)}));
+    gui->reportInt(PIN_INDEX, 0);
+    EXPECT_EQ(takeSends(*gui), Sends{sent(PIN_VALUE, 1.0f)});
+    gui->reportInt(PIN_INDEX, 9);
     EXPECT_EQ(takeSends(*gui), Sends{}) << "9 is the no-match index, held already";
-    gui->reportInt(pinIndex, 10);
-    EXPECT_EQ(takeSends(*gui), Sends{sent(pinIndex, 9)});
+    gui->reportInt(PIN_INDEX, 10);
+    EXPECT_EQ(takeSends(*gui), Sends{sent(PIN_INDEX, 9)});
 }
 
-enum : int32_t { pinRate = 0, pinFirstDivisor = 2, pinTempo = 12 };
+enum : int32_t { PIN_RATE = 0, PIN_FIRST_DIVISOR = 2, PIN_TEMPO = 12 };
 
 TEST(ValueToIndex, RCtrlSyncRate) {
     auto gui = create(u"My ZOR RCtrlSync");
-    gui->reportFloat(pinTempo, 120.0f);
-    gui->reportFloat(pinFirstDivisor, 4.0f);
-    gui->reportFloat(pinFirstDivisor + 9, 0.5f);
+    gui->reportFloat(PIN_TEMPO, 120.0f);
+    gui->reportFloat(PIN_FIRST_DIVISOR, 4.0f);
+    gui->reportFloat(PIN_FIRST_DIVISOR + 9, 0.5f);
     EXPECT_EQ(takeSends(*gui), Sends{}) << "tempo and divisors alone change nothing";
 
-    gui->reportInt(pinIndex, 0);
-    EXPECT_EQ(takeSends(*gui), Sends{sent(pinRate, 0.5f)}) << "120 per minute = 2 per second / 4";
-    gui->reportInt(pinIndex, 9);
-    EXPECT_EQ(takeSends(*gui), Sends{sent(pinRate, 4.0f)});
-    gui->reportFloat(pinTempo, 60.0f);
+    gui->reportInt(PIN_INDEX, 0);
+    EXPECT_EQ(takeSends(*gui), Sends{sent(PIN_RATE, 0.5f)}) << "120 per minute = 2 per second / 4";
+    gui->reportInt(PIN_INDEX, 9);
+    EXPECT_EQ(takeSends(*gui), Sends{sent(PIN_RATE, 4.0f)});
+    gui->reportFloat(PIN_TEMPO, 60.0f);
     EXPECT_EQ(takeSends(*gui), Sends{});
-    gui->reportInt(pinIndex, 9);
-    EXPECT_EQ(takeSends(*gui), Sends{sent(pinRate, 2.0f)});
-    gui->reportInt(pinIndex, 10);
+    gui->reportInt(PIN_INDEX, 9);
+    EXPECT_EQ(takeSends(*gui), Sends{sent(PIN_RATE, 2.0f)});
+    gui->reportInt(PIN_INDEX, 10);
     EXPECT_EQ(takeSends(*gui), Sends{}) << "10 is written back, and pin 1 holds it already";
-    gui->reportInt(pinIndex, -3);
-    EXPECT_EQ(takeSends(*gui), Sends{sent(pinIndex, 10)});
-    EXPECT_EQ(gui->floatPin(pinRate), 2.0f);
+    gui->reportInt(PIN_INDEX, -3);
+    EXPECT_EQ(takeSends(*gui), Sends{sent(PIN_INDEX, 10)});
+    EXPECT_EQ(gui->floatPin(PIN_RATE), 2.0f);
 
-    gui->reportInt(pinIndex, 1); // divisor pin 3 still 0
-    const auto sends = gui->host().sendsFor(pinRate);
+    gui->reportInt(PIN_INDEX, 1); // divisor pin 3 still 0
+    const auto sends = gui->host().sendsFor(PIN_RATE);
     ASSERT_EQ(sends.size(), 1u);
     EXPECT_TRUE(std::isinf(sends[0].value.floatValue()));
 }
@@ -150,19 +150,19 @@ TEST(ValueToIndex, RCtrlSyncRate) {
 TEST(ValueToIndex, RCtrlSyncUsesThe32BitSixtieth) {
     // 0.016666668f is one sixtieth rounded up; 600 bpm through it lands just above 10, not on it.
     auto gui = create(u"My ZOR RCtrlSync");
-    gui->reportFloat(pinTempo, 600.0f);
-    gui->reportFloat(pinFirstDivisor, 1.0f);
-    gui->reportInt(pinIndex, 0);
+    gui->reportFloat(PIN_TEMPO, 600.0f);
+    gui->reportFloat(PIN_FIRST_DIVISOR, 1.0f);
+    gui->reportInt(PIN_INDEX, 0);
     volatile float sixtieth = 0.016666668f;
     volatile float expected = 600.0f * sixtieth;
-    EXPECT_EQ(gui->floatPin(pinRate), expected);
+    EXPECT_EQ(gui->floatPin(PIN_RATE), expected);
 }
 
 TEST(ValueToIndex, IntScaller) {
-    enum : int32_t { pinSwitch = 0, pinResult = 1, pinOff = 2, pinOn = 3 };
+    enum : int32_t { PIN_SWITCH = 0, PIN_RESULT = 1, PIN_OFF = 2, PIN_ON = 3 };
     auto gui = create(u"My ZOR Int Scaller");
-    gui->reportInt(pinOff, 10);
-    gui->reportInt(pinOn, 20);
+    gui->reportInt(PIN_OFF, 10);
+    gui->reportInt(PIN_ON, 20);
     EXPECT_EQ(takeSends(*gui), Sends{});
     struct Step {
         int32_t pin;
@@ -170,15 +170,15 @@ TEST(ValueToIndex, IntScaller) {
         Sends expected;
     };
     const Step steps[] = {
-        {pinSwitch, 0, {sent(pinResult, 10)}},
-        {pinSwitch, 7, {sent(pinResult, 20)}},
-        {pinSwitch, -1, {}}, // still "not 0": 20 again, nothing sent
-        {pinResult, 20, {sent(pinSwitch, 1)}},
-        {pinResult, 10, {sent(pinSwitch, 0)}},
-        {pinResult, 20, {sent(pinSwitch, 1)}},
-        {pinResult, 15, {sent(pinSwitch, 0)}},
-        {pinOn, 15, {}},
-        {pinOff, 0, {}},
+        {PIN_SWITCH, 0, {sent(PIN_RESULT, 10)}},
+        {PIN_SWITCH, 7, {sent(PIN_RESULT, 20)}},
+        {PIN_SWITCH, -1, {}}, // still "not 0": 20 again, nothing sent
+        {PIN_RESULT, 20, {sent(PIN_SWITCH, 1)}},
+        {PIN_RESULT, 10, {sent(PIN_SWITCH, 0)}},
+        {PIN_RESULT, 20, {sent(PIN_SWITCH, 1)}},
+        {PIN_RESULT, 15, {sent(PIN_SWITCH, 0)}},
+        {PIN_ON, 15, {}},
+        {PIN_OFF, 0, {}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE("pin " + std::to_string(s.pin) + " = " + std::to_string(s.value));
@@ -188,7 +188,7 @@ TEST(ValueToIndex, IntScaller) {
 }
 
 TEST(ValueToIndex, SelectableIntToBool) {
-    enum : int32_t { pinA = 0, pinDiffers = 1, pinB = 2 };
+    enum : int32_t { PIN_A = 0, PIN_DIFFERS = 1, PIN_B = 2 };
     auto gui = create(u"My ZOR Selectable Int to Bool ");
     struct Step {
         int32_t pin;
@@ -196,15 +196,15 @@ TEST(ValueToIndex, SelectableIntToBool) {
         Sends expected;
     };
     const Step steps[] = {
-        {pinA, 3, {sent(pinDiffers, true)}},  // 3 and 0
-        {pinB, 3, {sent(pinDiffers, false)}}, // 3 and 3
-        {pinB, 4, {sent(pinDiffers, true)}},
-        {pinA, 4, {sent(pinDiffers, false)}},
-        {pinDiffers, 1, {}},
+        {PIN_A, 3, {sent(PIN_DIFFERS, true)}},  // 3 and 0
+        {PIN_B, 3, {sent(PIN_DIFFERS, false)}}, // 3 and 3
+        {PIN_B, 4, {sent(PIN_DIFFERS, true)}},
+        {PIN_A, 4, {sent(PIN_DIFFERS, false)}},
+        {PIN_DIFFERS, 1, {}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE("pin " + std::to_string(s.pin) + " = " + std::to_string(s.value));
-        if (s.pin == pinDiffers) {
+        if (s.pin == PIN_DIFFERS) {
             gui->reportBool(s.pin, s.value != 0);
         } else {
             gui->reportInt(s.pin, s.value);

@@ -87,17 +87,17 @@ protected:
         ticksA = ticksB = 0;
         foreignTicks = 0;
     }
-    plughost::UiLoop loop;
+    plughost::UiLoop loop_;
 };
 
 TEST_F(UiTimerTest, TicksArriveThroughTheUiLoopUntilStopped) {
     const plugkit::UiTimerId id = plugkit::startUiTimer(10, tickA);
     ASSERT_NE(id, 0u);
     EXPECT_EQ(ticksA, 0) << "ticks only arrive through the loop";
-    EXPECT_TRUE(loop.runUntil([] { return ticksA >= 3; }, 5s));
+    EXPECT_TRUE(loop_.runUntil([] { return ticksA >= 3; }, 5s));
     plugkit::stopUiTimer(id);
     const int stoppedAt = ticksA;
-    loop.runFor(80ms);
+    loop_.runFor(80ms);
     EXPECT_EQ(ticksA, stoppedAt);
     plugkit::stopUiTimer(id); // a second stop does nothing
 }
@@ -108,11 +108,11 @@ TEST_F(UiTimerTest, TwoTimersTickIndependently) {
     ASSERT_NE(a, 0u);
     ASSERT_NE(b, 0u);
     EXPECT_NE(a, b);
-    EXPECT_TRUE(loop.runUntil([] { return ticksA >= 2 && ticksB >= 2; }, 5s));
+    EXPECT_TRUE(loop_.runUntil([] { return ticksA >= 2 && ticksB >= 2; }, 5s));
     plugkit::stopUiTimer(a);
     const int aStopped = ticksA;
     const int bBefore = ticksB;
-    EXPECT_TRUE(loop.runUntil([&] { return ticksB >= bBefore + 3; }, 5s));
+    EXPECT_TRUE(loop_.runUntil([&] { return ticksB >= bBefore + 3; }, 5s));
     EXPECT_EQ(ticksA, aStopped);
     plugkit::stopUiTimer(b);
 }
@@ -120,8 +120,8 @@ TEST_F(UiTimerTest, TwoTimersTickIndependently) {
 TEST_F(UiTimerTest, StoppingFromInsideTheTickEndsTheTicks) {
     selfStopping = plugkit::startUiTimer(10, tickAndStopSelf);
     ASSERT_NE(selfStopping, 0u);
-    EXPECT_TRUE(loop.runUntil([] { return ticksA >= 1; }, 5s));
-    loop.runFor(80ms);
+    EXPECT_TRUE(loop_.runUntil([] { return ticksA >= 1; }, 5s));
+    loop_.runFor(80ms);
     EXPECT_EQ(ticksA, 1);
 }
 
@@ -136,7 +136,7 @@ TEST_F(UiTimerTest, StaleOrUnknownIdNeverStopsSomeoneElsesTimer) {
     for (plugkit::UiTimerId id = 1; id < 64; ++id) {
         plugkit::stopUiTimer(id);
     }
-    EXPECT_TRUE(loop.runUntil([] { return foreignTicks >= 3; }, 5s));
+    EXPECT_TRUE(loop_.runUntil([] { return foreignTicks >= 3; }, 5s));
     EXPECT_EQ(ticksA, 0);
 }
 
@@ -156,19 +156,20 @@ TEST_F(UiTimerTest, RegistryNeverStopsAForeignTimerThroughItsRecordedId) {
     registry.SetPeriod(10);
     CountingClient client;
     registry.Add(&client);
-    EXPECT_TRUE(loop.runUntil([&] { return client.ticks >= 2; }, 5s));
+    EXPECT_TRUE(loop_.runUntil([&] { return client.ticks >= 2; }, 5s));
     registry.Remove(&client); // the timer stops; its id stays recorded
     const int leftAt = client.ticks;
 
     ForeignTimer foreign(10);
     registry.SetPeriod(20); // stops the recorded id again; no client, so nothing starts
-    loop.runFor(60ms);
+    loop_.runFor(60ms);
     EXPECT_EQ(client.ticks, leftAt);
     registry.Add(&client); // a first client again: the timer restarts
-    EXPECT_TRUE(loop.runUntil([&] { return client.ticks >= leftAt + 3 && foreignTicks >= 3; }, 5s));
+    EXPECT_TRUE(
+        loop_.runUntil([&] { return client.ticks >= leftAt + 3 && foreignTicks >= 3; }, 5s));
     const int foreignBefore = foreignTicks;
     registry.Remove(&client);
-    EXPECT_TRUE(loop.runUntil([&] { return foreignTicks >= foreignBefore + 3; }, 5s))
+    EXPECT_TRUE(loop_.runUntil([&] { return foreignTicks >= foreignBefore + 3; }, 5s))
         << "the foreign timer was stopped";
     registry.SetPeriod(50);
 }
@@ -179,17 +180,17 @@ TEST_F(UiTimerTest, RegistryTicksOnlyWhileAClientIsRegistered) {
     mp::TimerRegistry& registry = mp::TimerRegistry::instance();
     CountingClient client;
     registry.SetPeriod(10);
-    loop.runFor(60ms);
+    loop_.runFor(60ms);
     EXPECT_EQ(client.ticks, 0);
 
     registry.SetPeriod(400);
     const auto added = std::chrono::steady_clock::now();
     registry.Add(&client);
-    ASSERT_TRUE(loop.runUntil([&] { return client.ticks >= 1; }, 5s));
+    ASSERT_TRUE(loop_.runUntil([&] { return client.ticks >= 1; }, 5s));
     EXPECT_GE(std::chrono::steady_clock::now() - added, 390ms);
     registry.Remove(&client);
     const int leftAt = client.ticks;
-    loop.runFor(500ms);
+    loop_.runFor(500ms);
     EXPECT_EQ(client.ticks, leftAt);
     registry.SetPeriod(50);
 }

@@ -126,9 +126,9 @@ TEST_F(PlayerRig, ProcessBlockAllocatesNothingAfterTheFirstNote) {
     playNote(handle, 0.5f);
     run(2);
 
-    mp::IMpPlugin* module = player->plugin();
-    float* gate = player->buffer(GATE);
-    float* pitch = player->buffer(PITCH);
+    mp::IMpPlugin* module = player_->plugin();
+    float* gate = player_->buffer(GATE);
+    float* pitch = player_->buffer(PITCH);
     for (int32_t i = 0; i < kBlock; ++i) {
         gate[i] = (i / 8) % 2 ? 1.0f : 0.0f; // a note every 16 samples
         pitch[i] = 0.5f + 0.01f * float(i % 7);
@@ -151,17 +151,17 @@ TEST_F(PlayerRig, ProcessBlockAllocatesNothingAfterTheFirstNote) {
         }
     };
     for (int32_t interpolation : {0, 2, 4, 8}) {
-        player->setInt(INTERPOLATION, interpolation);
+        player_->setInt(INTERPOLATION, interpolation);
         run();
         // Once to let the host's own record of calls grow; emptied, it keeps its room.
         rounds();
-        playerAudio.clearCalls();
+        playerAudio_.clearCalls();
         const long before = allocations.load();
         rounds();
         EXPECT_EQ(allocations.load() - before, 0) << "interpolation " << interpolation;
-        EXPECT_GT(playerAudio.callsOf(AudioHostCall::Kind::PinStreaming).size(), 40u)
+        EXPECT_GT(playerAudio_.callsOf(AudioHostCall::Kind::PinStreaming).size(), 40u)
             << "notes were started";
-        playerAudio.clearCalls();
+        playerAudio_.clearCalls();
     }
 }
 

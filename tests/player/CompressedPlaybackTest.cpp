@@ -61,12 +61,12 @@ TEST_F(CompressedPlayback, TheDecodedToneSoundsAtItsPitchAndLoopsPastItsEnd) {
     playNote(handle, 0.5f, 0.8f, 1);
     run(250); // 16000 output samples; the tone's 4410 samples last 8820
     const float amplitude = 12000.0f * kUnit * std::sqrt(0.5f);
-    EXPECT_NEAR(period(left, 2000, 6000), 100.0, 0.5);
-    EXPECT_NEAR(peak(left, 2000, 6000), amplitude, 0.15f * amplitude);
+    EXPECT_NEAR(period(left_, 2000, 6000), 100.0, 0.5);
+    EXPECT_NEAR(peak(left_, 2000, 6000), amplitude, 0.15f * amplitude);
     // Past the sample's end the one-period loop goes on with the same tone.
-    EXPECT_NEAR(period(left, 11000, 15000), 100.0, 0.5);
-    EXPECT_NEAR(peak(left, 11000, 15000), amplitude, 0.15f * amplitude);
-    EXPECT_EQ(left, right);
+    EXPECT_NEAR(period(left_, 11000, 15000), 100.0, 0.5);
+    EXPECT_NEAR(peak(left_, 11000, 15000), amplitude, 0.15f * amplitude);
+    EXPECT_EQ(left_, right_);
 }
 
 TEST_F(CompressedPlayback, AStreamThatDoesNotDecodePlaysSilence) {
@@ -77,6 +77,6 @@ TEST_F(CompressedPlayback, AStreamThatDoesNotDecodePlaysSilence) {
     ASSERT_GE(handle, 0);
     playNote(handle, 0.5f, 0.8f, 1);
     run(20);
-    EXPECT_EQ(peak(left, 0, left.size()), 0.0f);
-    EXPECT_EQ(peak(right, 0, right.size()), 0.0f);
+    EXPECT_EQ(peak(left_, 0, left_.size()), 0.0f);
+    EXPECT_EQ(peak(right_, 0, right_.size()), 0.0f);
 }

@@ -38,7 +38,12 @@ enum Pin : int32_t {
     LEFT = 6,
     RIGHT = 7,
 };
-enum LoaderPin : int32_t { FILE_NAME = 0, BANK = 1, PRESET = 2, LOADER_HANDLE = 3 };
+enum LoaderPin : int32_t {
+    PIN_LOADER_FILE_NAME = 0,
+    PIN_LOADER_BANK = 1,
+    PIN_LOADER_PRESET = 2,
+    PIN_LOADER_HANDLE = 3
+};
 
 constexpr int32_t kBlock = 64;
 constexpr float kRate = 44100.0f;
@@ -87,94 +92,95 @@ class PlayerRig : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        plugin = plughost::NewerPlugin::load(testsupport::shippedPluginPath("zorsampler"), error);
-        ASSERT_NE(plugin, nullptr) << error;
-        folder = fs::temp_directory_path() /
-                 ("player_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder);
-        loaderAudio.files().setSearchPath({folder.string()});
-        loader = std::make_unique<ProcessingDriver>(*plugin, u"QO Sample Loader", loaderAudio);
-        ASSERT_TRUE(loader->ok()) << loader->error();
-        loader->start();
-        loader->processBlock();
+        plugin_ = plughost::NewerPlugin::load(testsupport::shippedPluginPath("zorsampler"), error);
+        ASSERT_NE(plugin_, nullptr) << error;
+        folder_ = fs::temp_directory_path() /
+                  ("player_" + std::to_string(getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder_);
+        loaderAudio_.files().setSearchPath({folder_.string()});
+        loader_ = std::make_unique<ProcessingDriver>(*plugin_, u"QO Sample Loader", loaderAudio_);
+        ASSERT_TRUE(loader_->ok()) << loader_->error();
+        loader_->start();
+        loader_->processBlock();
         newPlayer();
     }
     void TearDown() override {
-        player.reset();
-        extraLoaders.clear();
-        loader.reset();
+        player_.reset();
+        extraLoaders_.clear();
+        loader_.reset();
         std::error_code ec;
-        fs::remove_all(folder, ec);
+        fs::remove_all(folder_, ec);
     }
 
     // A fresh player (the old one is released), started as the host starts a module.
     void newPlayer() {
-        player.reset();
-        playerAudio.clearCalls();
-        playerAudio.setCurrentBlock(0);
-        player = std::make_unique<ProcessingDriver>(*plugin, u"QO Sample Player", playerAudio);
-        ASSERT_TRUE(player->ok()) << player->error();
-        player->start();
+        player_.reset();
+        playerAudio_.clearCalls();
+        playerAudio_.setCurrentBlock(0);
+        player_ = std::make_unique<ProcessingDriver>(*plugin_, u"QO Sample Player", playerAudio_);
+        ASSERT_TRUE(player_->ok()) << player_->error();
+        player_->start();
     }
 
     void writeFont(const std::string& name, const Bytes& bytes) {
-        std::ofstream out(folder / name, std::ios::binary);
+        std::ofstream out(folder_ / name, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
     // Has driver (a loader) load name; returns the handle on its output pin.
     static int32_t loadWith(ProcessingDriver& driver, const std::string& name) {
-        driver.setText(FILE_NAME, std::u16string(name.begin(), name.end()));
+        driver.setText(PIN_LOADER_FILE_NAME, std::u16string(name.begin(), name.end()));
         driver.processBlock();
-        const auto sent = driver.audioHost().callsFor(AudioHostCall::Kind::PinValue, LOADER_HANDLE);
+        const auto sent =
+            driver.audioHost().callsFor(AudioHostCall::Kind::PinValue, PIN_LOADER_HANDLE);
         return sent.empty() ? -1 : sent.back().intValue();
     }
     int32_t load(const std::string& name, const Bytes& bytes) {
         writeFont(name, bytes);
-        return loadWith(*loader, name);
+        return loadWith(*loader_, name);
     }
     // Another loader with a host of its own, so its file reads are counted apart
     // (driver.audioHost().files().counts()).
     ProcessingDriver& addLoader() {
-        extraAudio.push_back(std::make_unique<AudioHost>(kBlock, kRate));
-        extraAudio.back()->files().setSearchPath({folder.string()});
-        extraLoaders.push_back(
-            std::make_unique<ProcessingDriver>(*plugin, u"QO Sample Loader", *extraAudio.back()));
-        extraLoaders.back()->start();
-        extraLoaders.back()->processBlock();
-        return *extraLoaders.back();
+        extraAudio_.push_back(std::make_unique<AudioHost>(kBlock, kRate));
+        extraAudio_.back()->files().setSearchPath({folder_.string()});
+        extraLoaders_.push_back(
+            std::make_unique<ProcessingDriver>(*plugin_, u"QO Sample Loader", *extraAudio_.back()));
+        extraLoaders_.back()->start();
+        extraLoaders_.back()->processBlock();
+        return *extraLoaders_.back();
     }
 
     // A constant (non-streaming) input value from time on, as the host delivers one.
     void setConstant(int32_t pin, float value, int32_t time = 0) {
-        float* b = player->buffer(pin);
+        float* b = player_->buffer(pin);
         std::fill(b + time, b + kBlock, value);
-        player->streamStop(pin, time);
+        player_->streamStop(pin, time);
     }
     // A streaming input: values for the next block.
     void setStream(int32_t pin, const std::vector<float>& values, bool startEvent) {
-        float* b = player->buffer(pin);
+        float* b = player_->buffer(pin);
         for (int32_t i = 0; i < kBlock; ++i)
             b[i] = values[size_t(std::min<int32_t>(i, int32_t(values.size()) - 1))];
         if (startEvent)
-            player->streamStart(pin, 0);
+            player_->streamStart(pin, 0);
     }
 
     // Runs blocks and appends both outputs.
     void run(int blocks = 1) {
         for (int i = 0; i < blocks; ++i) {
-            player->processBlock();
-            left.insert(left.end(), player->buffer(LEFT), player->buffer(LEFT) + kBlock);
-            right.insert(right.end(), player->buffer(RIGHT), player->buffer(RIGHT) + kBlock);
+            player_->processBlock();
+            left_.insert(left_.end(), player_->buffer(LEFT), player_->buffer(LEFT) + kBlock);
+            right_.insert(right_.end(), player_->buffer(RIGHT), player_->buffer(RIGHT) + kBlock);
         }
     }
 
     // Handle, interpolation, pitch and velocity, then a rising gate at time.
     void playNote(int32_t handle, float pitch, float velocity = 0.8f, int32_t interpolation = 0,
                   int32_t time = 0) {
-        player->setInt(HANDLE, handle);
-        player->setInt(INTERPOLATION, interpolation);
+        player_->setInt(HANDLE, handle);
+        player_->setInt(INTERPOLATION, interpolation);
         setConstant(PITCH, pitch);
         setConstant(VELOCITY, velocity);
         setConstant(GATE, 0.0f);
@@ -184,21 +190,22 @@ protected:
     // Times at which output pin 6 was declared streaming (one per note that made layers).
     std::vector<int32_t> noteStarts() const {
         std::vector<int32_t> times;
-        for (const AudioHostCall& c : playerAudio.callsFor(AudioHostCall::Kind::PinStreaming, LEFT))
+        for (const AudioHostCall& c :
+             playerAudio_.callsFor(AudioHostCall::Kind::PinStreaming, LEFT))
             if (c.streaming)
                 times.push_back(c.block * kBlock + c.time);
         return times;
     }
 
-    std::unique_ptr<plughost::NewerPlugin> plugin;
-    fs::path folder;
-    AudioHost loaderAudio{kBlock, kRate};
-    AudioHost playerAudio{kBlock, kRate};
-    std::unique_ptr<ProcessingDriver> loader;
-    std::vector<std::unique_ptr<AudioHost>> extraAudio; // outlive their drivers
-    std::vector<std::unique_ptr<ProcessingDriver>> extraLoaders;
-    std::unique_ptr<ProcessingDriver> player;
-    std::vector<float> left, right;
+    std::unique_ptr<plughost::NewerPlugin> plugin_;
+    fs::path folder_;
+    AudioHost loaderAudio_{kBlock, kRate};
+    AudioHost playerAudio_{kBlock, kRate};
+    std::unique_ptr<ProcessingDriver> loader_;
+    std::vector<std::unique_ptr<AudioHost>> extraAudio_; // outlive their drivers
+    std::vector<std::unique_ptr<ProcessingDriver>> extraLoaders_;
+    std::unique_ptr<ProcessingDriver> player_;
+    std::vector<float> left_, right_;
 };
 
 } // namespace playertest

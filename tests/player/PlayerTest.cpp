@@ -63,10 +63,10 @@ TEST_F(Player, KeyAndVelocityFromPitchAndVelocityInputs) {
     };
     for (const auto& c : cases) {
         newPlayer();
-        left.clear();
+        left_.clear();
         playNote(handle, c.pitch, c.velocity);
         run();
-        EXPECT_EQ(left[5], float(1000 * c.zone) * kUnit)
+        EXPECT_EQ(left_[5], float(1000 * c.zone) * kUnit)
             << "pitch " << c.pitch << " velocity " << c.velocity;
     }
 }
@@ -77,12 +77,12 @@ TEST_F(Player, RateForRootSixtyAtPitchHalfAndPointFour) {
     const int32_t handle = load("ramp.sf2", soundfont({{rampSample(4000, 4), {hardLeft()}}}));
     for (auto [pitch, semitones] : {std::pair{0.5f, 9.0}, std::pair{0.4f, -3.0}}) {
         newPlayer();
-        left.clear();
+        left_.clear();
         playNote(handle, pitch);
         run(4);
         const double rate = std::pow(2.0, semitones / 12.0);
-        for (size_t n = 0; n < left.size(); ++n) {
-            const double position = left[n] / kUnit / 4.0;
+        for (size_t n = 0; n < left_.size(); ++n) {
+            const double position = left_[n] / kUnit / 4.0;
             ASSERT_NEAR(position, std::floor(double(n) * rate), 1.0) << pitch << " sample " << n;
         }
     }
@@ -95,11 +95,11 @@ TEST_F(Player, FirstSampleOfANoteIsTheStartSample) {
         load("first.sf2", soundfont({{s, {hardLeft(), genValue(GEN_START_OFFSET, 7)}}}));
     for (int32_t kind : {0, 2, 4}) {
         newPlayer();
-        left.clear();
+        left_.clear();
         playNote(handle, 0.5f + 0.37f / 120.0f, 0.8f, kind, 20);
         run();
-        EXPECT_EQ(left[19], 0.0f) << kind;
-        EXPECT_EQ(left[20], -12345.0f * kUnit) << kind;
+        EXPECT_EQ(left_[19], 0.0f) << kind;
+        EXPECT_EQ(left_[20], -12345.0f * kUnit) << kind;
     }
 }
 
@@ -128,7 +128,7 @@ TEST_F(Player, GateAndRetriggerEdgesStartNotes) {
     for (bool streaming : {true, false}) {
         for (const auto& c : cases) {
             newPlayer();
-            player->setInt(HANDLE, handle);
+            player_->setInt(HANDLE, handle);
             run(); // start-up block: inputs at their defaults, gate low
             if (streaming) {
                 std::vector<float> gate(kBlock), retrigger(kBlock);
@@ -178,8 +178,8 @@ TEST_F(Player, StereoPairPlaysTheRightSamplesPositionsWithTheLeftOffset) {
     playNote(handle, 0.5f);
     run(2);
     for (size_t n = 0; n < 128; ++n) {
-        ASSERT_EQ(left[n], float(1005 + n) * kUnit) << n;
-        ASSERT_EQ(right[n], float(5005 + n) * kUnit) << n;
+        ASSERT_EQ(left_[n], float(1005 + n) * kUnit) << n;
+        ASSERT_EQ(right_[n], float(5005 + n) * kUnit) << n;
     }
 }
 
@@ -193,12 +193,12 @@ TEST_F(Player, PanGainsOfAMonoLayer) {
         const int32_t handle = load(
             name, soundfont({{constantSample(300, 8000), {genValue(GEN_PAN, int16_t(c.pan))}}}));
         newPlayer();
-        left.clear();
-        right.clear();
+        left_.clear();
+        right_.clear();
         playNote(handle, 0.5f);
         run();
-        EXPECT_EQ(left[3], c.left * (8000.0f * kUnit)) << c.pan;
-        EXPECT_EQ(right[3], c.right * (8000.0f * kUnit)) << c.pan;
+        EXPECT_EQ(left_[3], c.left * (8000.0f * kUnit)) << c.pan;
+        EXPECT_EQ(right_[3], c.right * (8000.0f * kUnit)) << c.pan;
     }
 }
 
@@ -213,10 +213,10 @@ TEST_F(Player, LoopWrapsFrom203To103) {
             {{s, {hardLeft(), genValue(GEN_START_OFFSET, 3), genValue(GEN_SAMPLE_MODES, 1)}}}));
     playNote(handle, 0.5f);
     run(2);
-    EXPECT_EQ(left[49], 199.0f * kUnit);
-    EXPECT_EQ(left[50], 103.0f * kUnit);
-    EXPECT_EQ(left[74], 199.0f * kUnit);
-    EXPECT_EQ(left[75], 103.0f * kUnit);
+    EXPECT_EQ(left_[49], 199.0f * kUnit);
+    EXPECT_EQ(left_[50], 103.0f * kUnit);
+    EXPECT_EQ(left_[74], 199.0f * kUnit);
+    EXPECT_EQ(left_[75], 103.0f * kUnit);
 }
 
 TEST_F(Player, LoopModeThreeLoopsUntilTheGateFallsThenPlaysToTheEnd) {
@@ -226,15 +226,15 @@ TEST_F(Player, LoopModeThreeLoopsUntilTheGateFallsThenPlaysToTheEnd) {
         load("mode3.sf2", soundfont({{s, {hardLeft(), genValue(GEN_SAMPLE_MODES, 3)}}}));
     playNote(handle, 0.5f);
     run(2); // 0..59, then 40..59 again
-    EXPECT_EQ(left[59], 59.0f * kUnit);
-    EXPECT_EQ(left[60], 40.0f * kUnit);
-    EXPECT_EQ(left[127], float(40 + (127 - 60) % 20) * kUnit);
+    EXPECT_EQ(left_[59], 59.0f * kUnit);
+    EXPECT_EQ(left_[60], 40.0f * kUnit);
+    EXPECT_EQ(left_[127], float(40 + (127 - 60) % 20) * kUnit);
     setConstant(GATE, 0.0f, 0); // block 2 reads 48 (40 + 68 % 20) first
     run(2);
     // Through the loop end to the end of the sample (99), then silence.
     for (size_t n = 128; n < 256; ++n) {
         const float expected = n < 128 + 52 ? float(48 + (n - 128)) : 0.0f;
-        ASSERT_EQ(left[n], expected * kUnit) << n;
+        ASSERT_EQ(left_[n], expected * kUnit) << n;
     }
 }
 
@@ -246,17 +246,17 @@ TEST_F(Player, ModesZeroAndTwoPlayOnceEndMidBlockAndSleepABlockLater) {
             load("once" + std::to_string(mode) + ".sf2",
                  soundfont({{s, {hardLeft(), genValue(GEN_SAMPLE_MODES, int16_t(mode))}}}));
         newPlayer();
-        left.clear();
-        right.clear();
+        left_.clear();
+        right_.clear();
         playNote(handle, 0.5f);
         run(3);
         for (size_t n = 0; n < 192; ++n)
-            ASSERT_EQ(left[n], n < 100 ? 700.0f * kUnit : 0.0f) << mode << " " << n;
+            ASSERT_EQ(left_[n], n < 100 ? 700.0f * kUnit : 0.0f) << mode << " " << n;
         // The last layer ended at sample 100 (block 1, sample 36): the outputs stop streaming at
         // that sub-block's last sample, right first; the module sleeps at the end of block 2.
         std::vector<std::tuple<int32_t, int32_t, int32_t, bool>> streaming;
         std::vector<int32_t> sleeps;
-        for (const AudioHostCall& c : playerAudio.calls()) {
+        for (const AudioHostCall& c : playerAudio_.calls()) {
             if (c.kind == AudioHostCall::Kind::PinStreaming && c.block >= 1)
                 streaming.emplace_back(c.block, c.time, c.pinId, c.streaming);
             if (c.kind == AudioHostCall::Kind::Sleep)
@@ -266,7 +266,7 @@ TEST_F(Player, ModesZeroAndTwoPlayOnceEndMidBlockAndSleepABlockLater) {
             {1, 63, RIGHT, false}, {1, 63, LEFT, false}};
         EXPECT_EQ(streaming, expected) << mode;
         EXPECT_EQ(sleeps, std::vector<int32_t>{2}) << mode;
-        EXPECT_TRUE(player->sleeping());
+        EXPECT_TRUE(player_->sleeping());
     }
 }
 
@@ -277,8 +277,8 @@ TEST_F(Player, TwoMatchingLayersSum) {
                                    {constantSample(300, 2000), {genValue(GEN_PAN, -500)}}}));
     playNote(handle, 0.5f);
     run();
-    EXPECT_EQ(left[10], 1000.0f * kUnit + 2000.0f * kUnit);
-    EXPECT_EQ(right[10], 3000.0f * kUnit);
+    EXPECT_EQ(left_[10], 1000.0f * kUnit + 2000.0f * kUnit);
+    EXPECT_EQ(right_[10], 3000.0f * kUnit);
 }
 
 TEST_F(Player, InterpolationPinChoosesTheRoutine) {
@@ -309,7 +309,7 @@ TEST_F(Player, InterpolationPinChoosesTheRoutine) {
                  {4, playermodel::Kind::Cubic},  {8, playermodel::Kind::Sinc8}};
     for (const auto& c : cases) {
         newPlayer();
-        left.clear();
+        left_.clear();
         playNote(handle, 0.5f, 0.8f, c.pin);
         run(12);
         playermodel::Layer m;
@@ -321,10 +321,10 @@ TEST_F(Player, InterpolationPinChoosesTheRoutine) {
         m.end = 600;
         m.mode = 1;
         m.leftGain = 1.0f;
-        for (size_t n = 0; n < left.size(); ++n) {
+        for (size_t n = 0; n < left_.size(); ++n) {
             float ml, mr;
             playermodel::step(m, true, c.kind, sinc, ml, mr);
-            ASSERT_NEAR(left[n], ml, 4e-7f) << "pin " << c.pin << " sample " << n;
+            ASSERT_NEAR(left_[n], ml, 4e-7f) << "pin " << c.pin << " sample " << n;
         }
     }
 }
@@ -339,15 +339,15 @@ TEST_F(Player, AHandleChangeDuringANoteWaitsForTheNextNote) {
     run();
     const int32_t b = load("b.sf2", font(3000)); // the loader lets go of a; the note holds it
     ASSERT_NE(a, b);
-    player->setInt(HANDLE, b, 10);
+    player_->setInt(HANDLE, b, 10);
     run();
-    EXPECT_EQ(left[kBlock + 40], 1000.0f * kUnit);
+    EXPECT_EQ(left_[kBlock + 40], 1000.0f * kUnit);
     setConstant(GATE, 0.0f, 0);
     run();
     setConstant(GATE, 1.0f, 5);
     run();
-    EXPECT_EQ(left[3 * kBlock + 4], 1000.0f * kUnit);
-    EXPECT_EQ(left[3 * kBlock + 6], 3000.0f * kUnit);
+    EXPECT_EQ(left_[3 * kBlock + 4], 1000.0f * kUnit);
+    EXPECT_EQ(left_[3 * kBlock + 6], 3000.0f * kUnit);
 }
 
 // The player holds the loader's selection for as long as its note sounds. What the host can see
@@ -359,7 +359,7 @@ TEST_F(Player, ANoteKeepsItsSelectionUntilItEndsAfterTheLoaderMovedOn) {
     writeFont("other.sf2", soundfont({{constantSample(10, 1), {}}}));
     playNote(handle, 0.5f); // 200 samples: ends in block 3
     run();
-    ASSERT_NE(loadWith(*loader, "other.sf2"), handle); // the loader lets go of held.sf2
+    ASSERT_NE(loadWith(*loader_, "other.sf2"), handle); // the loader lets go of held.sf2
 
     ProcessingDriver& second = addLoader();
     const int32_t again = loadWith(second, "held.sf2");
@@ -368,7 +368,7 @@ TEST_F(Player, ANoteKeepsItsSelectionUntilItEndsAfterTheLoaderMovedOn) {
     loadWith(second, "other.sf2"); // and lets go again
 
     run(3); // the note ends; its reference goes with it
-    EXPECT_TRUE(playerAudio.callsFor(AudioHostCall::Kind::PinStreaming, LEFT).back().streaming ==
+    EXPECT_TRUE(playerAudio_.callsFor(AudioHostCall::Kind::PinStreaming, LEFT).back().streaming ==
                 false);
     ProcessingDriver& third = addLoader();
     loadWith(third, "held.sf2");
@@ -381,24 +381,24 @@ TEST_F(Player, NoHandleOrNoZoneLeavesTheOutputsAsTheyWere) {
         load("narrow.sf2", soundfont({{constantSample(100, 5), {genKeyRange(0, 10)}}}));
     for (int32_t h : {-1, handle, 4242}) {
         newPlayer();
-        left.clear();
+        left_.clear();
         playNote(h, 0.5f);
         run(2);
-        for (const AudioHostCall& c : playerAudio.callsOf(AudioHostCall::Kind::PinStreaming))
+        for (const AudioHostCall& c : playerAudio_.callsOf(AudioHostCall::Kind::PinStreaming))
             EXPECT_FALSE(c.streaming) << h;
-        EXPECT_TRUE(player->sleeping()) << h;
+        EXPECT_TRUE(player_->sleeping()) << h;
     }
 }
 
 TEST_F(Player, OutputsAreDeclaredSilentAtActivationAndStart) {
     std::vector<std::pair<int32_t, bool>> seen;
-    for (const AudioHostCall& c : playerAudio.callsOf(AudioHostCall::Kind::PinStreaming))
+    for (const AudioHostCall& c : playerAudio_.callsOf(AudioHostCall::Kind::PinStreaming))
         seen.emplace_back(c.pinId, c.streaming);
     // Activate (at construction), nothing else yet.
     EXPECT_EQ(seen, (std::vector<std::pair<int32_t, bool>>{{LEFT, false}, {RIGHT, false}}));
     run();
     seen.clear();
-    for (const AudioHostCall& c : playerAudio.callsOf(AudioHostCall::Kind::PinStreaming))
+    for (const AudioHostCall& c : playerAudio_.callsOf(AudioHostCall::Kind::PinStreaming))
         seen.emplace_back(c.pinId, c.streaming);
     EXPECT_EQ(seen, (std::vector<std::pair<int32_t, bool>>{
                         {LEFT, false}, {RIGHT, false}, {LEFT, false}, {RIGHT, false}}));

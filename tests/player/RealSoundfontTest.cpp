@@ -11,26 +11,26 @@ TEST_F(PlayerRig, PlaysNotesFromTimGM6mb) {
     const fs::path font = TIMGM6MB_PATH;
     if (!fs::exists(font))
         GTEST_SKIP() << font << " is not installed";
-    loaderAudio.files().setSearchPath({font.parent_path().string()});
+    loaderAudio_.files().setSearchPath({font.parent_path().string()});
     const struct {
         int preset;
         float pitch;
     } notes[] = {{0, 0.5f}, {0, 0.3f}, {24, 0.45f}, {48, 0.55f}, {73, 0.6f}};
     for (const auto& n : notes) {
-        loader->setInt(PRESET, n.preset);
-        const int32_t handle = loadWith(*loader, font.filename().string());
+        loader_->setInt(PIN_LOADER_PRESET, n.preset);
+        const int32_t handle = loadWith(*loader_, font.filename().string());
         ASSERT_GE(handle, 0);
         for (int32_t kind : {0, 2, 4, 8}) {
             newPlayer();
-            left.clear();
-            right.clear();
+            left_.clear();
+            right_.clear();
             playNote(handle, n.pitch, 0.9f, kind);
             run(120);
             double energy = 0;
-            for (size_t i = 0; i < left.size(); ++i) {
-                ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << i;
-                ASSERT_LE(std::fabs(left[i]), 2.0f) << i;
-                energy += double(left[i]) * left[i] + double(right[i]) * right[i];
+            for (size_t i = 0; i < left_.size(); ++i) {
+                ASSERT_TRUE(std::isfinite(left_[i]) && std::isfinite(right_[i])) << i;
+                ASSERT_LE(std::fabs(left_[i]), 2.0f) << i;
+                energy += double(left_[i]) * left_[i] + double(right_[i]) * right_[i];
             }
             EXPECT_GT(energy, 1e-3) << "preset " << n.preset << " kind " << kind;
         }

@@ -50,11 +50,11 @@ protected:
         const int32_t handle = load(name, font);
         EXPECT_GE(handle, 0) << name;
         newPlayer();
-        left.clear();
-        right.clear();
+        left_.clear();
+        right_.clear();
         playNote(handle, 0.5f);
         run(2);
-        return {left, right};
+        return {left_, right_};
     }
 };
 

@@ -111,7 +111,7 @@ TEST_F(RenderTest, ErrorsExitWithOneLineAndLeaveNoFile) {
     testsupport::writeFileBytes(path("terminal.sf2"), testsupport::SoundfontWriter().build());
     testsupport::writeFileBytes(path("nopdta.sf2"),
                                 testsupport::riffForm("sfbk", {good.infoList(), good.sdtaList()}));
-    std::filesystem::create_directories(folder / "sub");
+    std::filesystem::create_directories(folder_ / "sub");
     const std::vector<std::string> inputs{"bad.mid", "good.sf2",     "nopdta.sf2",
                                           "sub",     "terminal.sf2", "text.sf2"};
     struct Case {
@@ -143,7 +143,7 @@ TEST_F(RenderTest, ErrorsExitWithOneLineAndLeaveNoFile) {
         EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << run.err;
         EXPECT_EQ(listing(), inputs) << c.what;
-        EXPECT_TRUE(std::filesystem::is_empty(folder / "sub")) << c.what;
+        EXPECT_TRUE(std::filesystem::is_empty(folder_ / "sub")) << c.what;
     }
 }
 

@@ -78,28 +78,28 @@ protected:
                 c = '_';
             }
         }
-        folder = std::filesystem::temp_directory_path() /
-                 ("plugkit_render_" + std::to_string(::getpid()) + "_" + name);
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("plugkit_render_" + std::to_string(::getpid()) + "_" + name);
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
 
-    std::string path(const std::string& name) const { return (folder / name).string(); }
+    std::string path(const std::string& name) const { return (folder_ / name).string(); }
     ProgramRun plughost(const std::vector<std::string>& args) const {
         return testsupport::runPlughost(args);
     }
     // Names of the files in the folder, sorted.
     std::vector<std::string> listing() const {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        for (const auto& e : std::filesystem::directory_iterator(folder_)) {
             names.push_back(e.path().filename().string());
         }
         std::sort(names.begin(), names.end());
         return names;
     }
 
-    std::filesystem::path folder;
+    std::filesystem::path folder_;
 };
 
 } // namespace rendertest

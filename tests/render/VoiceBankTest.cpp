@@ -57,22 +57,22 @@ TEST(VoiceBank, NoteBecomesGatePitchAndVelocity) {
     for (const Case c : {Case{69, 127, 0.5, 1.0}, Case{81, 64, 0.6, 64 / 127.0},
                          Case{57, 1, 0.4, 1 / 127.0}, Case{60, 100, 0.425, 100 / 127.0}}) {
         VoiceBank bank(options(2));
-        bank.receive(VoiceBank::kMidiInput, midi(10, 0x90, c.key, c.velocity, 1, 1));
+        bank.receive(VoiceBank::PIN_MIDI_IN, midi(10, 0x90, c.key, c.velocity, 1, 1));
         bank.process(0, 64);
-        EXPECT_DOUBLE_EQ(lastValue(bank, 0, VoiceBank::kPitch), c.pitch) << c.key;
-        EXPECT_DOUBLE_EQ(lastValue(bank, 0, VoiceBank::kVelocity), c.level) << c.key;
-        EXPECT_EQ(lastValue(bank, 0, VoiceBank::kGate), 1.0);
-        EXPECT_EQ(bank.sent(VoiceBank::output(0, VoiceBank::kGate))[0].time, 10u);
-        EXPECT_TRUE(bank.sent(VoiceBank::output(1, VoiceBank::kGate)).empty());
+        EXPECT_DOUBLE_EQ(lastValue(bank, 0, VoiceBank::PIN_PITCH), c.pitch) << c.key;
+        EXPECT_DOUBLE_EQ(lastValue(bank, 0, VoiceBank::PIN_VELOCITY), c.level) << c.key;
+        EXPECT_EQ(lastValue(bank, 0, VoiceBank::PIN_GATE), 1.0);
+        EXPECT_EQ(bank.sent(VoiceBank::output(0, VoiceBank::PIN_GATE))[0].time, 10u);
+        EXPECT_TRUE(bank.sent(VoiceBank::output(1, VoiceBank::PIN_GATE)).empty());
     }
 }
 
 TEST(VoiceBank, EnvelopeRisesHoldsReleasesAndEndsTheVoice) {
     VoiceBank bank(options(1, 0.010)); // release: 10 samples from full level
-    bank.receive(VoiceBank::kMidiInput, midi(0, 0x90, 60, 100, 1, 1));
-    bank.receive(VoiceBank::kMidiInput, midi(20, 0x80, 60, 64));
+    bank.receive(VoiceBank::PIN_MIDI_IN, midi(0, 0x90, 60, 100, 1, 1));
+    bank.receive(VoiceBank::PIN_MIDI_IN, midi(20, 0x80, 60, 64));
     bank.process(0, 64);
-    const auto env = bank.audio(VoiceBank::output(0, VoiceBank::kEnvelope));
+    const auto env = bank.audio(VoiceBank::output(0, VoiceBank::PIN_ENVELOPE));
     ASSERT_EQ(env.size(), 64u);
     EXPECT_FLOAT_EQ(env[0], 0.25f); // 4-sample attack
     EXPECT_FLOAT_EQ(env[3], 1.0f);
@@ -80,24 +80,24 @@ TEST(VoiceBank, EnvelopeRisesHoldsReleasesAndEndsTheVoice) {
     EXPECT_NEAR(env[24], 0.5f, 1e-6f);
     EXPECT_EQ(env[29], 0.0f);
     EXPECT_EQ(env[63], 0.0f);
-    const auto active = bank.sent(VoiceBank::output(0, VoiceBank::kActive));
+    const auto active = bank.sent(VoiceBank::output(0, VoiceBank::PIN_ACTIVE));
     ASSERT_EQ(active.size(), 2u);
     EXPECT_EQ(active[0].value, 1.0);
     EXPECT_EQ(active[1].value, 0.0);
     EXPECT_EQ(active[1].time, 30u);
     EXPECT_TRUE(bank.allIdle());
     bank.process(64, 64);
-    EXPECT_TRUE(bank.audio(VoiceBank::output(0, VoiceBank::kEnvelope)).empty()); // suspended
+    EXPECT_TRUE(bank.audio(VoiceBank::output(0, VoiceBank::PIN_ENVELOPE)).empty()); // suspended
 }
 
 TEST(VoiceBank, HoldPedalKeepsTheGateUntilReleased) {
     VoiceBank bank(options(1));
-    bank.receive(VoiceBank::kMidiInput, midi(0, 0xB0, 64, 127));
-    bank.receive(VoiceBank::kMidiInput, midi(1, 0x90, 60, 100, 1, 1));
-    bank.receive(VoiceBank::kMidiInput, midi(5, 0x80, 60, 64));
-    bank.receive(VoiceBank::kMidiInput, midi(30, 0xB0, 64, 0));
+    bank.receive(VoiceBank::PIN_MIDI_IN, midi(0, 0xB0, 64, 127));
+    bank.receive(VoiceBank::PIN_MIDI_IN, midi(1, 0x90, 60, 100, 1, 1));
+    bank.receive(VoiceBank::PIN_MIDI_IN, midi(5, 0x80, 60, 64));
+    bank.receive(VoiceBank::PIN_MIDI_IN, midi(30, 0xB0, 64, 0));
     bank.process(0, 64);
-    const auto gate = bank.sent(VoiceBank::output(0, VoiceBank::kGate));
+    const auto gate = bank.sent(VoiceBank::output(0, VoiceBank::PIN_GATE));
     ASSERT_EQ(gate.size(), 2u);
     EXPECT_EQ(gate[1].value, 0.0);
     EXPECT_EQ(gate[1].time, 30u);
@@ -105,14 +105,14 @@ TEST(VoiceBank, HoldPedalKeepsTheGateUntilReleased) {
 
 TEST(VoiceBank, NewVoiceNumberReachesEveryOtherSoundingVoice) {
     VoiceBank bank(options(4));
-    bank.receive(VoiceBank::kMidiInput, midi(0, 0x90, 60, 100, 1, 1));
-    bank.receive(VoiceBank::kVoiceIdInput, voiceNumber(3, 1, 1));
-    bank.receive(VoiceBank::kMidiInput, midi(10, 0x90, 64, 100, 2, 2));
-    bank.receive(VoiceBank::kVoiceIdInput, voiceNumber(13, 2, 2));
+    bank.receive(VoiceBank::PIN_MIDI_IN, midi(0, 0x90, 60, 100, 1, 1));
+    bank.receive(VoiceBank::PIN_VOICE_ID_IN, voiceNumber(3, 1, 1));
+    bank.receive(VoiceBank::PIN_MIDI_IN, midi(10, 0x90, 64, 100, 2, 2));
+    bank.receive(VoiceBank::PIN_VOICE_ID_IN, voiceNumber(13, 2, 2));
     bank.process(0, 64);
     // Each voice stands at its own number from its note-on...
-    const auto first = bank.sent(VoiceBank::output(0, VoiceBank::kVoiceId));
-    const auto second = bank.sent(VoiceBank::output(1, VoiceBank::kVoiceId));
+    const auto first = bank.sent(VoiceBank::output(0, VoiceBank::PIN_VOICE_ID));
+    const auto second = bank.sent(VoiceBank::output(1, VoiceBank::PIN_VOICE_ID));
     ASSERT_FALSE(first.empty());
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(first[0].value, 1.0);
@@ -124,17 +124,17 @@ TEST(VoiceBank, NewVoiceNumberReachesEveryOtherSoundingVoice) {
     EXPECT_EQ(first[1].value, 2.0);
     EXPECT_EQ(first[1].time, 13u);
     // Idle voices hear nothing.
-    EXPECT_TRUE(bank.sent(VoiceBank::output(2, VoiceBank::kVoiceId)).empty());
+    EXPECT_TRUE(bank.sent(VoiceBank::output(2, VoiceBank::PIN_VOICE_ID)).empty());
 }
 
 TEST(VoiceBank, KeyStruckTwiceIsReleasedByOneNoteOff) {
     VoiceBank bank(options(3));
-    bank.receive(VoiceBank::kMidiInput, midi(0, 0x90, 60, 100, 1, 1));
-    bank.receive(VoiceBank::kMidiInput, midi(5, 0x90, 60, 100, 2, 2));
-    bank.receive(VoiceBank::kMidiInput, midi(9, 0x90, 60, 0)); // note-on, velocity 0: off
+    bank.receive(VoiceBank::PIN_MIDI_IN, midi(0, 0x90, 60, 100, 1, 1));
+    bank.receive(VoiceBank::PIN_MIDI_IN, midi(5, 0x90, 60, 100, 2, 2));
+    bank.receive(VoiceBank::PIN_MIDI_IN, midi(9, 0x90, 60, 0)); // note-on, velocity 0: off
     bank.process(0, 64);
     for (int v : {0, 1}) {
-        EXPECT_EQ(lastValue(bank, v, VoiceBank::kGate), 0.0) << v;
+        EXPECT_EQ(lastValue(bank, v, VoiceBank::PIN_GATE), 0.0) << v;
     }
     EXPECT_EQ(bank.notes(), 2);
     EXPECT_EQ(bank.maxSounding(), 2);

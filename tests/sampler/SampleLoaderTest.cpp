@@ -68,29 +68,30 @@ class SampleLoader : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        plugin = NewerPlugin::load(testsupport::shippedPluginPath("zorsampler"), error);
-        ASSERT_NE(plugin, nullptr) << error;
-        folder = fs::temp_directory_path() /
-                 ("sampler_loader_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder);
-        writeFile(folder / "three.sf2", threePresetFile());
-        writeFile(folder / "other.sf2", threePresetFile());
-        writeFile(folder / "song.wav",
+        plugin_ = NewerPlugin::load(testsupport::shippedPluginPath("zorsampler"), error);
+        ASSERT_NE(plugin_, nullptr) << error;
+        folder_ = fs::temp_directory_path() /
+                  ("sampler_loader_" + std::to_string(getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder_);
+        writeFile(folder_ / "three.sf2", threePresetFile());
+        writeFile(folder_ / "other.sf2", threePresetFile());
+        writeFile(folder_ / "song.wav",
                   riffForm("WAVE", {riffChunk("fmt ", Bytes(16, 0)), riffChunk("data", {})}));
-        audio.files().setSearchPath({folder.string()});
+        audio_.files().setSearchPath({folder_.string()});
     }
     void TearDown() override {
-        loaders.clear(); // modules go before the plug-in is unloaded
-        plugin.reset();
+        loaders_.clear(); // modules go before the plug-in is unloaded
+        plugin_.reset();
         std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        fs::remove_all(folder_, ignored);
     }
 
     ProcessingDriver& newLoader() {
-        loaders.push_back(std::make_unique<ProcessingDriver>(*plugin, u"QO Sample Loader", audio));
-        EXPECT_TRUE(loaders.back()->ok()) << loaders.back()->error();
-        return *loaders.back();
+        loaders_.push_back(
+            std::make_unique<ProcessingDriver>(*plugin_, u"QO Sample Loader", audio_));
+        EXPECT_TRUE(loaders_.back()->ok()) << loaders_.back()->error();
+        return *loaders_.back();
     }
 
     // Sets the pins given (file, bank, preset; -1 = leave), runs one block and returns the
@@ -110,25 +111,25 @@ protected:
     }
 
     template <class F> std::vector<int32_t> sentHandles(F run) {
-        audio.clearCalls();
+        audio_.clearCalls();
         run();
         std::vector<int32_t> values;
-        for (const AudioHostCall& c : audio.callsFor(AudioHostCall::Kind::PinValue, PIN_HANDLE)) {
+        for (const AudioHostCall& c : audio_.callsFor(AudioHostCall::Kind::PinValue, PIN_HANDLE)) {
             values.push_back(c.intValue());
         }
         return values;
     }
 
-    const FileServices::Counts& counts() { return audio.files().counts(); }
+    const FileServices::Counts& counts() { return audio_.files().counts(); }
 
-    std::unique_ptr<NewerPlugin> plugin;
-    AudioHost audio{64, 44100.0f};
-    fs::path folder;
-    std::vector<std::unique_ptr<ProcessingDriver>> loaders;
-    const std::u16string three = u"three.sf2";
-    const std::u16string other = u"other.sf2";
-    const std::u16string wave = u"song.wav";
-    const std::u16string missing = u"missing.sf2";
+    std::unique_ptr<NewerPlugin> plugin_;
+    AudioHost audio_{64, 44100.0f};
+    fs::path folder_;
+    std::vector<std::unique_ptr<ProcessingDriver>> loaders_;
+    const std::u16string three_ = u"three.sf2";
+    const std::u16string other_ = u"other.sf2";
+    const std::u16string wave_ = u"song.wav";
+    const std::u16string missing_ = u"missing.sf2";
 };
 
 } // namespace
@@ -151,21 +152,21 @@ TEST_F(SampleLoader, LoadsTheFileOnceAndPublishesItsHandle) {
               }),
               std::vector<int32_t>{-1});
     EXPECT_EQ(counts().failedOpens, 1);
-    const auto first = update(loader, &three);
+    const auto first = update(loader, &three_);
     ASSERT_EQ(first.size(), 1u);
     EXPECT_GE(first[0], 0);
     EXPECT_LE(first[0], 32767);
-    const auto& sentAt = audio.callsFor(AudioHostCall::Kind::PinValue, PIN_HANDLE);
+    const auto& sentAt = audio_.callsFor(AudioHostCall::Kind::PinValue, PIN_HANDLE);
     EXPECT_EQ(sentAt.at(0).time, 5);
     EXPECT_EQ(counts().opens, 1);
     EXPECT_EQ(counts().reads, 1);
-    EXPECT_EQ(audio.files().openFiles(), 0); // closed after reading
+    EXPECT_EQ(audio_.files().openFiles(), 0); // closed after reading
 
     // The same text again: same handle, nothing sent, the file opened but not read.
-    EXPECT_TRUE(update(loader, &three).empty());
+    EXPECT_TRUE(update(loader, &three_).empty());
     EXPECT_EQ(counts().opens, 2);
     EXPECT_EQ(counts().reads, 1);
-    EXPECT_EQ(audio.files().openFiles(), 0);
+    EXPECT_EQ(audio_.files().openFiles(), 0);
 
     // A block without updates does nothing at all.
     EXPECT_TRUE(update(loader, nullptr).empty());
@@ -174,7 +175,7 @@ TEST_F(SampleLoader, LoadsTheFileOnceAndPublishesItsHandle) {
 
 TEST_F(SampleLoader, ABankOrPresetChangeReusesTheLoadedFile) {
     ProcessingDriver& loader = newLoader();
-    const auto first = update(loader, &three);
+    const auto first = update(loader, &three_);
     const auto bankChanged = update(loader, nullptr, 1);
     const auto presetChanged = update(loader, nullptr, 0, 1);
     const auto back = update(loader, nullptr, 0, 0);
@@ -199,51 +200,51 @@ TEST_F(SampleLoader, FailuresPublishMinusOneAndReleaseTheOldHandle) {
         std::u16string file;
         int opens, failedOpens;
     } cases[] = {
-        {"open fails", missing, 1, 1},
-        {"not a SoundFont", wave, 2, 0},
+        {"open fails", missing_, 1, 1},
+        {"not a SoundFont", wave_, 2, 0},
         {"empty name", u"", 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ProcessingDriver& loader = newLoader();
         const FileServices::Counts before = counts();
-        ASSERT_EQ(update(loader, &three).size(), 1u);
+        ASSERT_EQ(update(loader, &three_).size(), 1u);
         EXPECT_EQ(update(loader, &c.file), std::vector<int32_t>{-1});
         EXPECT_EQ(counts().opens - before.opens, c.opens);
         EXPECT_EQ(counts().failedOpens - before.failedOpens, c.failedOpens);
-        EXPECT_EQ(audio.files().openFiles(), 0);
+        EXPECT_EQ(audio_.files().openFiles(), 0);
         // The old selection and its file were freed: loading it again reads the file again.
         const int reads = counts().reads;
-        ASSERT_EQ(update(loader, &three).size(), 1u);
+        ASSERT_EQ(update(loader, &three_).size(), 1u);
         EXPECT_EQ(counts().reads, reads + 1);
-        loaders.clear();
+        loaders_.clear();
     }
 }
 
 TEST_F(SampleLoader, LoadersShareHandlesAndFilesAndReleaseOnDestruction) {
     ProcessingDriver& a = newLoader();
     ProcessingDriver& b = newLoader();
-    const auto fromA = update(a, &three);
-    const auto fromB = update(b, &three);
+    const auto fromA = update(a, &three_);
+    const auto fromB = update(b, &three_);
     ASSERT_EQ(fromA.size(), 1u);
     EXPECT_EQ(fromB, fromA);
     EXPECT_EQ(counts().reads, 1);
     // Another file is a separate load.
     ProcessingDriver& c = newLoader();
-    const auto fromC = update(c, &other);
+    const auto fromC = update(c, &other_);
     ASSERT_EQ(fromC.size(), 1u);
     EXPECT_NE(fromC[0], fromA[0]);
     EXPECT_EQ(counts().reads, 2);
 
     // While b still holds the file, a new load of it is not read; once both are gone it is.
-    loaders.erase(loaders.begin()); // a
+    loaders_.erase(loaders_.begin()); // a
     ProcessingDriver& d = newLoader();
-    EXPECT_EQ(update(d, &three, 0, 1).size(), 1u);
+    EXPECT_EQ(update(d, &three_, 0, 1).size(), 1u);
     EXPECT_EQ(counts().reads, 2);
-    loaders.erase(loaders.begin());     // b
-    loaders.erase(loaders.begin() + 1); // d
+    loaders_.erase(loaders_.begin());     // b
+    loaders_.erase(loaders_.begin() + 1); // d
     ProcessingDriver& e = newLoader();
-    EXPECT_EQ(update(e, &three).size(), 1u);
+    EXPECT_EQ(update(e, &three_).size(), 1u);
     EXPECT_EQ(counts().reads, 3);
 }
 
@@ -254,7 +255,7 @@ TEST_F(SampleLoader, PresetsOfTheInstalledGeneralMidiSoundfontGetHandles) {
     }
     const std::vector<std::pair<int, int>> listed = listedPresets(real);
     ASSERT_GE(listed.size(), 128u);
-    audio.files().setSearchPath({real.parent_path().string()});
+    audio_.files().setSearchPath({real.parent_path().string()});
     ProcessingDriver& loader = newLoader();
     const std::u16string name = u"TimGM6mb.sf2";
     // The host hands out a copy of the whole file at every open, so a spread of the listed

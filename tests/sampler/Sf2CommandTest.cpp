@@ -19,18 +19,18 @@ namespace {
 class Sf2Command : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("sf2_command_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder);
+        folder_ = fs::temp_directory_path() /
+                  ("sf2_command_" + std::to_string(getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder_);
     }
     void TearDown() override {
         std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        fs::remove_all(folder_, ignored);
     }
 
     fs::path write(const std::string& name, const Bytes& bytes) {
-        const fs::path p = folder / name;
+        const fs::path p = folder_ / name;
         std::ofstream(p, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return p;
@@ -38,7 +38,7 @@ protected:
 
     ProgramRun run(const fs::path& file) { return runPlughost({"sf2", file.string()}); }
 
-    fs::path folder;
+    fs::path folder_;
 };
 
 } // namespace
@@ -116,7 +116,7 @@ TEST_F(Sf2Command, FilesWithNoPresetToListGiveOneErrorLine) {
         EXPECT_NE(o.err.find(file.string() + " " + c.says), std::string::npos)
             << c.name << ": " << o.err;
     }
-    const ProgramRun missing = run(folder / "no such file.sf2");
+    const ProgramRun missing = run(folder_ / "no such file.sf2");
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.out, "");
 }

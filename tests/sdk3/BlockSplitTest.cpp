@@ -69,7 +69,7 @@ TEST_P(BlockSplitTest, RendersTheSpansBetweenEventGroups) {
     wakeUp();
     const SplitCase& c = GetParam();
     // The records go over exactly as listed (one case is out of time order on purpose).
-    driver->processEvents(64, records(c.events));
+    driver_->processEvents(64, records(c.events));
     EXPECT_EQ(takeTrace(), c.expected);
 }
 
@@ -84,10 +84,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, BlockSplitTest, ::testing::ValuesIn(kCases),
 
 TEST_F(RecorderTest, RenderersWriteOnlyTheirSpanOfTheOutputBuffer) {
     wakeUp();
-    driver->fill(PIN_OUT, -1.0f);
-    driver->setInt(PIN_COMMAND, COMMAND_ALTERNATE, 16);
-    driver->processBlock(64);
-    const float* out = driver->buffer(PIN_OUT);
+    driver_->fill(PIN_OUT, -1.0f);
+    driver_->setInt(PIN_COMMAND, COMMAND_ALTERNATE, 16);
+    driver_->processBlock(64);
+    const float* out = driver_->buffer(PIN_OUT);
     for (int i = 0; i < 64; ++i) {
         EXPECT_EQ(out[i], i < 16 ? 1.0f : 2.0f) << "sample " << i;
     }

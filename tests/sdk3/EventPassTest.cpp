@@ -6,11 +6,11 @@ namespace sdk3test {
 namespace {
 
 TEST_F(RecorderTest, ValuesAndStartEventInOneGroupRunInThreePasses) {
-    driver->setInt(PIN_VALUE_A, 5, 0);
-    driver->startEvent(0);
-    driver->setInt(PIN_VALUE_B, 7, 0); // listed after the start event, stored before it runs
-    driver->setText(PIN_TEXT, u"hey", 0);
-    driver->processBlock(64);
+    driver_->setInt(PIN_VALUE_A, 5, 0);
+    driver_->startEvent(0);
+    driver_->setInt(PIN_VALUE_B, 7, 0); // listed after the start event, stored before it runs
+    driver_->setText(PIN_TEXT, u"hey", 0);
+    driver_->processBlock(64);
 
     const std::vector<std::string> expected = {
         "start 0",                                   // pass 2, at the start event's place
@@ -20,8 +20,8 @@ TEST_F(RecorderTest, ValuesAndStartEventInOneGroupRunInThreePasses) {
         "text 0",
         "render1 0 64", // Out streams now, so the module renders
     };
-    const auto start = audio.callsFor(AudioHostCall::Kind::PinValue, PROBE_START);
-    const auto handler = audio.callsFor(AudioHostCall::Kind::PinValue, PROBE_HANDLER);
+    const auto start = audio_.callsFor(AudioHostCall::Kind::PinValue, PROBE_START);
+    const auto handler = audio_.callsFor(AudioHostCall::Kind::PinValue, PROBE_HANDLER);
     EXPECT_EQ(takeTrace(), expected);
     ASSERT_EQ(start.size(), 1u);
     EXPECT_EQ(probeFields(start[0]), (std::vector<int32_t>{0, 5, 7, 0}));
@@ -32,12 +32,12 @@ TEST_F(RecorderTest, ValuesAndStartEventInOneGroupRunInThreePasses) {
 
 TEST_F(RecorderTest, UpdatedFlagsAreSetOnlyDuringTheirGroup) {
     wakeUp();
-    driver->setInt(PIN_VALUE_A, 1, 10);
-    driver->setInt(PIN_CHOICE, 2, 10);
-    driver->setInt(PIN_VALUE_B, 3, 20);
-    driver->processBlock(64);
-    driver->setText(PIN_TEXT, u"x", 0);
-    driver->processBlock(64);
+    driver_->setInt(PIN_VALUE_A, 1, 10);
+    driver_->setInt(PIN_CHOICE, 2, 10);
+    driver_->setInt(PIN_VALUE_B, 3, 20);
+    driver_->processBlock(64);
+    driver_->setText(PIN_TEXT, u"x", 0);
+    driver_->processBlock(64);
 
     const std::vector<AfterProbe> after = afterProbes();
     ASSERT_EQ(after.size(), 3u);
@@ -53,11 +53,11 @@ TEST_F(RecorderTest, UpdatedFlagsAreSetOnlyDuringTheirGroup) {
 }
 
 TEST_F(RecorderTest, DefaultStartEventSendsOutputsUnconditionallyAndCountsTheStreamOnce) {
-    driver->startEvent(0);
-    driver->processBlock(64);
-    driver->startEvent(8);
-    driver->setInt(PIN_VALUE_A, 0, 20); // a value group to read the streaming count
-    driver->processBlock(64);
+    driver_->startEvent(0);
+    driver_->processBlock(64);
+    driver_->startEvent(8);
+    driver_->setInt(PIN_VALUE_A, 0, 20); // a value group to read the streaming count
+    driver_->processBlock(64);
 
     const std::vector<std::string> expected = {
         "start 0",      "stream 7 @0 1", "value 8 @0",    "value 9 @0", "render1 0 64",
@@ -71,18 +71,18 @@ TEST_F(RecorderTest, DefaultStartEventSendsOutputsUnconditionallyAndCountsTheStr
 }
 
 TEST_F(RecorderTest, StartEventSendsTheCurrentValuesWithTheirSizes) {
-    driver->setInt(PIN_VALUE_A, 77, 0);
-    driver->setText(PIN_TEXT, u"abc", 0);
-    driver->setInt(PIN_COMMAND, COMMAND_COPY_A, 0);
-    driver->processBlock(64);
-    driver->setInt(PIN_COMMAND, COMMAND_COPY_TEXT, 0);
-    driver->processBlock(64);
-    audio.clearCalls();
-    driver->startEvent(3);
-    driver->processBlock(64);
+    driver_->setInt(PIN_VALUE_A, 77, 0);
+    driver_->setText(PIN_TEXT, u"abc", 0);
+    driver_->setInt(PIN_COMMAND, COMMAND_COPY_A, 0);
+    driver_->processBlock(64);
+    driver_->setInt(PIN_COMMAND, COMMAND_COPY_TEXT, 0);
+    driver_->processBlock(64);
+    audio_.clearCalls();
+    driver_->startEvent(3);
+    driver_->processBlock(64);
 
-    const auto intSends = audio.callsFor(AudioHostCall::Kind::PinValue, PIN_INT_OUT);
-    const auto textSends = audio.callsFor(AudioHostCall::Kind::PinValue, PIN_TEXT_OUT);
+    const auto intSends = audio_.callsFor(AudioHostCall::Kind::PinValue, PIN_INT_OUT);
+    const auto textSends = audio_.callsFor(AudioHostCall::Kind::PinValue, PIN_TEXT_OUT);
     ASSERT_EQ(intSends.size(), 1u);
     EXPECT_EQ(intSends[0].time, 3);
     EXPECT_EQ(intSends[0].intValue(), 77);

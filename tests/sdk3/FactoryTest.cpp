@@ -25,47 +25,47 @@ class FactoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        library = SharedLibrary::open(testPluginPath(), error);
-        ASSERT_TRUE(library) << error;
-        auto entry = reinterpret_cast<GetFactory>(library->symbol("MP_GetFactory"));
+        library_ = SharedLibrary::open(testPluginPath(), error);
+        ASSERT_TRUE(library_) << error;
+        auto entry = reinterpret_cast<GetFactory>(library_->symbol("MP_GetFactory"));
         ASSERT_NE(entry, nullptr);
         void* object = nullptr;
         ASSERT_EQ(entry(&object), mp::STATUS_OK);
         ASSERT_NE(object, nullptr);
-        unknown = static_cast<mp::IMpUnknown*>(object);
+        unknown_ = static_cast<mp::IMpUnknown*>(object);
         void* asFactory = nullptr;
-        ASSERT_EQ(unknown->QueryInterface(&mp::MP_IID_FACTORY, &asFactory), mp::STATUS_OK);
-        factory = static_cast<mp::IMpFactory*>(asFactory);
+        ASSERT_EQ(unknown_->QueryInterface(&mp::MP_IID_FACTORY, &asFactory), mp::STATUS_OK);
+        factory_ = static_cast<mp::IMpFactory*>(asFactory);
     }
 
-    std::unique_ptr<SharedLibrary> library;
-    mp::IMpUnknown* unknown = nullptr;
-    mp::IMpFactory* factory = nullptr;
+    std::unique_ptr<SharedLibrary> library_;
+    mp::IMpUnknown* unknown_ = nullptr;
+    mp::IMpFactory* factory_ = nullptr;
 };
 
 TEST_F(FactoryTest, QueryInterfaceAnswersBothIdsWithTheSameObject) {
-    EXPECT_EQ(static_cast<void*>(factory), static_cast<void*>(unknown));
+    EXPECT_EQ(static_cast<void*>(factory_), static_cast<void*>(unknown_));
     void* object = nullptr;
-    EXPECT_EQ(factory->QueryInterface(&mp::MP_IID_UNKNOWN, &object), mp::STATUS_OK);
-    EXPECT_EQ(object, static_cast<void*>(factory));
+    EXPECT_EQ(factory_->QueryInterface(&mp::MP_IID_UNKNOWN, &object), mp::STATUS_OK);
+    EXPECT_EQ(object, static_cast<void*>(factory_));
     object = &object;
-    EXPECT_EQ(factory->QueryInterface(&mp::MP_IID_PLUGIN, &object), mp::STATUS_UNSUPPORTED);
+    EXPECT_EQ(factory_->QueryInterface(&mp::MP_IID_PLUGIN, &object), mp::STATUS_UNSUPPORTED);
     EXPECT_EQ(object, nullptr);
     // The usual COM spelling of IUnknown ({00000000-0000-0000-C000-...}) is a different id here.
     const mp::MpGuid comUnknown = {0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-    EXPECT_EQ(factory->QueryInterface(&comUnknown, &object), mp::STATUS_UNSUPPORTED);
+    EXPECT_EQ(factory_->QueryInterface(&comUnknown, &object), mp::STATUS_UNSUPPORTED);
 }
 
 TEST_F(FactoryTest, AddRefAndReleaseNeverChangeAnything) {
     for (int i = 0; i < 100; ++i) {
-        ASSERT_EQ(factory->AddRef(), 16);
+        ASSERT_EQ(factory_->AddRef(), 16);
     }
     for (int i = 0; i < 200; ++i) {
-        ASSERT_EQ(factory->Release(), 1);
+        ASSERT_EQ(factory_->Release(), 1);
     }
     int32_t version = 0;
     char16_t text[32];
-    EXPECT_EQ(factory->GetBuildInfo(&version, 32, text), mp::STATUS_OK); // still alive
+    EXPECT_EQ(factory_->GetBuildInfo(&version, 32, text), mp::STATUS_OK); // still alive
     EXPECT_EQ(version, 30100);
 }
 
@@ -102,7 +102,7 @@ TEST_F(FactoryTest, CreateModuleByIdentifierAndKind) {
             host.offer(mp::MP_IID_GUI_HOST, static_cast<mp::IMpGuiHost*>(&gui));
         }
         void* object = &host; // anything but null: a failure must clear it
-        const int32_t status = factory->CreateModule(c.id, c.kind, &host, &object);
+        const int32_t status = factory_->CreateModule(c.id, c.kind, &host, &object);
         const std::string label = plughost::toUtf8(c.id) + " kind " + std::to_string(c.kind);
         EXPECT_EQ(status, c.status) << label;
         if (status != mp::STATUS_OK) {
@@ -136,14 +136,14 @@ TEST_F(FactoryTest, GetBuildInfoCutsTheTextToTheBuffer) {
     for (const BuildInfoCase& c : cases) {
         std::vector<char16_t> buffer(static_cast<size_t>(c.bufferLength) + 4, u'#');
         int32_t version = 0;
-        EXPECT_EQ(factory->GetBuildInfo(&version, c.bufferLength, buffer.data()), mp::STATUS_OK);
+        EXPECT_EQ(factory_->GetBuildInfo(&version, c.bufferLength, buffer.data()), mp::STATUS_OK);
         EXPECT_EQ(version, 30100);
         EXPECT_EQ(std::u16string(buffer.data()), c.text) << "length " << c.bufferLength;
         EXPECT_EQ(buffer[static_cast<size_t>(c.bufferLength)], u'#') << "wrote past the buffer";
     }
     char16_t untouched[2] = {u'#', u'#'};
     int32_t version = 0;
-    EXPECT_EQ(factory->GetBuildInfo(&version, 0, untouched), mp::STATUS_OK);
+    EXPECT_EQ(factory_->GetBuildInfo(&version, 0, untouched), mp::STATUS_OK);
     EXPECT_EQ(untouched[0], u'#');
     EXPECT_EQ(version, 30100);
 }

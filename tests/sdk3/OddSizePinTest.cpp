@@ -19,9 +19,9 @@ class OddSizeIntPinTest : public RecorderTest {
 protected:
     // Pin A holds kBefore; then one block with the given event; returns AfterPinUpdates' view.
     AfterProbe after(const mp::MpEventRecord& record) {
-        driver->setInt(PIN_VALUE_A, kBefore, 0);
-        driver->processBlock(64);
-        driver->processEvents(64, {record});
+        driver_->setInt(PIN_VALUE_A, kBefore, 0);
+        driver_->processBlock(64);
+        driver_->processEvents(64, {record});
         const std::vector<AfterProbe> probes = afterProbes();
         EXPECT_EQ(probes.size(), 2u);
         return probes.back();
@@ -43,7 +43,7 @@ TEST_F(OddSizeIntPinTest, ByPointerEverySizeButFourIsIgnored) {
         const AfterProbe p = after(pinSet(size, exact.empty() ? nullptr : exact.data()));
         EXPECT_EQ(p.valueA, kBefore);
         EXPECT_EQ(p.updatedMask, bit(PIN_VALUE_A));
-        audio.clearCalls();
+        audio_.clearCalls();
     }
 }
 
@@ -54,7 +54,7 @@ TEST_F(OddSizeIntPinTest, InlineEverySizeButFourIsIgnored) {
         std::fill(std::begin(r.inlineData), std::end(r.inlineData), uint8_t(0x5A));
         const AfterProbe p = after(r);
         EXPECT_EQ(p.valueA, kBefore);
-        audio.clearCalls();
+        audio_.clearCalls();
     }
 }
 
@@ -64,7 +64,7 @@ TEST_F(OddSizeIntPinTest, NegativeSizeOrMissingBytesAreIgnored) {
          {pinSet(-1, &four), pinSet(-4, &four), pinSet(INT32_MIN, &four)}) {
         SCOPED_TRACE(r.size);
         EXPECT_EQ(after(r).valueA, kBefore);
-        audio.clearCalls();
+        audio_.clearCalls();
     }
     // Four bytes by pointer still store.
     EXPECT_EQ(after(pinSet(4, &four)).valueA, four);

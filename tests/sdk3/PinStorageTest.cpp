@@ -20,9 +20,9 @@ std::u16string lastText(const AudioHost& audio) {
 TEST_F(RecorderTest, IntPinsStoreFromInlineBytesAndFromDataPointer) {
     const int32_t inlineValue = -123456;
     const int32_t pointedValue = 0x01020304;
-    driver->setBytes(PIN_VALUE_A, bytesOf(&inlineValue, 4), 0, Storage::Inline);
-    driver->setBytes(PIN_VALUE_B, bytesOf(&pointedValue, 4), 0, Storage::Pointer);
-    driver->processBlock(64);
+    driver_->setBytes(PIN_VALUE_A, bytesOf(&inlineValue, 4), 0, Storage::Inline);
+    driver_->setBytes(PIN_VALUE_B, bytesOf(&pointedValue, 4), 0, Storage::Pointer);
+    driver_->processBlock(64);
     const std::vector<AfterProbe> after = afterProbes();
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0].valueA, inlineValue);
@@ -30,11 +30,11 @@ TEST_F(RecorderTest, IntPinsStoreFromInlineBytesAndFromDataPointer) {
 }
 
 TEST_F(RecorderTest, IntPinIgnoresAValueThatIsNotFourBytes) {
-    driver->setInt(PIN_VALUE_A, 41, 0);
-    driver->processBlock(64);
+    driver_->setInt(PIN_VALUE_A, 41, 0);
+    driver_->processBlock(64);
     const int16_t shortValue = 7;
-    driver->setBytes(PIN_VALUE_A, bytesOf(&shortValue, 2), 0, Storage::Pointer);
-    driver->processBlock(64);
+    driver_->setBytes(PIN_VALUE_A, bytesOf(&shortValue, 2), 0, Storage::Pointer);
+    driver_->processBlock(64);
     const std::vector<AfterProbe> after = afterProbes();
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(after[1].valueA, 41);
@@ -59,9 +59,9 @@ TEST_P(TextPinTest, StoresHalfTheByteCountInCharacters) {
     const TextCase& c = GetParam();
     std::vector<uint8_t> bytes = bytesOf(c.sent.data(), c.sent.size() * 2);
     bytes.resize(static_cast<size_t>(c.size));
-    driver->setBytes(PIN_TEXT, bytes, 0, c.storage);
-    driver->processBlock(64);
-    EXPECT_EQ(lastText(audio), c.stored);
+    driver_->setBytes(PIN_TEXT, bytes, 0, c.storage);
+    driver_->processBlock(64);
+    EXPECT_EQ(lastText(audio_), c.stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,8 +82,8 @@ TEST_F(RecorderTest, InlineTextLongerThanTheRecordIsCutToItsEightBytes) {
     r.size = 20;
     const std::u16string text = u"wxyz";
     std::memcpy(r.inlineData, text.data(), 8);
-    driver->processEvents(64, {r});
-    EXPECT_EQ(lastText(audio), u"wxyz");
+    driver_->processEvents(64, {r});
+    EXPECT_EQ(lastText(audio_), u"wxyz");
 }
 
 TEST_F(RecorderTest, SetValueSendsOnlyOnChangeAtTheGroupsTime) {
@@ -92,11 +92,11 @@ TEST_F(RecorderTest, SetValueSendsOnlyOnChangeAtTheGroupsTime) {
         int32_t time;
     } steps[] = {{5, 3}, {5, 9}, {6, 12}, {6, 40}, {0, 50}};
     for (const auto& s : steps) {
-        driver->setInt(PIN_VALUE_A, s.value, s.time);
-        driver->setInt(PIN_COMMAND, COMMAND_COPY_A, s.time);
+        driver_->setInt(PIN_VALUE_A, s.value, s.time);
+        driver_->setInt(PIN_COMMAND, COMMAND_COPY_A, s.time);
     }
-    driver->processBlock(64);
-    const auto sends = audio.callsFor(AudioHostCall::Kind::PinValue, PIN_INT_OUT);
+    driver_->processBlock(64);
+    const auto sends = audio_.callsFor(AudioHostCall::Kind::PinValue, PIN_INT_OUT);
     ASSERT_EQ(sends.size(), 3u);
     EXPECT_EQ(sends[0].time, 3);
     EXPECT_EQ(sends[0].intValue(), 5);
@@ -107,24 +107,24 @@ TEST_F(RecorderTest, SetValueSendsOnlyOnChangeAtTheGroupsTime) {
 }
 
 TEST_F(RecorderTest, TextOutputSendsTwoBytesPerCharacter) {
-    driver->setText(PIN_TEXT, u"abc", 0);
-    driver->setInt(PIN_COMMAND, COMMAND_COPY_TEXT, 0);
-    driver->processBlock(64);
-    const auto sends = audio.callsFor(AudioHostCall::Kind::PinValue, PIN_TEXT_OUT);
+    driver_->setText(PIN_TEXT, u"abc", 0);
+    driver_->setInt(PIN_COMMAND, COMMAND_COPY_TEXT, 0);
+    driver_->processBlock(64);
+    const auto sends = audio_.callsFor(AudioHostCall::Kind::PinValue, PIN_TEXT_OUT);
     ASSERT_EQ(sends.size(), 1u);
     EXPECT_EQ(sends[0].bytes.size(), 6u);
     EXPECT_EQ(sends[0].textValue(), u"abc");
 }
 
 TEST_F(RecorderTest, SampleAtReadsTheInputAtTheGroupsTime) {
-    float* signal = driver->buffer(PIN_SIGNAL_A);
+    float* signal = driver_->buffer(PIN_SIGNAL_A);
     ASSERT_NE(signal, nullptr);
     for (int i = 0; i < 64; ++i) {
         signal[i] = static_cast<float>(i) * 0.5f;
     }
-    driver->setInt(PIN_VALUE_A, 1, 10);
-    driver->setInt(PIN_VALUE_A, 2, 33);
-    driver->processBlock(64);
+    driver_->setInt(PIN_VALUE_A, 1, 10);
+    driver_->setInt(PIN_VALUE_A, 2, 33);
+    driver_->processBlock(64);
     const std::vector<AfterProbe> after = afterProbes();
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(after[0].signalA, 5.0f);
@@ -132,14 +132,14 @@ TEST_F(RecorderTest, SampleAtReadsTheInputAtTheGroupsTime) {
 }
 
 TEST_F(RecorderTest, AnswersItsInterfacesAndBuffers) {
-    mp::IMpPlugin* module = driver->plugin();
-    for (const auto& [pin, result] : driver->attachResults()) {
+    mp::IMpPlugin* module = driver_->plugin();
+    for (const auto& [pin, result] : driver_->attachResults()) {
         EXPECT_EQ(result, mp::STATUS_OK) << "pin " << pin;
     }
-    EXPECT_EQ(driver->attachResults().size(), 3u); // the three audio pins of the description
+    EXPECT_EQ(driver_->attachResults().size(), 3u); // the three audio pins of the description
     float spare[64] = {};
     EXPECT_EQ(module->AttachBuffer(42, spare), mp::STATUS_FAILED);
-    EXPECT_EQ(driver->activateResult(), mp::STATUS_OK);
+    EXPECT_EQ(driver_->activateResult(), mp::STATUS_OK);
     EXPECT_EQ(module->ReservedThreeArg(1, 2, 3), mp::STATUS_OK);
 
     for (const mp::MpGuid* iid : {&mp::MP_IID_PLUGIN, &mp::MP_IID_UNKNOWN}) {

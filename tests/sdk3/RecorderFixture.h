@@ -80,37 +80,37 @@ class RecorderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        plugin = plughost::NewerPlugin::load(testPluginPath(), error);
-        ASSERT_TRUE(plugin) << error;
-        driver = std::make_unique<plughost::ProcessingDriver>(*plugin, u"Test Recorder", audio);
-        ASSERT_TRUE(driver->ok()) << driver->error();
+        plugin_ = plughost::NewerPlugin::load(testPluginPath(), error);
+        ASSERT_TRUE(plugin_) << error;
+        driver_ = std::make_unique<plughost::ProcessingDriver>(*plugin_, u"Test Recorder", audio_);
+        ASSERT_TRUE(driver_->ok()) << driver_->error();
     }
     void TearDown() override {
-        driver.reset();
-        plugin.reset();
+        driver_.reset();
+        plugin_.reset();
     }
 
     // Starts the module the way the host does (start event, so Out declares itself streaming)
     // and forgets what that block recorded.
     void wakeUp() {
-        driver->startEvent(0);
-        driver->processBlock();
-        audio.clearCalls();
+        driver_->startEvent(0);
+        driver_->processBlock();
+        audio_.clearCalls();
     }
 
     // Every call recorded since the last clear, as lines; then clears.
     std::vector<std::string> takeTrace() {
         std::vector<std::string> lines;
-        for (const AudioHostCall& c : audio.calls()) {
+        for (const AudioHostCall& c : audio_.calls()) {
             lines.push_back(describe(c));
         }
-        audio.clearCalls();
+        audio_.clearCalls();
         return lines;
     }
 
     std::vector<AfterProbe> afterProbes() const {
         std::vector<AfterProbe> out;
-        for (const AudioHostCall& c : audio.callsFor(AudioHostCall::Kind::PinValue, PROBE_AFTER)) {
+        for (const AudioHostCall& c : audio_.callsFor(AudioHostCall::Kind::PinValue, PROBE_AFTER)) {
             const std::vector<int32_t> f = probeFields(c);
             AfterProbe p{f.at(0), f.at(1), f.at(2), f.at(3), f.at(4), f.at(5), f.at(6), 0.0f};
             std::memcpy(&p.signalA, &f.at(7), sizeof p.signalA);
@@ -119,9 +119,9 @@ protected:
         return out;
     }
 
-    AudioHost audio{64, 44100.0f};
-    std::unique_ptr<plughost::NewerPlugin> plugin;
-    std::unique_ptr<plughost::ProcessingDriver> driver;
+    AudioHost audio_{64, 44100.0f};
+    std::unique_ptr<plughost::NewerPlugin> plugin_;
+    std::unique_ptr<plughost::ProcessingDriver> driver_;
 };
 
 } // namespace sdk3test

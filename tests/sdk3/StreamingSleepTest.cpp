@@ -6,21 +6,21 @@ namespace sdk3test {
 namespace {
 
 TEST_F(RecorderTest, FreshModuleRendersNothingAndAsksToSleepAtTheBlockEnd) {
-    driver->processBlock(64);
+    driver_->processBlock(64);
     EXPECT_EQ(takeTrace(), std::vector<std::string>{"sleep"});
-    EXPECT_TRUE(driver->sleeping());
+    EXPECT_TRUE(driver_->sleeping());
 }
 
 TEST_F(RecorderTest, InputStreamStartsCountOnceAndFlagEveryGroup) {
-    driver->streamStart(PIN_SIGNAL_A, 0);
-    driver->processBlock(64);
-    driver->streamStart(PIN_SIGNAL_A, 0);
-    driver->streamStart(PIN_SIGNAL_B, 0);
-    driver->processBlock(64);
-    driver->streamStop(PIN_SIGNAL_A, 0);
-    driver->processBlock(64);
-    driver->streamStop(PIN_SIGNAL_B, 32);
-    driver->processBlock(64);
+    driver_->streamStart(PIN_SIGNAL_A, 0);
+    driver_->processBlock(64);
+    driver_->streamStart(PIN_SIGNAL_A, 0);
+    driver_->streamStart(PIN_SIGNAL_B, 0);
+    driver_->processBlock(64);
+    driver_->streamStop(PIN_SIGNAL_A, 0);
+    driver_->processBlock(64);
+    driver_->streamStop(PIN_SIGNAL_B, 32);
+    driver_->processBlock(64);
 
     const std::vector<AfterProbe> after = afterProbes();
     ASSERT_EQ(after.size(), 4u);
@@ -40,56 +40,56 @@ TEST_F(RecorderTest, InputStreamStartsCountOnceAndFlagEveryGroup) {
 
 TEST_F(RecorderTest, OutputStopWindsDownOneHostBlockThenSleeps) {
     wakeUp();
-    driver->setInt(PIN_COMMAND, COMMAND_STOP_OUT, 10);
-    driver->processBlock(64);
+    driver_->setInt(PIN_COMMAND, COMMAND_STOP_OUT, 10);
+    driver_->processBlock(64);
     EXPECT_EQ(takeTrace(), (std::vector<std::string>{"render1 0 10", "after 10", "stream 7 @10 0",
                                                      "render1 10 54"}));
-    driver->fill(PIN_OUT, -1.0f);
-    driver->processBlock(64);
+    driver_->fill(PIN_OUT, -1.0f);
+    driver_->processBlock(64);
     // Samples 10..63 of the next block are silent and not written; the silent span ends at the
     // block's end, so the module asks to sleep.
     EXPECT_EQ(takeTrace(), (std::vector<std::string>{"render1 0 10", "sleep"}));
-    const float* out = driver->buffer(PIN_OUT);
+    const float* out = driver_->buffer(PIN_OUT);
     EXPECT_EQ(out[9], 1.0f);
     EXPECT_EQ(out[10], -1.0f);
     EXPECT_EQ(out[63], -1.0f);
-    EXPECT_TRUE(driver->sleeping());
+    EXPECT_TRUE(driver_->sleeping());
 
     // Asleep: not called; the output holds its last sample.
-    const int32_t callsBefore = driver->processCalls();
-    driver->processBlock(64);
-    EXPECT_EQ(driver->processCalls(), callsBefore);
+    const int32_t callsBefore = driver_->processCalls();
+    driver_->processBlock(64);
+    EXPECT_EQ(driver_->processCalls(), callsBefore);
     EXPECT_TRUE(takeTrace().empty());
     EXPECT_EQ(out[0], -1.0f);
 
     // An input change wakes it.
-    driver->streamStart(PIN_SIGNAL_A, 4);
-    driver->processBlock(64);
-    EXPECT_EQ(driver->processCalls(), callsBefore + 1);
+    driver_->streamStart(PIN_SIGNAL_A, 4);
+    driver_->processBlock(64);
+    EXPECT_EQ(driver_->processCalls(), callsBefore + 1);
     EXPECT_EQ(takeTrace(), (std::vector<std::string>{"after 4", "render1 4 60"}));
-    EXPECT_FALSE(driver->sleeping());
+    EXPECT_FALSE(driver_->sleeping());
 }
 
 TEST_F(RecorderTest, StoppingASilentOutputReportsAgainAndRestartsTheCountdown) {
     wakeUp();
-    driver->setInt(PIN_COMMAND, COMMAND_STOP_OUT, 10);
-    driver->processBlock(64);
+    driver_->setInt(PIN_COMMAND, COMMAND_STOP_OUT, 10);
+    driver_->processBlock(64);
     takeTrace();
-    driver->setInt(PIN_COMMAND, COMMAND_STOP_OUT, 5);
-    driver->processBlock(64);
+    driver_->setInt(PIN_COMMAND, COMMAND_STOP_OUT, 5);
+    driver_->processBlock(64);
     // 5 of the 10 remaining samples, then a fresh countdown of 64 from sample 5.
     EXPECT_EQ(takeTrace(), (std::vector<std::string>{"render1 0 5", "after 5", "stream 7 @5 0",
                                                      "render1 5 59"}));
-    driver->processBlock(64);
+    driver_->processBlock(64);
     EXPECT_EQ(takeTrace(), (std::vector<std::string>{"render1 0 5", "sleep"}));
 }
 
 TEST_F(RecorderTest, SetRendererWhileWindingDownWaitsForTheNextStream) {
     wakeUp();
-    driver->setInt(PIN_COMMAND, COMMAND_STOP_OUT, 10);
-    driver->processBlock(64);
-    driver->setInt(PIN_COMMAND, COMMAND_ALTERNATE, 0);
-    driver->processBlock(64);
+    driver_->setInt(PIN_COMMAND, COMMAND_STOP_OUT, 10);
+    driver_->processBlock(64);
+    driver_->setInt(PIN_COMMAND, COMMAND_ALTERNATE, 0);
+    driver_->processBlock(64);
     // Winding down still ends after the countdown (the renderer choice did not wake the module);
     // the countdown's rest is rendered by the module's renderer, now the alternate one.
     std::vector<std::string> trace = takeTrace();
@@ -97,45 +97,45 @@ TEST_F(RecorderTest, SetRendererWhileWindingDownWaitsForTheNextStream) {
     ASSERT_GE(trace.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(trace.end() - 3, trace.end()), secondBlock);
 
-    driver->streamStart(PIN_SIGNAL_A, 0);
-    driver->processBlock(64);
+    driver_->streamStart(PIN_SIGNAL_A, 0);
+    driver_->processBlock(64);
     EXPECT_EQ(takeTrace(), (std::vector<std::string>{"after 0", "render2 0 64"}));
 }
 
 TEST_F(RecorderTest, SetRendererWhileAwakeTakesEffectAtOnce) {
     wakeUp();
-    driver->setInt(PIN_COMMAND, COMMAND_ALTERNATE, 30);
-    driver->setInt(PIN_COMMAND, COMMAND_MAIN, 50);
-    driver->processBlock(64);
+    driver_->setInt(PIN_COMMAND, COMMAND_ALTERNATE, 30);
+    driver_->setInt(PIN_COMMAND, COMMAND_MAIN, 50);
+    driver_->processBlock(64);
     EXPECT_EQ(takeTrace(), (std::vector<std::string>{"render1 0 30", "after 30", "render2 30 20",
                                                      "after 50", "render1 50 14"}));
 }
 
 TEST_F(RecorderTest, ARendererThatStartsAStreamWakesTheModuleMidSpan) {
     wakeUp();
-    driver->setInt(PIN_COMMAND, COMMAND_STOP_OUT, 10);
-    driver->processBlock(64);
+    driver_->setInt(PIN_COMMAND, COMMAND_STOP_OUT, 10);
+    driver_->processBlock(64);
     takeTrace();
-    driver->setInt(PIN_COMMAND, COMMAND_START_IN_RENDERER, 0);
-    driver->processBlock(64);
-    driver->processBlock(64);
+    driver_->setInt(PIN_COMMAND, COMMAND_START_IN_RENDERER, 0);
+    driver_->processBlock(64);
+    driver_->processBlock(64);
     // The countdown's 10 samples, during which Out starts streaming; the rest of the span and the
     // following block with the module's renderer, no sleep.
     EXPECT_EQ(takeTrace(), (std::vector<std::string>{"after 0", "render1 0 10", "stream 7 @0 1",
                                                      "render1 10 54", "render1 0 64"}));
-    EXPECT_FALSE(driver->sleeping());
+    EXPECT_FALSE(driver_->sleeping());
 }
 
 TEST_F(RecorderTest, ReleaseToZeroReleasesTheHostOnce) {
-    const int32_t referencesWithModule = audio.referenceCount();
+    const int32_t referencesWithModule = audio_.referenceCount();
     EXPECT_EQ(referencesWithModule, 1); // the module's QueryInterface
-    mp::IMpPlugin* module = driver->plugin();
+    mp::IMpPlugin* module = driver_->plugin();
     EXPECT_EQ(module->AddRef(), 2);
     EXPECT_EQ(module->Release(), 1);
-    EXPECT_EQ(audio.releaseCalls(), 0);
-    driver.reset(); // the driver's Release takes the count to 0
-    EXPECT_EQ(audio.releaseCalls(), 1);
-    EXPECT_EQ(audio.referenceCount(), 0);
+    EXPECT_EQ(audio_.releaseCalls(), 0);
+    driver_.reset(); // the driver's Release takes the count to 0
+    EXPECT_EQ(audio_.releaseCalls(), 1);
+    EXPECT_EQ(audio_.referenceCount(), 0);
 }
 
 } // namespace

@@ -21,15 +21,15 @@ void TestModule::close() {
 bool TestModule::getPinProperties(int32_t index, SEPinProperties* p) {
     switch (index) {
     case 0:
-        *p = SEPinProperties{&m_sampleIn, DR_IN, DT_FSAMPLE, "Sample In", "2.5", nullptr, 0, 0};
+        *p = SEPinProperties{&sampleIn_, DR_IN, DT_FSAMPLE, "Sample In", "2.5", nullptr, 0, 0};
         return true;
     case DESCRIPTION_GUI_ONLY:
-        *p = SEPinProperties{&m_guiOnly, DR_IN,   DT_FLOAT32,          "GUI Only",
-                             nullptr,    nullptr, IO_UI_COMMUNICATION, 0};
+        *p = SEPinProperties{&guiOnly_, DR_IN,   DT_FLOAT32,          "GUI Only",
+                             nullptr,   nullptr, IO_UI_COMMUNICATION, 0};
         return true;
     case DESCRIPTION_LIST_IN:
         // Leaves the flags field alone: it keeps what the record held.
-        p->variable = &m_listIn;
+        p->variable = &listIn_;
         p->direction = DR_IN;
         p->datatype = DT_LIST16;
         p->name = "List In";
@@ -43,11 +43,10 @@ bool TestModule::getPinProperties(int32_t index, SEPinProperties* p) {
         *p = SEPinProperties{nullptr, DR_OUT, DT_MIDI_STREAM, "MIDI Out", nullptr, nullptr, 0, 0};
         return true;
     case 5:
-        *p =
-            SEPinProperties{&m_sampleOut, DR_OUT, DT_FSAMPLE, "Sample Out", nullptr, nullptr, 0, 0};
+        *p = SEPinProperties{&sampleOut_, DR_OUT, DT_FSAMPLE, "Sample Out", nullptr, nullptr, 0, 0};
         return true;
     case 6:
-        *p = SEPinProperties{&m_guiAndDsp,
+        *p = SEPinProperties{&guiAndDsp_,
                              DR_IN,
                              DT_FLOAT32,
                              "GUI And DSP",
@@ -57,7 +56,7 @@ bool TestModule::getPinProperties(int32_t index, SEPinProperties* p) {
                              0};
         return true;
     case 7:
-        *p = SEPinProperties{&m_boolIn, DR_IN, DT_BOOL8, "Bool In", "0", nullptr, 0, 0};
+        *p = SEPinProperties{&boolIn_, DR_IN, DT_BOOL8, "Bool In", "0", nullptr, 0, 0};
         return true;
     case 8:
         *p = SEPinProperties{nullptr, DR_IN,   DT_FSAMPLE,        "Spare",
@@ -116,10 +115,10 @@ void TestModule::runCommand(uint8_t command, uint8_t argument, uint32_t sampleCl
         callHost(REPORT_PROCESS_REF, 0, 0, const_cast<ProcessFunctionRef*>(&processFunction()));
         break;
     case CMD_VERBOSE:
-        m_verbose = argument != 0;
+        verbose_ = argument != 0;
         break;
     case CMD_SLEEP:
-        m_sleepNext = true;
+        sleepNext_ = true;
         break;
     default:
         break;
@@ -140,34 +139,34 @@ void TestModule::reportPin(int32_t index) {
 }
 
 void TestModule::reportProcess(int32_t bufferOffset, int32_t sampleFrames) {
-    if (m_sleepNext) {
-        m_sleepNext = false;
+    if (sleepNext_) {
+        sleepNext_ = false;
         callHost(HOST_SLEEP);
     }
-    if (m_verbose) {
+    if (verbose_) {
         callHost(REPORT_PROCESS, bufferOffset, sampleFrames,
                  reinterpret_cast<void*>(static_cast<uintptr_t>(SampleClock())),
-                 m_sampleIn[bufferOffset]);
+                 sampleIn_[bufferOffset]);
     }
 }
 
 void TestModule::processCopy(int32_t bufferOffset, int32_t sampleFrames) {
-    if (m_sampleIn == nullptr || m_sampleOut == nullptr) {
+    if (sampleIn_ == nullptr || sampleOut_ == nullptr) {
         return; // the host gave the sample pins no buffers (it reported no pins)
     }
     reportProcess(bufferOffset, sampleFrames);
     for (int32_t i = bufferOffset; i < bufferOffset + sampleFrames; ++i) {
-        m_sampleOut[i] = m_sampleIn[i];
+        sampleOut_[i] = sampleIn_[i];
     }
 }
 
 void TestModule::processNegate(int32_t bufferOffset, int32_t sampleFrames) {
-    if (m_sampleIn == nullptr || m_sampleOut == nullptr) {
+    if (sampleIn_ == nullptr || sampleOut_ == nullptr) {
         return; // the host gave the sample pins no buffers (it reported no pins)
     }
     reportProcess(bufferOffset, sampleFrames);
     for (int32_t i = bufferOffset; i < bufferOffset + sampleFrames; ++i) {
-        m_sampleOut[i] = -m_sampleIn[i];
+        sampleOut_[i] = -sampleIn_[i];
     }
 }
 

@@ -31,14 +31,14 @@ private:
     void reportPin(int32_t index);
     void reportProcess(int32_t bufferOffset, int32_t sampleFrames);
 
-    float* m_sampleIn = nullptr;  // pin 0
-    float m_guiOnly = 0.0f;       // description 1, no pin
-    int16_t m_listIn = 0;         // pin 1
-    float* m_sampleOut = nullptr; // pin 4
-    float m_guiAndDsp = 0.0f;     // pin 5
-    uint8_t m_boolIn = 0;         // pin 6
-    bool m_verbose = false;
-    bool m_sleepNext = false;
+    float* sampleIn_ = nullptr;  // pin 0
+    float guiOnly_ = 0.0f;       // description 1, no pin
+    int16_t listIn_ = 0;         // pin 1
+    float* sampleOut_ = nullptr; // pin 4
+    float guiAndDsp_ = 0.0f;     // pin 5
+    uint8_t boolIn_ = 0;         // pin 6
+    bool verbose_ = false;
+    bool sleepNext_ = false;
 };
 
 } // namespace testplugin2

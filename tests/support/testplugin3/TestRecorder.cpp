@@ -15,41 +15,41 @@ namespace {
 class TestRecorder : public mp::MpBase {
 public:
     explicit TestRecorder(mp::IMpUnknown* host) : MpBase(host) {
-        valueA.Register(this, PIN_VALUE_A);
-        valueB.Register(this, PIN_VALUE_B, &TestRecorder::onValueB);
-        text.Register(this, PIN_TEXT);
-        choice.Register(this, PIN_CHOICE);
-        signalA.Register(this, PIN_SIGNAL_A);
-        signalB.Register(this, PIN_SIGNAL_B);
-        command.Register(this, PIN_COMMAND);
-        out.Register(this, PIN_OUT);
-        intOut.Register(this, PIN_INT_OUT);
-        textOut.Register(this, PIN_TEXT_OUT);
+        valueA_.Register(this, PIN_VALUE_A);
+        valueB_.Register(this, PIN_VALUE_B, &TestRecorder::onValueB);
+        text_.Register(this, PIN_TEXT);
+        choice_.Register(this, PIN_CHOICE);
+        signalA_.Register(this, PIN_SIGNAL_A);
+        signalB_.Register(this, PIN_SIGNAL_B);
+        command_.Register(this, PIN_COMMAND);
+        out_.Register(this, PIN_OUT);
+        intOut_.Register(this, PIN_INT_OUT);
+        textOut_.Register(this, PIN_TEXT_OUT);
         SetRenderer(&TestRecorder::renderMain);
     }
 
     void AfterPinUpdates() override {
         float sample = 0.0f;
-        if (signalA.Buffer() != nullptr) {
-            sample = signalA.SampleAt();
+        if (signalA_.Buffer() != nullptr) {
+            sample = signalA_.SampleAt();
         }
         int32_t sampleBits = 0;
         std::memcpy(&sampleBits, &sample, sizeof sampleBits);
         probe(PROBE_AFTER,
               {getBlockPosition(), updatedMask(), streamingChangedMask(), getStreamingCount(),
-               valueA.Value(), valueB.Value(), choice.Value(), sampleBits});
-        if (text.IsUpdated()) {
-            const std::u16string& t = text.Value();
+               valueA_.Value(), valueB_.Value(), choice_.Value(), sampleBits});
+        if (text_.IsUpdated()) {
+            const std::u16string& t = text_.Value();
             host->SendPinValue(getBlockPosition(), PROBE_TEXT,
                                static_cast<int32_t>(t.size() * sizeof(char16_t)), t.data());
         }
-        if (command.IsUpdated()) {
-            carryOut(command.Value());
+        if (command_.IsUpdated()) {
+            carryOut(command_.Value());
         }
     }
 
     void OnStartEvent() override {
-        probe(PROBE_START, {getBlockPosition(), valueA.Value(), valueB.Value(), choice.Value()});
+        probe(PROBE_START, {getBlockPosition(), valueA_.Value(), valueB_.Value(), choice_.Value()});
         MpBase::OnStartEvent();
     }
 
@@ -61,10 +61,10 @@ private:
     void carryOut(int32_t what) {
         switch (what) {
         case COMMAND_STOP_OUT:
-            out.SetStreaming(false);
+            out_.SetStreaming(false);
             break;
         case COMMAND_START_OUT:
-            out.SetStreaming(true);
+            out_.SetStreaming(true);
             break;
         case COMMAND_ALTERNATE:
             SetRenderer(&TestRecorder::renderAlternate);
@@ -73,13 +73,13 @@ private:
             SetRenderer(&TestRecorder::renderMain);
             break;
         case COMMAND_COPY_A:
-            intOut = valueA.Value();
+            intOut_ = valueA_.Value();
             break;
         case COMMAND_COPY_TEXT:
-            textOut = text.Value();
+            textOut_ = text_.Value();
             break;
         case COMMAND_START_IN_RENDERER:
-            startInRenderer = true;
+            startInRenderer_ = true;
             break;
         default:
             break;
@@ -92,29 +92,29 @@ private:
     }
     void render(int32_t renderer, int32_t offset, int32_t count) {
         probe(PROBE_RENDER, {renderer, offset, count});
-        if (float* samples = out.Buffer()) {
+        if (float* samples = out_.Buffer()) {
             for (int32_t i = offset; i < offset + count; ++i) {
                 samples[i] = static_cast<float>(renderer);
             }
         }
-        if (startInRenderer) {
-            startInRenderer = false;
-            out.SetStreaming(true, offset);
+        if (startInRenderer_) {
+            startInRenderer_ = false;
+            out_.SetStreaming(true, offset);
         }
     }
 
     int32_t updatedMask() const {
         int32_t mask = 0;
-        mask |= valueA.IsUpdated() ? bit(PIN_VALUE_A) : 0;
-        mask |= valueB.IsUpdated() ? bit(PIN_VALUE_B) : 0;
-        mask |= text.IsUpdated() ? bit(PIN_TEXT) : 0;
-        mask |= choice.IsUpdated() ? bit(PIN_CHOICE) : 0;
-        mask |= command.IsUpdated() ? bit(PIN_COMMAND) : 0;
+        mask |= valueA_.IsUpdated() ? bit(PIN_VALUE_A) : 0;
+        mask |= valueB_.IsUpdated() ? bit(PIN_VALUE_B) : 0;
+        mask |= text_.IsUpdated() ? bit(PIN_TEXT) : 0;
+        mask |= choice_.IsUpdated() ? bit(PIN_CHOICE) : 0;
+        mask |= command_.IsUpdated() ? bit(PIN_COMMAND) : 0;
         return mask;
     }
     int32_t streamingChangedMask() const {
-        return (signalA.StreamingChanged() ? bit(PIN_SIGNAL_A) : 0) |
-               (signalB.StreamingChanged() ? bit(PIN_SIGNAL_B) : 0);
+        return (signalA_.StreamingChanged() ? bit(PIN_SIGNAL_A) : 0) |
+               (signalB_.StreamingChanged() ? bit(PIN_SIGNAL_B) : 0);
     }
 
     void probe(Probe what, std::initializer_list<int32_t> fields) {
@@ -123,17 +123,17 @@ private:
                            static_cast<int32_t>(values.size() * sizeof(int32_t)), values.data());
     }
 
-    mp::MpControlPin<int, 0, mp::PDT_INT> valueA;
-    mp::MpControlPin<int, 0, mp::PDT_INT> valueB;
-    mp::MpControlPin<std::u16string, 0, mp::PDT_TEXT> text;
-    mp::MpControlPin<int, 0, mp::PDT_ENUM> choice;
-    mp::MpAudioPin<0> signalA;
-    mp::MpAudioPin<0> signalB;
-    mp::MpControlPin<int, 0, mp::PDT_INT> command;
-    mp::MpAudioPin<1> out;
-    mp::MpControlPin<int, 1, mp::PDT_INT> intOut;
-    mp::MpControlPin<std::u16string, 1, mp::PDT_TEXT> textOut;
-    bool startInRenderer = false;
+    mp::MpControlPin<int, 0, mp::PDT_INT> valueA_;
+    mp::MpControlPin<int, 0, mp::PDT_INT> valueB_;
+    mp::MpControlPin<std::u16string, 0, mp::PDT_TEXT> text_;
+    mp::MpControlPin<int, 0, mp::PDT_ENUM> choice_;
+    mp::MpAudioPin<0> signalA_;
+    mp::MpAudioPin<0> signalB_;
+    mp::MpControlPin<int, 0, mp::PDT_INT> command_;
+    mp::MpAudioPin<1> out_;
+    mp::MpControlPin<int, 1, mp::PDT_INT> intOut_;
+    mp::MpControlPin<std::u16string, 1, mp::PDT_TEXT> textOut_;
+    bool startInRenderer_ = false;
 };
 
 // A module whose constructor fails.
