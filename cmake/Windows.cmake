@@ -32,11 +32,8 @@ if(PLUGKIT_BUILD_TESTS AND NOT TARGET GTest::gtest)
     set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
-    # GoogleTest's own sources are not held to our warning rules.
+    # GoogleTest's own sources are not held to our warning rules (plugkit_warnings is ours alone).
     add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-    foreach(t gtest gtest_main gmock gmock_main)
-        target_compile_options(${t} PRIVATE -Wno-error) # GTest::<name> aliases come with them
-    endforeach()
     set(gtest_config ${CMAKE_BINARY_DIR}/cross-config/GTest)
     file(WRITE ${gtest_config}/GTestConfig.cmake "# the targets come from the source build\n")
     set(GTest_DIR ${gtest_config} CACHE PATH "" FORCE)

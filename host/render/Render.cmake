@@ -2,21 +2,18 @@
 # built where those exist (not in the Windows cross builds, which leave the command out), and the
 # demo SoundFont is generated at build time with the project's SoundFont writer.
 if(NOT WIN32)
-    pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
-    file(GLOB render_output CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/render/output/*.cpp)
-    add_library(plughost_render_output STATIC ${render_output})
-    target_link_libraries(plughost_render_output PUBLIC PkgConfig::SNDFILE PkgConfig::CAIRO)
-    if(TARGET plughost)
-        target_link_libraries(plughost PRIVATE plughost_render_output)
-    endif()
+    plugkit_library(plughost_render_output render/output)
+    target_link_libraries(plughost_render_output PUBLIC plughost_lib PkgConfig::SNDFILE
+                                                        PkgConfig::CAIRO)
+    target_link_libraries(plughost PRIVATE plughost_render_output)
 else()
     set_source_files_properties(cli/CommandRender.cpp cli/CommandExtract.cpp
                                 PROPERTIES HEADER_FILE_ONLY ON)
 endif()
 
 if(NOT CMAKE_CROSSCOMPILING)
-    add_executable(make_demo_soundfont render/demo/MakeDemoSoundfont.cpp
-                                       ${PROJECT_SOURCE_DIR}/tests/support/SoundfontWriter.cpp)
+    add_executable(make_demo_soundfont render/demo/MakeDemoSoundfont.cpp)
+    target_link_libraries(make_demo_soundfont PRIVATE plughost_lib plugkit_writers plugkit_warnings)
     set_target_properties(make_demo_soundfont PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set(PLUGKIT_DEMO_SOUNDFONT ${CMAKE_BINARY_DIR}/share/plugkit/demo.sf2
@@ -27,7 +24,5 @@ if(NOT CMAKE_CROSSCOMPILING)
         DEPENDS make_demo_soundfont
         VERBATIM)
     add_custom_target(demo_soundfont ALL DEPENDS ${PLUGKIT_DEMO_SOUNDFONT})
-    if(TARGET plughost)
-        add_dependencies(plughost demo_soundfont)
-    endif()
+    add_dependencies(plughost demo_soundfont)
 endif()
