@@ -3,6 +3,8 @@
 #include "sampler/soundfont/SoundfontStore.h"
 #include "sdk3/MpFactory.h"
 
+namespace sampler {
+
 namespace {
 
 const int32_t registered = mp::RegisterModule(u"QO Sample Loader", mp::MP_KIND_PROCESSING,
@@ -22,7 +24,7 @@ SampleLoader2::SampleLoader2(mp::IMpUnknown* hostObject) : MpBase(hostObject) {
 }
 
 SampleLoader2::~SampleLoader2() {
-    sampler::releaseSoundfont(heldHandle_);
+    releaseSoundfont(heldHandle_);
 }
 
 int32_t SampleLoader2::acquireCurrent() {
@@ -40,8 +42,7 @@ int32_t SampleLoader2::acquireCurrent() {
     if (audioHost->openHostFile(name.c_str(), &file) != 0 || file == nullptr) {
         return -1;
     }
-    const int32_t handle =
-        sampler::acquireSoundfont(*file, fullPath, pinBank_.Value(), pinPreset_.Value());
+    const int32_t handle = acquireSoundfont(*file, fullPath, pinBank_.Value(), pinPreset_.Value());
     file->close();
     return handle;
 }
@@ -55,5 +56,7 @@ void SampleLoader2::AfterPinUpdates() {
     const int32_t old = heldHandle_;
     heldHandle_ = acquireCurrent();
     pinHandle_.SetValue(heldHandle_);
-    sampler::releaseSoundfont(old);
+    releaseSoundfont(old);
 }
+
+} // namespace sampler

@@ -8,9 +8,11 @@
 
 #include <string>
 
+namespace sampler {
+
 class SampleLoader2 : public mp::MpBase {
 public:
-    using enum sampler::loader::Pin; // PIN_FILE_NAME, ... (SampleLoader2PinIndex.h)
+    using enum loader::Pin; // PIN_FILE_NAME, ... (SampleLoader2PinIndex.h)
 
     explicit SampleLoader2(mp::IMpUnknown* hostObject);
     ~SampleLoader2() override;
@@ -31,3 +33,5 @@ private:
 
     int32_t heldHandle_ = -1;
 };
+
+} // namespace sampler

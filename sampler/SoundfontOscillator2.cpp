@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-using sampler::Interpolation;
+namespace sampler {
 
 namespace {
 
@@ -33,7 +33,7 @@ SoundfontOscillator2::SoundfontOscillator2(mp::IMpUnknown* hostObject) : MpBase(
 }
 
 int32_t SoundfontOscillator2::Activate() {
-    sinc_ = &sampler::sincTable();
+    sinc_ = &sincTable();
     playing_ = false;
     pinLeft_.SetStreaming(false);
     pinRight_.SetStreaming(false);
@@ -96,14 +96,13 @@ void SoundfontOscillator2::startNote(int32_t position) {
         return;
     }
     const float pitch = pinPitch_.SampleAt(position);
-    const int key = sampler::keyFromPitch(pitch);
-    const int velocity = sampler::velocityFromInput(pinVelocity_.SampleAt(position));
+    const int key = keyFromPitch(pitch);
+    const int velocity = velocityFromInput(pinVelocity_.SampleAt(position));
 
     playing_ = false;
     buildLayers(0, key, velocity);
-    for (sampler::SampleLayer& layer : layers_) {
-        layer.increment =
-            sampler::phaseIncrement(pitch, layer.refPitch, layer.scale, layer.rateRatio);
+    for (SampleLayer& layer : layers_) {
+        layer.increment = phaseIncrement(pitch, layer.refPitch, layer.scale, layer.rateRatio);
         // The first step brings the phase to 0: the first sample is read at readPos exactly.
         layer.phase = 0u - static_cast<uint32_t>(layer.increment);
         playing_ = true;
@@ -118,18 +117,18 @@ void SoundfontOscillator2::startNote(int32_t position) {
 void SoundfontOscillator2::buildLayers(int channel, int key, int velocity) {
     layers_.clear();
     matchZones(channel, key, velocity);
-    const sampler::SoundfontEntry* entry = heldEntry();
+    const SoundfontEntry* entry = heldEntry();
     if (entry == nullptr)
         return;
-    const sampler::SoundfontData& data = *entry->selection->data;
-    for (const sampler::ZoneRecord* zone : matchedZones_) {
-        sampler::SampleLayer layer;
-        if (!sampler::buildLayer(*zone, data, layer))
+    const SoundfontData& data = *entry->selection->data;
+    for (const ZoneRecord* zone : matchedZones_) {
+        SampleLayer layer;
+        if (!buildLayer(*zone, data, layer))
             continue;
         float sampleRate = 0.0f;
         if (host != nullptr)
             host->GetSampleRate(&sampleRate);
-        sampler::tuneLayer(layer, *zone, data, key, sampleRate);
+        tuneLayer(layer, *zone, data, key, sampleRate);
         layers_.push_back(layer);
     }
 }
@@ -143,7 +142,7 @@ void SoundfontOscillator2::endVoice(int32_t position) {
 }
 
 void SoundfontOscillator2::chooseRenderRoutine(int32_t position) {
-    // In the order of sampler::Interpolation.
+    // In the order of Interpolation.
     static constexpr Routine fixedRoutines[] = {
         &SoundfontOscillator2::renderNearest, &SoundfontOscillator2::renderLinear,
         &SoundfontOscillator2::renderCubic, &SoundfontOscillator2::renderSinc8};
@@ -151,7 +150,7 @@ void SoundfontOscillator2::chooseRenderRoutine(int32_t position) {
         &SoundfontOscillator2::renderNearestModulated, &SoundfontOscillator2::renderLinearModulated,
         &SoundfontOscillator2::renderCubicModulated, &SoundfontOscillator2::renderSinc8Modulated};
 
-    const auto kind = static_cast<size_t>(sampler::interpolationFromPin(pinInterpolation_.Value()));
+    const auto kind = static_cast<size_t>(interpolationFromPin(pinInterpolation_.Value()));
     Routine routine = &SoundfontOscillator2::renderSilence;
     if (!playing_) {
         routine = &SoundfontOscillator2::renderSilence;
@@ -159,9 +158,8 @@ void SoundfontOscillator2::chooseRenderRoutine(int32_t position) {
         routine = modulatedRoutines[kind];
     } else {
         const float pitch = pinPitch_.SampleAt(position);
-        for (sampler::SampleLayer& layer : layers_)
-            layer.increment =
-                sampler::phaseIncrement(pitch, layer.refPitch, layer.scale, layer.rateRatio);
+        for (SampleLayer& layer : layers_)
+            layer.increment = phaseIncrement(pitch, layer.refPitch, layer.scale, layer.rateRatio);
         routine = fixedRoutines[kind];
     }
     currentRoutine_ = routine;
@@ -182,7 +180,7 @@ void SoundfontOscillator2::renderLayers(int32_t offset, int32_t count) {
         renderSilence(offset, count);
         return;
     }
-    sampler::LayerTarget target;
+    LayerTarget target;
     target.left = pinLeft_.Buffer() + offset;
     target.right = pinRight_.Buffer() + offset;
     target.pitch = modulated ? pinPitch_.Buffer() + offset : nullptr;
@@ -194,10 +192,10 @@ void SoundfontOscillator2::renderLayers(int32_t offset, int32_t count) {
     // list and the next one takes its place.
     bool add = false;
     for (size_t n = 0; n < layers_.size();) {
-        sampler::SampleLayer& layer = layers_[n];
-        sampler::layerRenderFunction(kind, modulated, layer, add)(layer, target);
+        SampleLayer& layer = layers_[n];
+        layerRenderFunction(kind, modulated, layer, add)(layer, target);
         add = true;
-        if (!sampler::layerEnded(layer)) {
+        if (!layerEnded(layer)) {
             ++n;
             continue;
         }
@@ -233,3 +231,5 @@ void SoundfontOscillator2::renderSinc8(int32_t o, int32_t c) {
 void SoundfontOscillator2::renderSinc8Modulated(int32_t o, int32_t c) {
     renderLayers<Interpolation::Sinc8, true>(o, c);
 }
+
+} // namespace sampler

@@ -15,9 +15,11 @@
 
 #include <vector>
 
-class SoundfontOscillator2 : public mp::MpBase, public sampler::soundfontUser {
+namespace sampler {
+
+class SoundfontOscillator2 : public mp::MpBase, public soundfontUser {
 public:
-    using enum sampler::PlayerPin; // PIN_HANDLE, ... (SoundfontOscillator2PinIndex.h)
+    using enum PlayerPin; // PIN_HANDLE, ... (SoundfontOscillator2PinIndex.h)
 
     explicit SoundfontOscillator2(mp::IMpUnknown* hostObject);
 
@@ -52,8 +54,7 @@ private:
     void renderCubicModulated(int32_t offset, int32_t count);
     void renderSinc8(int32_t offset, int32_t count);
     void renderSinc8Modulated(int32_t offset, int32_t count);
-    template <sampler::Interpolation kind, bool modulated>
-    void renderLayers(int32_t offset, int32_t count);
+    template <Interpolation kind, bool modulated> void renderLayers(int32_t offset, int32_t count);
 
     // Pins, declared in the order 0, 5, 1, 2, 3, 4, 6, 7.
     mp::MpControlPin<int, mp::MP_PIN_INPUT, mp::PDT_INT> pinHandle_;         // 0
@@ -65,10 +66,12 @@ private:
     mp::MpAudioPin<mp::MP_PIN_OUTPUT> pinLeft_;                              // 6
     mp::MpAudioPin<mp::MP_PIN_OUTPUT> pinRight_;                             // 7
 
-    std::vector<sampler::SampleLayer> layers_;
-    const sampler::SincTable* sinc_ = nullptr;
+    std::vector<SampleLayer> layers_;
+    const SincTable* sinc_ = nullptr;
     bool gateState_ = false;
     bool retriggerState_ = false;
     bool playing_ = false;
     Routine currentRoutine_ = &SoundfontOscillator2::renderSilence;
 };
+
+} // namespace sampler

@@ -14,10 +14,12 @@ enum DispatchOpcode : int32_t {
     DISPATCH_SET_BLOCK_SIZE = 3,     // the block size is the value argument; result 0
     DISPATCH_GET_PIN_PROPERTIES = 6, // index = description index, pointer = SEPinProperties*;
                                      // result 1 when the module describes that index, else 0
-    DISPATCH_UNSUPPORTED_7 = 7,      // reported as a failed check; result 0
-    DISPATCH_NOTIFY_8 = 8,           // module slots 14, then 15 with index when index > 0; result 0
-    DISPATCH_UNSUPPORTED_10 = 10,    // reported as a failed check; result 0
-    DISPATCH_CALL_12 = 12,           // module slot 17 with (value, index, pointer); result 0
+    // The interface gives 7 to 12 no meaning beyond what the module does with them; plughost
+    // never sends them (the framework tests do), so they are named by number.
+    DISPATCH_UNSUPPORTED_7 = 7,   // reported as a failed check; result 0
+    DISPATCH_NOTIFY_8 = 8,        // module slots 14, then 15 with index when index > 0; result 0
+    DISPATCH_UNSUPPORTED_10 = 10, // reported as a failed check; result 0
+    DISPATCH_CALL_12 = 12,        // module slot 17 with (value, index, pointer); result 0
     DISPATCH_PROCESS_FUNCTION_RECORD = 13, // result: address of the library-wide
                                            // ProcessFunctionRecord, filled for the caller
 };
@@ -39,7 +41,8 @@ enum HostOpcode : int32_t {
 
 // Host to GUI object, through GuiRecord::dispatcher. 0 to 12 reach a slot of SEGUI_base; opcode 1
 // then destroys the object (result 1); opcode 10 returns slot 10's 8-bit result; every other call
-// returns 0 and opcodes above 12 do nothing.
+// returns 0 and opcodes above 12 do nothing. Only open and close have a stated meaning; plughost
+// sends close alone (listing GUI ids), the framework tests send them all.
 enum GuiOpcode : int32_t {
     GUI_OPEN = 0,  // slot 2 with (index == 1)
     GUI_CLOSE = 1, // slot 3, then the object destroys itself

@@ -32,7 +32,10 @@ public:
     SEGUI_base(const SEGUI_base&) = delete;
     SEGUI_base& operator=(const SEGUI_base&) = delete;
 
-    // The virtual operations in slot order, each with the GUI opcode that calls it.
+    // The virtual operations in slot order, each with the GUI opcode that calls it. Only opcodes
+    // 0 (open) and 1 (close) have a meaning the interface states; the others are named by their
+    // opcode. plughost sends only opcode 1 (after makeModule, to list the GUI ids); the framework
+    // tests (tests/sdk2) send every opcode, to check which slot each one reaches.
     virtual ~SEGUI_base(); // slot 0: opcode 1
     virtual intptr_t dispatch(int32_t opcode, int32_t index, int32_t value, void* pointer,
                               float extra);                                  // slot 1: every opcode

@@ -55,6 +55,10 @@ public:
     virtual bool getPinProperties(int32_t index, SEPinProperties* properties);
     virtual int32_t reserved12();               // slot 12: returns 0; never called
     virtual int32_t reserved13();               // slot 13: returns 0; never called
+    // Slots 14, 15 and 17 are what opcodes 8 and 12 call; the interface gives those opcodes no
+    // meaning beyond that, so they are named by their opcode. No module here overrides them, and
+    // plughost never sends opcode 8 or 12: only the framework tests (tests/sdk2) do, to check
+    // which slot each one reaches.
     virtual void onNotify8();                   // slot 14: DISPATCH_NOTIFY_8
     virtual void onNotify8Index(int32_t index); // slot 15: DISPATCH_NOTIFY_8 with index > 0
     // slot 16 [audio thread]: a MIDI message at sampleClock (packed, see packMidi) with the low 16

@@ -23,13 +23,13 @@ inline const std::u16string kTransparency = u"SE Test Transparency";
 inline const std::u16string kToss = u"My QO Toss Anim";
 
 enum Pin : int32_t {
-    Rate = 0,
-    ArcStart = 1,
-    ArcLength = 2,
-    PenWidth = 100,
-    Red = 101,
-    Green = 102,
-    Blue = 103,
+    PIN_RATE = 0,
+    PIN_ARC_START = 1,
+    PIN_ARC_LENGTH = 2,
+    PIN_PEN_WIDTH = 100,
+    PIN_RED = 101,
+    PIN_GREEN = 102,
+    PIN_BLUE = 103,
 };
 
 class AnimatedTest : public ::testing::Test {

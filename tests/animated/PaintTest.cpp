@@ -87,10 +87,10 @@ class PaintTest : public AnimatedTest {
 protected:
     // Reports the pen and colour pins, then the arc pins in the given order.
     void setPen(plughost::DrawnModule& m, float width, int32_t r, int32_t g, int32_t b) {
-        m.reportFloat(PenWidth, width);
-        m.reportInt(Red, r);
-        m.reportInt(Green, g);
-        m.reportInt(Blue, b);
+        m.reportFloat(PIN_PEN_WIDTH, width);
+        m.reportInt(PIN_RED, r);
+        m.reportInt(PIN_GREEN, g);
+        m.reportInt(PIN_BLUE, b);
     }
 };
 
@@ -102,13 +102,13 @@ TEST_F(PaintTest, ArcLiesOnTheInsetEllipseBetweenTheExpectedAnglesInThePinColour
         double startDegrees, sweepDegrees;
     };
     const Arc arcs[] = {
-        {{{ArcStart, 0.5f}, {ArcLength, 1.0f}}, -90.0, 140.0},
-        {{{ArcStart, 0.5f}, {ArcLength, 0.0f}}, -90.0, -140.0},
-        {{{ArcStart, 0.25f}, {ArcLength, 0.9f}}, -160.0, 210.0},
-        {{{ArcStart, 0.0f}, {ArcLength, 0.75f}}, -230.0, 140.0},
-        {{{ArcStart, 0.75f}, {ArcLength, 0.2f}}, -20.0, -168.0},
+        {{{PIN_ARC_START, 0.5f}, {PIN_ARC_LENGTH, 1.0f}}, -90.0, 140.0},
+        {{{PIN_ARC_START, 0.5f}, {PIN_ARC_LENGTH, 0.0f}}, -90.0, -140.0},
+        {{{PIN_ARC_START, 0.25f}, {PIN_ARC_LENGTH, 0.9f}}, -160.0, 210.0},
+        {{{PIN_ARC_START, 0.0f}, {PIN_ARC_LENGTH, 0.75f}}, -230.0, 140.0},
+        {{{PIN_ARC_START, 0.75f}, {PIN_ARC_LENGTH, 0.2f}}, -20.0, -168.0},
         // A later start is not re-clamped against the sweep already set.
-        {{{ArcStart, 0.5f}, {ArcLength, 1.0f}, {ArcStart, 0.9f}}, 22.0, 140.0},
+        {{{PIN_ARC_START, 0.5f}, {PIN_ARC_LENGTH, 1.0f}, {PIN_ARC_START, 0.9f}}, 22.0, 140.0},
     };
     struct Area {
         int32_t width, height;
@@ -168,8 +168,8 @@ TEST_F(PaintTest, ArcWithoutLengthPaintsNothing) {
     auto module = make(kTransparency);
     ASSERT_NE(module, nullptr);
     setPen(*module, 4.0f, 255, 64, 0);
-    module->reportFloat(ArcStart, 0.3f);
-    module->reportFloat(ArcLength, 0.5f);
+    module->reportFloat(PIN_ARC_START, 0.3f);
+    module->reportFloat(PIN_ARC_LENGTH, 0.5f);
     module->chooseAndPlace(100, 100);
     EXPECT_TRUE(paintedPixels(*module->paint(100, 100)).empty());
 }
@@ -199,8 +199,8 @@ TEST_F(PaintTest, UndrawableValuesDrawNothingAndLeaveTheContextUsable) {
         auto module = make(kTransparency);
         ASSERT_NE(module, nullptr);
         setPen(*module, c.pen, 255, 0, 0);
-        module->reportFloat(ArcStart, c.arcStart);
-        module->reportFloat(ArcLength, 1.0f);
+        module->reportFloat(PIN_ARC_START, c.arcStart);
+        module->reportFloat(PIN_ARC_LENGTH, 1.0f);
         if (c.place) {
             module->chooseAndPlace(c.size, c.size);
         }
@@ -264,8 +264,8 @@ TEST_F(PaintTest, TriangleIgnoresArcPinsAndPlacement) {
         setPen(*m, 2.5f, 10, 200, 30);
     }
     plain->chooseAndPlace(100, 100);
-    moved->reportFloat(ArcStart, 0.7f);
-    moved->reportFloat(ArcLength, 0.1f);
+    moved->reportFloat(PIN_ARC_START, 0.7f);
+    moved->reportFloat(PIN_ARC_LENGTH, 0.1f);
     moved->graphics()->Place(-40, 7, 300, 15);
     const auto a = plain->paint(120, 120);
     const auto b = moved->paint(120, 120);
@@ -286,8 +286,8 @@ TEST_F(PaintTest, ArcLeavesTheRestOfTheAreaUntouched) {
     auto module = make(kTransparency);
     ASSERT_NE(module, nullptr);
     setPen(*module, 4.0f, 255, 64, 0);
-    module->reportFloat(ArcStart, 0.5f);
-    module->reportFloat(ArcLength, 1.0f);
+    module->reportFloat(PIN_ARC_START, 0.5f);
+    module->reportFloat(PIN_ARC_LENGTH, 1.0f);
     module->chooseAndPlace(100, 100);
     plughost::DrawingSurface surface(100, 100);
     fillOpaqueBlue(surface, 40, 40, 20, 20);

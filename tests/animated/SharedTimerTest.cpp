@@ -28,7 +28,7 @@ TEST_F(SharedTimerTest, RatePinSetsTheTimerPeriod) {
         for (const Case& c : cases) {
             auto module = make(id);
             ASSERT_NE(module, nullptr);
-            module->reportFloat(Rate, c.rate); // no client yet: nothing starts
+            module->reportFloat(PIN_RATE, c.rate); // no client yet: nothing starts
             EXPECT_TRUE(loop_.liveSources().empty());
             EXPECT_EQ(attachAndMeasurePeriod(*module), c.periodMs) << "rate " << c.rate;
             module->graphics()->OnDetach();
@@ -73,7 +73,7 @@ TEST_F(SharedTimerTest, EitherModulesRatePinChangesThePeriodForBoth) {
     auto arc = make(kTransparency);
     auto toss = make(kToss);
     ASSERT_TRUE(arc && toss);
-    arc->reportFloat(Rate, 20.0f);
+    arc->reportFloat(PIN_RATE, 20.0f);
     arc->graphics()->OnAttach();
     toss->graphics()->OnAttach();
 
@@ -85,7 +85,7 @@ TEST_F(SharedTimerTest, EitherModulesRatePinChangesThePeriodForBoth) {
     const Step steps[] = {{arc.get(), 3.0f, 333}, {toss.get(), 150.0f, 10}, {arc.get(), 2.0f, 500}};
     for (const Step& s : steps) {
         const int64_t before = g_get_monotonic_time();
-        s.module->reportFloat(Rate, s.rate);
+        s.module->reportFloat(PIN_RATE, s.rate);
         const int64_t after = g_get_monotonic_time();
         EXPECT_EQ(periodOfOnlySource(before, after), s.periodMs) << "rate " << s.rate;
     }
@@ -99,7 +99,7 @@ TEST_F(SharedTimerTest, EachTickRequestsOneWholeAreaRedrawPerAttachedModule) {
     auto arc = make(kTransparency);
     auto toss = make(kToss);
     ASSERT_TRUE(arc && toss);
-    arc->reportFloat(Rate, 100.0f); // 10 ms
+    arc->reportFloat(PIN_RATE, 100.0f); // 10 ms
     plughost::DrawingHost& a = arc->drawingHost();
     plughost::DrawingHost& t = toss->drawingHost();
 
@@ -130,7 +130,7 @@ TEST_F(SharedTimerTest, DestroyingAnAttachedModuleStopsItsTicks) {
     auto arc = make(kTransparency);
     auto toss = make(kToss);
     ASSERT_TRUE(arc && toss);
-    arc->reportFloat(Rate, 100.0f);
+    arc->reportFloat(PIN_RATE, 100.0f);
     arc->graphics()->OnAttach();
     toss->graphics()->OnAttach();
     arc.reset();

@@ -127,17 +127,17 @@ TEST_F(PlayerRig, ProcessBlockAllocatesNothingAfterTheFirstNote) {
     run(2);
 
     mp::IMpPlugin* module = player_->plugin();
-    float* gate = player_->buffer(GATE);
-    float* pitch = player_->buffer(PITCH);
+    float* gate = player_->buffer(PIN_GATE);
+    float* pitch = player_->buffer(PIN_PITCH);
     for (int32_t i = 0; i < kBlock; ++i) {
         gate[i] = (i / 8) % 2 ? 1.0f : 0.0f; // a note every 16 samples
         pitch[i] = 0.5f + 0.01f * float(i % 7);
     }
     BlockEvents streamOn, plain, streamOff;
-    streamOn.add(0, mp::EVT_STREAM_START, GATE);
-    streamOn.add(0, mp::EVT_STREAM_START, PITCH);
-    streamOff.add(5, mp::EVT_STREAM_STOP, PITCH);
-    streamOff.add(9, mp::EVT_STREAM_STOP, GATE);
+    streamOn.add(0, mp::EVT_STREAM_START, PIN_GATE);
+    streamOn.add(0, mp::EVT_STREAM_START, PIN_PITCH);
+    streamOff.add(5, mp::EVT_STREAM_STOP, PIN_PITCH);
+    streamOff.add(9, mp::EVT_STREAM_STOP, PIN_GATE);
     const mp::MpEventRecord* on = streamOn.link();
     const mp::MpEventRecord* off = streamOff.link();
 
@@ -151,7 +151,7 @@ TEST_F(PlayerRig, ProcessBlockAllocatesNothingAfterTheFirstNote) {
         }
     };
     for (int32_t interpolation : {0, 2, 4, 8}) {
-        player_->setInt(INTERPOLATION, interpolation);
+        player_->setInt(PIN_INTERPOLATION, interpolation);
         run();
         // Once to let the host's own record of calls grow; emptied, it keeps its room.
         rounds();

@@ -1,6 +1,8 @@
-// A small model of how one layer plays, written from the player's documented arithmetic with plain
-// indices instead of addresses: the 24-bit phase, the carry into the read position, the loop and
-// end decision, the four interpolations and the pan. Samples outside the data read as 0.
+// A small model of how one layer plays, written from the player's arithmetic (24-bit phase
+// steps, the increment 2^((pitch - refPitch) * scale) * rateRatio * 2^24 truncated, the loop rule
+// that keeps the overshoot) with plain indices instead of addresses: the 24-bit phase, the carry
+// into the read position, the loop and end decision, the four interpolations and the pan. Samples
+// outside the data read as 0.
 #pragma once
 
 #include <cmath>

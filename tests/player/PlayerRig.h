@@ -29,14 +29,14 @@ using testsupport::Bytes;
 
 // On purpose not taken from sampler/SoundfontOscillator2PinIndex.h: an independent check.
 enum Pin : int32_t {
-    HANDLE = 0,
-    PITCH = 1,
-    RETRIGGER = 2,
-    GATE = 3,
-    VELOCITY = 4,
-    INTERPOLATION = 5,
-    LEFT = 6,
-    RIGHT = 7,
+    PIN_HANDLE = 0,
+    PIN_PITCH = 1,
+    PIN_RETRIGGER = 2,
+    PIN_GATE = 3,
+    PIN_VELOCITY = 4,
+    PIN_INTERPOLATION = 5,
+    PIN_LEFT = 6,
+    PIN_RIGHT = 7,
 };
 enum LoaderPin : int32_t {
     PIN_LOADER_FILE_NAME = 0,
@@ -171,27 +171,29 @@ protected:
     void run(int blocks = 1) {
         for (int i = 0; i < blocks; ++i) {
             player_->processBlock();
-            left_.insert(left_.end(), player_->buffer(LEFT), player_->buffer(LEFT) + kBlock);
-            right_.insert(right_.end(), player_->buffer(RIGHT), player_->buffer(RIGHT) + kBlock);
+            left_.insert(left_.end(), player_->buffer(PIN_LEFT),
+                         player_->buffer(PIN_LEFT) + kBlock);
+            right_.insert(right_.end(), player_->buffer(PIN_RIGHT),
+                          player_->buffer(PIN_RIGHT) + kBlock);
         }
     }
 
     // Handle, interpolation, pitch and velocity, then a rising gate at time.
     void playNote(int32_t handle, float pitch, float velocity = 0.8f, int32_t interpolation = 0,
                   int32_t time = 0) {
-        player_->setInt(HANDLE, handle);
-        player_->setInt(INTERPOLATION, interpolation);
-        setConstant(PITCH, pitch);
-        setConstant(VELOCITY, velocity);
-        setConstant(GATE, 0.0f);
-        setConstant(GATE, 1.0f, time);
+        player_->setInt(PIN_HANDLE, handle);
+        player_->setInt(PIN_INTERPOLATION, interpolation);
+        setConstant(PIN_PITCH, pitch);
+        setConstant(PIN_VELOCITY, velocity);
+        setConstant(PIN_GATE, 0.0f);
+        setConstant(PIN_GATE, 1.0f, time);
     }
 
     // Times at which output pin 6 was declared streaming (one per note that made layers).
     std::vector<int32_t> noteStarts() const {
         std::vector<int32_t> times;
         for (const AudioHostCall& c :
-             playerAudio_.callsFor(AudioHostCall::Kind::PinStreaming, LEFT))
+             playerAudio_.callsFor(AudioHostCall::Kind::PinStreaming, PIN_LEFT))
             if (c.streaming)
                 times.push_back(c.block * kBlock + c.time);
         return times;

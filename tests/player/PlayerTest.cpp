@@ -1,6 +1,7 @@
 // "QO Sample Player" in the built zorsampler plug-in, fed by the real "QO Sample Loader" and
-// driven through its exports by our host. Expected numbers come from the documented arithmetic
-// or from the playback model in PlaybackModel.h.
+// driven through its exports by our host. Expected numbers are worked out by hand in each test from
+// the player's arithmetic (increments, pan gains, interpolation weights) or come from the playback
+// model in PlaybackModel.h.
 #include "tests/player/PlaybackModel.h"
 #include "tests/player/PlayerRig.h"
 
@@ -128,7 +129,7 @@ TEST_F(Player, GateAndRetriggerEdgesStartNotes) {
     for (bool streaming : {true, false}) {
         for (const auto& c : cases) {
             newPlayer();
-            player_->setInt(HANDLE, handle);
+            player_->setInt(PIN_HANDLE, handle);
             run(); // start-up block: inputs at their defaults, gate low
             if (streaming) {
                 std::vector<float> gate(kBlock), retrigger(kBlock);
@@ -137,12 +138,12 @@ TEST_F(Player, GateAndRetriggerEdgesStartNotes) {
                         gate[size_t(i)] = e.gate;
                         retrigger[size_t(i)] = e.retrigger;
                     }
-                setStream(GATE, gate, true);
-                setStream(RETRIGGER, retrigger, true);
+                setStream(PIN_GATE, gate, true);
+                setStream(PIN_RETRIGGER, retrigger, true);
             } else {
                 for (const Edge& e : c.edges) {
-                    setConstant(GATE, e.gate, e.time);
-                    setConstant(RETRIGGER, e.retrigger, e.time);
+                    setConstant(PIN_GATE, e.gate, e.time);
+                    setConstant(PIN_RETRIGGER, e.retrigger, e.time);
                 }
             }
             run();
@@ -229,7 +230,7 @@ TEST_F(Player, LoopModeThreeLoopsUntilTheGateFallsThenPlaysToTheEnd) {
     EXPECT_EQ(left_[59], 59.0f * kUnit);
     EXPECT_EQ(left_[60], 40.0f * kUnit);
     EXPECT_EQ(left_[127], float(40 + (127 - 60) % 20) * kUnit);
-    setConstant(GATE, 0.0f, 0); // block 2 reads 48 (40 + 68 % 20) first
+    setConstant(PIN_GATE, 0.0f, 0); // block 2 reads 48 (40 + 68 % 20) first
     run(2);
     // Through the loop end to the end of the sample (99), then silence.
     for (size_t n = 128; n < 256; ++n) {
@@ -263,7 +264,7 @@ TEST_F(Player, ModesZeroAndTwoPlayOnceEndMidBlockAndSleepABlockLater) {
                 sleeps.push_back(c.block);
         }
         const std::vector<std::tuple<int32_t, int32_t, int32_t, bool>> expected = {
-            {1, 63, RIGHT, false}, {1, 63, LEFT, false}};
+            {1, 63, PIN_RIGHT, false}, {1, 63, PIN_LEFT, false}};
         EXPECT_EQ(streaming, expected) << mode;
         EXPECT_EQ(sleeps, std::vector<int32_t>{2}) << mode;
         EXPECT_TRUE(player_->sleeping());
@@ -339,12 +340,12 @@ TEST_F(Player, AHandleChangeDuringANoteWaitsForTheNextNote) {
     run();
     const int32_t b = load("b.sf2", font(3000)); // the loader lets go of a; the note holds it
     ASSERT_NE(a, b);
-    player_->setInt(HANDLE, b, 10);
+    player_->setInt(PIN_HANDLE, b, 10);
     run();
     EXPECT_EQ(left_[kBlock + 40], 1000.0f * kUnit);
-    setConstant(GATE, 0.0f, 0);
+    setConstant(PIN_GATE, 0.0f, 0);
     run();
-    setConstant(GATE, 1.0f, 5);
+    setConstant(PIN_GATE, 1.0f, 5);
     run();
     EXPECT_EQ(left_[3 * kBlock + 4], 1000.0f * kUnit);
     EXPECT_EQ(left_[3 * kBlock + 6], 3000.0f * kUnit);
@@ -368,8 +369,9 @@ TEST_F(Player, ANoteKeepsItsSelectionUntilItEndsAfterTheLoaderMovedOn) {
     loadWith(second, "other.sf2"); // and lets go again
 
     run(3); // the note ends; its reference goes with it
-    EXPECT_TRUE(playerAudio_.callsFor(AudioHostCall::Kind::PinStreaming, LEFT).back().streaming ==
-                false);
+    EXPECT_TRUE(
+        playerAudio_.callsFor(AudioHostCall::Kind::PinStreaming, PIN_LEFT).back().streaming ==
+        false);
     ProcessingDriver& third = addLoader();
     loadWith(third, "held.sf2");
     EXPECT_GT(third.audioHost().files().counts().reads, 0) << "the entry went when the note ended";
@@ -395,11 +397,12 @@ TEST_F(Player, OutputsAreDeclaredSilentAtActivationAndStart) {
     for (const AudioHostCall& c : playerAudio_.callsOf(AudioHostCall::Kind::PinStreaming))
         seen.emplace_back(c.pinId, c.streaming);
     // Activate (at construction), nothing else yet.
-    EXPECT_EQ(seen, (std::vector<std::pair<int32_t, bool>>{{LEFT, false}, {RIGHT, false}}));
+    EXPECT_EQ(seen, (std::vector<std::pair<int32_t, bool>>{{PIN_LEFT, false}, {PIN_RIGHT, false}}));
     run();
     seen.clear();
     for (const AudioHostCall& c : playerAudio_.callsOf(AudioHostCall::Kind::PinStreaming))
         seen.emplace_back(c.pinId, c.streaming);
-    EXPECT_EQ(seen, (std::vector<std::pair<int32_t, bool>>{
-                        {LEFT, false}, {RIGHT, false}, {LEFT, false}, {RIGHT, false}}));
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<int32_t, bool>>{
+                  {PIN_LEFT, false}, {PIN_RIGHT, false}, {PIN_LEFT, false}, {PIN_RIGHT, false}}));
 }

@@ -67,7 +67,7 @@ TEST_F(PolyglideTest, GlideModesByNoteSequence) {
             }
         }
         host->run(500);
-        auto statuses = sampleStatuses(*host, GLIDE_RESET);
+        auto statuses = sampleStatuses(*host, PIN_GLIDE_RESET);
         // The report of Glide Mode at open: "OFF" and "Note" set 0.5 and say so at clock 0.
         if (c.mode == OFF || c.mode == NOTE) {
             ASSERT_FALSE(statuses.empty());
@@ -92,9 +92,9 @@ TEST_F(PolyglideTest, StatedGlidePitches) {
     // Before any note the output holds 0.5 (note 69).
     noteOn(*host, 100, 60);
     host->run(200);
-    EXPECT_EQ(sampleAt(*host, GLIDE_RESET, 99), 0.5);
-    EXPECT_FLOAT_EQ(static_cast<float>(sampleAt(*host, GLIDE_RESET, 100)), 0.425f);
-    EXPECT_FLOAT_EQ(static_cast<float>(sampleAt(*host, GLIDE_RESET, 199)), 0.425f);
+    EXPECT_EQ(sampleAt(*host, PIN_GLIDE_RESET, 99), 0.5);
+    EXPECT_FLOAT_EQ(static_cast<float>(sampleAt(*host, PIN_GLIDE_RESET, 100)), 0.425f);
+    EXPECT_FLOAT_EQ(static_cast<float>(sampleAt(*host, PIN_GLIDE_RESET, 199)), 0.425f);
 }
 
 // Selecting "OFF" or "Note" sets 0.5 and reports it once; selecting "Chord" or "Note2" keeps
@@ -105,19 +105,19 @@ TEST_F(PolyglideTest, SelectingAGlideMode) {
     auto host = open(s);
     ASSERT_TRUE(host);
     noteOn(*host, 100, 60);                 // 0.425
-    host->setInput(GLIDE_MODE, NOTE2, 150); // kept
-    host->setInput(GLIDE_MODE, NOTE, 200);  // 0.5, reported
-    host->setInput(GLIDE_MODE, CHORD, 250); // kept
-    host->setInput(GLIDE_MODE, OFF, 300);   // 0.5, reported
+    host->setInput(PIN_GLIDE_MODE, NOTE2, 150); // kept
+    host->setInput(PIN_GLIDE_MODE, NOTE, 200);  // 0.5, reported
+    host->setInput(PIN_GLIDE_MODE, CHORD, 250); // kept
+    host->setInput(PIN_GLIDE_MODE, OFF, 300);   // 0.5, reported
     host->run(400);
-    const auto statuses = sampleStatuses(*host, GLIDE_RESET);
+    const auto statuses = sampleStatuses(*host, PIN_GLIDE_RESET);
     ASSERT_EQ(statuses.size(), 3u);
     EXPECT_EQ(statuses[0].clock, 100u);
     EXPECT_FLOAT_EQ(static_cast<float>(statuses[0].value), 0.425f);
     EXPECT_EQ(statuses[1], (Status{200, 0.5}));
     EXPECT_EQ(statuses[2], (Status{300, 0.5}));
-    EXPECT_FLOAT_EQ(static_cast<float>(sampleAt(*host, GLIDE_RESET, 180)), 0.425f);
-    EXPECT_EQ(sampleAt(*host, GLIDE_RESET, 280), 0.5);
+    EXPECT_FLOAT_EQ(static_cast<float>(sampleAt(*host, PIN_GLIDE_RESET, 180)), 0.425f);
+    EXPECT_EQ(sampleAt(*host, PIN_GLIDE_RESET, 280), 0.5);
 }
 
 } // namespace

@@ -82,16 +82,16 @@ TEST_F(PolyglideTest, FewerPinsThanDescribedAreReportedNotFatal) {
         auto host = OlderModuleHost::create(*plugin, options, error);
         ASSERT_TRUE(host) << error;
         host->open();
-        if (pins > MIDI_IN) {
+        if (pins > PIN_MIDI_IN) {
             noteOn(*host, 100, 60);
             noteOff(*host, 200, 60);
         }
         host->run(300);
-        if (pins <= MIDI_NOTES) {
+        if (pins <= PIN_MIDI_NOTES) {
             EXPECT_TRUE(host->midiOut().empty());
         }
-        EXPECT_TRUE(host->statusCalls(GLIDE_RESET).empty());
-        EXPECT_TRUE(host->statusCalls(NEW_NOTE_MODFX).empty());
+        EXPECT_TRUE(host->statusCalls(PIN_GLIDE_RESET).empty());
+        EXPECT_TRUE(host->statusCalls(PIN_NEW_NOTE_MODFX).empty());
         EXPECT_FALSE(capture.checks().empty());
         host.reset();
     }

@@ -100,7 +100,7 @@ TEST_F(PolyglideTest, NotesTransposedOutOfRangeLeaveNoTrace) {
                                                      {500, 0x80, 58, 0},
                                                      {600, 0x80, 68, 0},
                                                      {700, 0x90, 78, 100}}));
-        const auto glide = sampleStatuses(*host, GLIDE_RESET);
+        const auto glide = sampleStatuses(*host, PIN_GLIDE_RESET);
         ASSERT_EQ(glide.size(), 2u);
         EXPECT_EQ(glide[0].clock, 100u);
         EXPECT_FLOAT_EQ(static_cast<float>(glide[0].value), (58 - 9) / 120.0f);
@@ -118,9 +118,9 @@ TEST_F(PolyglideTest, TransposeChangesSendAllNotesOff) {
     auto host = open(s);
     ASSERT_TRUE(host);
     noteOn(*host, 50, 60, 100, 4); // note 67
-    host->setInput(TRANSPOSE, 0, 100);
-    host->setInput(TRANSPOSE, 0, 150);
-    host->setInput(TRANSPOSE, -3, 200);
+    host->setInput(PIN_TRANSPOSE, 0, 100);
+    host->setInput(PIN_TRANSPOSE, 0, 150);
+    host->setInput(PIN_TRANSPOSE, -3, 200);
     noteOff(*host, 300, 67, 0, 4); // note 64 now: holds no voice, dropped
     noteOff(*host, 310, 70, 0, 4); // note 67, still in the table: goes out
     host->run(400);

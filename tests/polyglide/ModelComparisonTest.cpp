@@ -28,30 +28,32 @@ std::ostream& operator<<(std::ostream& out, const Sent& s) {
                << s.value << std::dec << "}";
 }
 
-// The polyphony control as described, with the random mode left out.
+// An independent model of the polyphony control, written from its rules (voice assignment, note
+// stealing, glide reset, note modifier, sleep countdown) rather than from its code, with the
+// random note-modifier mode left out.
 class Model {
 public:
     Model(const Settings& s, bool connected, size_t samples)
         : connected_(connected), reload_(s.blockSize + 1), glideOut_(samples, 0.0f),
           modulationOut_(samples, 0.0f), written_(samples, false) {
-        pins_[MAX_POLYPHONY] = s.maxPolyphony;
-        pins_[GLIDE_MODE] = s.glideMode;
-        pins_[CHANNEL] = s.channel;
-        pins_[NOTEMOD_MODE] = s.noteModMode;
+        pins_[PIN_MAX_POLYPHONY] = s.maxPolyphony;
+        pins_[PIN_GLIDE_MODE] = s.glideMode;
+        pins_[PIN_CHANNEL] = s.channel;
+        pins_[PIN_NOTEMOD_MODE] = s.noteModMode;
         low_ = s.noteModLow;
         high_ = s.noteModHigh;
-        pins_[POLYPHONY_ACTIVE] = s.polyphonyActive;
-        pins_[GATE_COMP] = s.gateComp;
-        pins_[OFF_COMP] = s.offComp;
-        pins_[MONO_MODE] = s.monoMode;
-        pins_[TRANSPOSE] = s.transpose;
+        pins_[PIN_POLYPHONY_ACTIVE] = s.polyphonyActive;
+        pins_[PIN_GATE_COMP] = s.gateComp;
+        pins_[PIN_OFF_COMP] = s.offComp;
+        pins_[PIN_MONO_MODE] = s.monoMode;
+        pins_[PIN_TRANSPOSE] = s.transpose;
     }
 
     void open(uint32_t clock) {
         now_ = clock;
         countdown_ = reload_;
         selectMain(true);
-        status(VOICE_ID, clock);
+        status(PIN_VOICE_ID, clock);
     }
 
     void process(uint32_t clock, int32_t k) {
@@ -75,11 +77,11 @@ public:
 
     void setPin(int32_t pin, double value, uint32_t clock) {
         now_ = clock;
-        if (pin == NOTEMOD_LOW) {
+        if (pin == PIN_NOTEMOD_LOW) {
             low_ = static_cast<float>(value);
-        } else if (pin == NOTEMOD_HIGH) {
+        } else if (pin == PIN_NOTEMOD_HIGH) {
             high_ = static_cast<float>(value);
-        } else if (pin == NOTEMOD_PLAY_RESET) {
+        } else if (pin == PIN_NOTEMOD_PLAY_RESET) {
             playReset_ = static_cast<float>(value);
         } else {
             pins_[pin] = static_cast<int16_t>(value);
@@ -95,10 +97,10 @@ public:
         }
         int32_t n = 0;
         if (s <= 0x90) {
-            n = ((m >> 8) & 0x7F) + pins_[TRANSPOSE];
+            n = ((m >> 8) & 0x7F) + pins_[PIN_TRANSPOSE];
             m &= ~0xFF00;
         }
-        if ((m & 0x0F) != pins_[CHANNEL]) {
+        if ((m & 0x0F) != pins_[PIN_CHANNEL]) {
             return;
         }
         if (s > 0x90) {
@@ -142,23 +144,23 @@ private:
             if (counter_ == 0) {
                 direction_ = -direction_;
             }
-            if (counter_ == stepCount_ && pins_[NOTEMOD_MODE] > 8) {
+            if (counter_ == stepCount_ && pins_[PIN_NOTEMOD_MODE] > 8) {
                 direction_ = -direction_;
             }
             if (counter_ > stepCount_) {
                 counter_ = 0;
             }
             modulation_ = static_cast<float>(counter_) * scale_ + offset_;
-            status(NEW_NOTE_MODFX, t);
+            status(PIN_NEW_NOTE_MODFX, t);
             countdown_ = reload_;
             selectMain(true);
         }
         held_ += 1;
-        if ((pins_[GLIDE_MODE] == 1 && held_ == 1) || pins_[GLIDE_MODE] == 3) {
-            glide_ = pitch(pins_[GLIDE_MODE] == 1 ? n : lastNote_);
+        if ((pins_[PIN_GLIDE_MODE] == 1 && held_ == 1) || pins_[PIN_GLIDE_MODE] == 3) {
+            glide_ = pitch(pins_[PIN_GLIDE_MODE] == 1 ? n : lastNote_);
             countdown_ = reload_;
             selectMain(true);
-            status(GLIDE_RESET, t);
+            status(PIN_GLIDE_RESET, t);
         }
         lastNote_ = n;
 
@@ -168,7 +170,7 @@ private:
         } else {
             lastNoteOn_ = t;
         }
-        const int32_t max = pins_[MAX_POLYPHONY];
+        const int32_t max = pins_[PIN_MAX_POLYPHONY];
         pointer_ += 1;
         if (pointer_ > max) {
             pointer_ = 1;
@@ -201,7 +203,7 @@ private:
         }
         notes_[n] = v;
         send(t, m);
-        status(VOICE_ID, t + static_cast<uint32_t>(pins_[GATE_COMP]));
+        status(PIN_VOICE_ID, t + static_cast<uint32_t>(pins_[PIN_GATE_COMP]));
     }
 
     void noteOff(uint32_t t, int32_t m, int32_t n) {
@@ -213,7 +215,7 @@ private:
         slots_[v] = 0;
         notes_[n] = 0;
         if (lastNoteOn_ >= t) {
-            t = lastNoteOn_ + static_cast<uint32_t>(pins_[OFF_COMP]);
+            t = lastNoteOn_ + static_cast<uint32_t>(pins_[PIN_OFF_COMP]);
         }
         send(t, m);
         if (effective_ != 0) {
@@ -239,29 +241,29 @@ private:
     void pinChanged(int32_t pin, uint32_t clock) {
         countdown_ = reload_;
         switch (pin) {
-        case TRANSPOSE:
-            if (pins_[TRANSPOSE] != previousTranspose_) {
+        case PIN_TRANSPOSE:
+            if (pins_[PIN_TRANSPOSE] != previousTranspose_) {
                 if (previousTranspose_ != -1000) {
-                    send(clock, pins_[CHANNEL] + 0x7BB0);
+                    send(clock, pins_[PIN_CHANNEL] + 0x7BB0);
                 }
-                previousTranspose_ = pins_[TRANSPOSE];
+                previousTranspose_ = pins_[PIN_TRANSPOSE];
             }
             break;
-        case GLIDE_MODE:
-            if (pins_[GLIDE_MODE] == 0 || pins_[GLIDE_MODE] == 2) {
+        case PIN_GLIDE_MODE:
+            if (pins_[PIN_GLIDE_MODE] == 0 || pins_[PIN_GLIDE_MODE] == 2) {
                 glide_ = 0.5f;
                 selectMain(true);
-                status(GLIDE_RESET, clock);
+                status(PIN_GLIDE_RESET, clock);
             }
             maxPolyphonyRule(clock);
             break;
-        case MAX_POLYPHONY:
+        case PIN_MAX_POLYPHONY:
             maxPolyphonyRule(clock);
             break;
-        case POLYPHONY_ACTIVE:
-        case MONO_MODE:
-            effective_ = pins_[POLYPHONY_ACTIVE];
-            if (pins_[MONO_MODE] == 0 && pins_[POLYPHONY_ACTIVE] != 0) {
+        case PIN_POLYPHONY_ACTIVE:
+        case PIN_MONO_MODE:
+            effective_ = pins_[PIN_POLYPHONY_ACTIVE];
+            if (pins_[PIN_MONO_MODE] == 0 && pins_[PIN_POLYPHONY_ACTIVE] != 0) {
                 if (previousEffective_ == 0) {
                     releaseAll(clock);
                     lastNoteOn_ = 0;
@@ -273,22 +275,22 @@ private:
                 direction_ = 1;
                 if (connected_) {
                     modulation_ = 0.0f;
-                    status(NEW_NOTE_MODFX, clock);
+                    status(PIN_NEW_NOTE_MODFX, clock);
                     selectMain(true);
                 }
                 voice_ = 0;
-                status(VOICE_ID, clock);
+                status(PIN_VOICE_ID, clock);
                 previousEffective_ = 0;
             }
             break;
-        case NOTEMOD_MODE:
+        case PIN_NOTEMOD_MODE:
             restart(clock);
             break;
-        case NOTEMOD_LOW:
-        case NOTEMOD_HIGH:
+        case PIN_NOTEMOD_LOW:
+        case PIN_NOTEMOD_HIGH:
             range();
             break;
-        case NOTEMOD_PLAY_RESET:
+        case PIN_NOTEMOD_PLAY_RESET:
             if (playReset_ > 0.0f) {
                 restart(clock);
             }
@@ -299,10 +301,10 @@ private:
     }
 
     void maxPolyphonyRule(uint32_t clock) {
-        if (pins_[MONO_MODE] == 0 && effective_ != 0 &&
-            pins_[MAX_POLYPHONY] != appliedMaxPolyphony_) {
+        if (pins_[PIN_MONO_MODE] == 0 && effective_ != 0 &&
+            pins_[PIN_MAX_POLYPHONY] != appliedMaxPolyphony_) {
             releaseAll(clock);
-            appliedMaxPolyphony_ = pins_[MAX_POLYPHONY];
+            appliedMaxPolyphony_ = pins_[PIN_MAX_POLYPHONY];
         }
     }
 
@@ -315,12 +317,12 @@ private:
                       {7, 0.14285715f}, {2, 0.5f},        {3, 0.33333334f}, {4, 0.25f},
                       {5, 0.2f},        {6, 0.16666667f}, {7, 0.14285715f}};
         direction_ = 1;
-        const int32_t mode = pins_[NOTEMOD_MODE];
+        const int32_t mode = pins_[PIN_NOTEMOD_MODE];
         if (mode == 0) {
             stepCount_ = 0;
             if (connected_) {
                 modulation_ = 0.0f;
-                status(NEW_NOTE_MODFX, clock);
+                status(PIN_NEW_NOTE_MODFX, clock);
                 selectMain(true);
             }
         } else if (mode > 0 && mode <= 14) {
@@ -350,14 +352,14 @@ private:
         lowest_ = 128;
         highest_ = 0;
     }
-    int32_t noteOffOf(int32_t n) const { return n * 256 + pins_[CHANNEL] + 0x400080; }
+    int32_t noteOffOf(int32_t n) const { return n * 256 + pins_[PIN_CHANNEL] + 0x400080; }
     static float pitch(int32_t n) { return static_cast<float>((n - 9) * (1.0 / 120.0)); }
 
     void send(uint32_t clock, int32_t message) {
-        sent_.push_back({sdk2::HOST_SEND_MIDI, MIDI_NOTES, clock, message});
+        sent_.push_back({sdk2::HOST_SEND_MIDI, PIN_MIDI_NOTES, clock, message});
     }
     void status(int32_t pin, uint32_t clock) {
-        sent_.push_back({sdk2::HOST_SET_PIN_STATUS, pin, clock, pin == VOICE_ID ? voice_ : 0});
+        sent_.push_back({sdk2::HOST_SET_PIN_STATUS, pin, clock, pin == PIN_VOICE_ID ? voice_ : 0});
     }
     // Selecting the current function again never reaches the host.
     void selectMain(bool main) {
@@ -413,7 +415,7 @@ std::vector<Sent> sentBy(const OlderModuleHost& host) {
         if (c.opcode == sdk2::HOST_SEND_MIDI) {
             out.push_back({c.opcode, c.index, c.pointerClock(), c.value});
         } else if (c.opcode == sdk2::HOST_SET_PIN_STATUS) {
-            const int64_t value = c.index == VOICE_ID ? static_cast<int64_t>(*c.pinValue) : 0;
+            const int64_t value = c.index == PIN_VOICE_ID ? static_cast<int64_t>(*c.pinValue) : 0;
             out.push_back({c.opcode, c.index, c.pointerClock(), value});
         } else if (c.opcode == sdk2::HOST_SLEEP || c.opcode == sdk2::HOST_PROCESS_ENTRY_CHANGED) {
             out.push_back({c.opcode, 0, c.clock, 0});
@@ -448,18 +450,18 @@ TEST_F(PolyglideTest, RandomScriptsAgreeWithTheDescribedModel) {
 
         // The values each input's reports bring, in order: the start values first.
         std::deque<double> values[17];
-        values[MAX_POLYPHONY].push_back(s.maxPolyphony);
-        values[GLIDE_MODE].push_back(s.glideMode);
-        values[CHANNEL].push_back(s.channel);
-        values[NOTEMOD_MODE].push_back(s.noteModMode);
-        values[NOTEMOD_LOW].push_back(s.noteModLow);
-        values[NOTEMOD_HIGH].push_back(s.noteModHigh);
-        values[NOTEMOD_PLAY_RESET].push_back(0.0);
-        values[POLYPHONY_ACTIVE].push_back(s.polyphonyActive);
-        values[GATE_COMP].push_back(s.gateComp);
-        values[OFF_COMP].push_back(s.offComp);
-        values[MONO_MODE].push_back(s.monoMode);
-        values[TRANSPOSE].push_back(s.transpose);
+        values[PIN_MAX_POLYPHONY].push_back(s.maxPolyphony);
+        values[PIN_GLIDE_MODE].push_back(s.glideMode);
+        values[PIN_CHANNEL].push_back(s.channel);
+        values[PIN_NOTEMOD_MODE].push_back(s.noteModMode);
+        values[PIN_NOTEMOD_LOW].push_back(s.noteModLow);
+        values[PIN_NOTEMOD_HIGH].push_back(s.noteModHigh);
+        values[PIN_NOTEMOD_PLAY_RESET].push_back(0.0);
+        values[PIN_POLYPHONY_ACTIVE].push_back(s.polyphonyActive);
+        values[PIN_GATE_COMP].push_back(s.gateComp);
+        values[PIN_OFF_COMP].push_back(s.offComp);
+        values[PIN_MONO_MODE].push_back(s.monoMode);
+        values[PIN_TRANSPOSE].push_back(s.transpose);
         uint64_t at = 0;
         uint64_t lastPlayReset = 0;
         for (int op = 0; op < 120; ++op) {
@@ -488,44 +490,44 @@ TEST_F(PolyglideTest, RandomScriptsAgreeWithTheDescribedModel) {
             double value = 0.0;
             switch (pick(0, 11)) {
             case 0:
-                pin = MAX_POLYPHONY, value = pick(1, 5);
+                pin = PIN_MAX_POLYPHONY, value = pick(1, 5);
                 break;
             case 1:
-                pin = GLIDE_MODE, value = pick(0, 3);
+                pin = PIN_GLIDE_MODE, value = pick(0, 3);
                 break;
             case 2:
-                pin = NOTEMOD_MODE, value = pick(0, 7) == 0 ? 0 : pick(2, 14);
+                pin = PIN_NOTEMOD_MODE, value = pick(0, 7) == 0 ? 0 : pick(2, 14);
                 break;
             case 3:
-                pin = NOTEMOD_LOW, value = pick(-5, 5);
+                pin = PIN_NOTEMOD_LOW, value = pick(-5, 5);
                 break;
             case 4:
-                pin = NOTEMOD_HIGH, value = pick(0, 10);
+                pin = PIN_NOTEMOD_HIGH, value = pick(0, 10);
                 break;
             case 5:
                 if (at == lastPlayReset) {
                     continue; // one value per sample of the sample input
                 }
-                pin = NOTEMOD_PLAY_RESET, value = pick(0, 1);
+                pin = PIN_NOTEMOD_PLAY_RESET, value = pick(0, 1);
                 lastPlayReset = at;
                 break;
             case 6:
-                pin = POLYPHONY_ACTIVE, value = pick(0, 3) == 0 ? 0 : 1;
+                pin = PIN_POLYPHONY_ACTIVE, value = pick(0, 3) == 0 ? 0 : 1;
                 break;
             case 7:
-                pin = MONO_MODE, value = pick(0, 3) == 0 ? 1 : 0;
+                pin = PIN_MONO_MODE, value = pick(0, 3) == 0 ? 1 : 0;
                 break;
             case 8:
-                pin = TRANSPOSE, value = pick(-2, 2);
+                pin = PIN_TRANSPOSE, value = pick(-2, 2);
                 break;
             case 9:
-                pin = GATE_COMP, value = pick(0, 3);
+                pin = PIN_GATE_COMP, value = pick(0, 3);
                 break;
             case 10:
-                pin = OFF_COMP, value = pick(0, 1) == 0 ? 25 : pick(0, 10);
+                pin = PIN_OFF_COMP, value = pick(0, 1) == 0 ? 25 : pick(0, 10);
                 break;
             default:
-                pin = CHANNEL, value = s.channel; // the same channel reported again
+                pin = PIN_CHANNEL, value = s.channel; // the same channel reported again
                 break;
             }
             host->setInput(pin, value, at);
@@ -556,8 +558,8 @@ TEST_F(PolyglideTest, RandomScriptsAgreeWithTheDescribedModel) {
 
         model.holdUnwritten();
         EXPECT_EQ(sentBy(*host), model.sent());
-        const auto& glideOut = host->outputHistory(GLIDE_RESET);
-        const auto& modulationOut = host->outputHistory(NEW_NOTE_MODFX);
+        const auto& glideOut = host->outputHistory(PIN_GLIDE_RESET);
+        const auto& modulationOut = host->outputHistory(PIN_NEW_NOTE_MODFX);
         ASSERT_EQ(glideOut.size(), model.glideOut().size());
         for (size_t t = 0; t < glideOut.size(); ++t) {
             ASSERT_EQ(glideOut[t], model.glideOut()[t]) << "glide at " << t;

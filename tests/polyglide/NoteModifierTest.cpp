@@ -80,7 +80,7 @@ TEST_F(NoteModifier, EveryStepModeFollowsItsLevelSequence) {
         constexpr int kNotes = 17;
         play(*host, kNotes);
         host->run(100 * kNotes + 200);
-        const auto statuses = noteStatuses(*host, NEW_NOTE_MODFX);
+        const auto statuses = noteStatuses(*host, PIN_NEW_NOTE_MODFX);
         expectNear(valuesOf(statuses), modelSequence(c.mode, c.low, c.high, kNotes));
         for (size_t i = 0; i < statuses.size(); ++i) {
             EXPECT_EQ(statuses[i].clock, 100 + 100 * i); // at the note-on's own clock
@@ -110,7 +110,7 @@ TEST_F(NoteModifier, StatedSequencesForThreePlusAndThreePlusMinus) {
         ASSERT_TRUE(host);
         play(*host, static_cast<int>(c.values.size()));
         host->run(100 * c.values.size() + 200);
-        expectNear(valuesOf(noteStatuses(*host, NEW_NOTE_MODFX)), c.values);
+        expectNear(valuesOf(noteStatuses(*host, PIN_NEW_NOTE_MODFX)), c.values);
     }
 }
 
@@ -122,7 +122,7 @@ TEST_F(NoteModifier, RandomModeGivesFractionsInZeroToOne) {
     constexpr int kNotes = 300;
     play(*host, kNotes);
     host->run(100 * kNotes + 200);
-    const auto values = valuesOf(noteStatuses(*host, NEW_NOTE_MODFX));
+    const auto values = valuesOf(noteStatuses(*host, PIN_NEW_NOTE_MODFX));
     ASSERT_EQ(values.size(), static_cast<size_t>(kNotes));
     int bins[10] = {};
     double sum = 0.0;
@@ -150,7 +150,7 @@ TEST_F(NoteModifier, RandomModeScalesToTheBounds) {
     ASSERT_TRUE(host);
     play(*host, 50);
     host->run(100 * 50 + 200);
-    const auto values = valuesOf(noteStatuses(*host, NEW_NOTE_MODFX));
+    const auto values = valuesOf(noteStatuses(*host, PIN_NEW_NOTE_MODFX));
     ASSERT_EQ(values.size(), 50u);
     for (double v : values) {
         EXPECT_GE(v, 0.5 - 1e-6);
@@ -176,7 +176,7 @@ TEST_F(NoteModifier, TwoThreadsDrawWithoutOverlapping) {
         while (ready.load() < 2) {
         }
         host->run(100 * kNotes + 200);
-        values[t] = valuesOf(noteStatuses(*host, NEW_NOTE_MODFX));
+        values[t] = valuesOf(noteStatuses(*host, PIN_NEW_NOTE_MODFX));
     };
     std::thread a(worker, 0);
     std::thread b(worker, 1);
@@ -217,12 +217,12 @@ TEST_F(NoteModifier, PlayResetRestartsOnlyOnAOneOffRise) {
         auto host = open(s);
         ASSERT_TRUE(host);
         play(*host, 2);
-        host->setInput(NOTEMOD_PLAY_RESET, c.value, 270, c.status);
+        host->setInput(PIN_NOTEMOD_PLAY_RESET, c.value, 270, c.status);
         play(*host, 2, 300);
         host->run(600);
         const std::vector<double> expected = c.restarts ? std::vector<double>{0.0, 0.5, 0.0, 0.5}
                                                         : std::vector<double>{0.0, 0.5, 1.0, 0.0};
-        expectNear(valuesOf(noteStatuses(*host, NEW_NOTE_MODFX)), expected);
+        expectNear(valuesOf(noteStatuses(*host, PIN_NEW_NOTE_MODFX)), expected);
     }
 }
 
@@ -233,13 +233,13 @@ TEST_F(NoteModifier, BoundsChangeAtTheNextNoteOn) {
     auto host = open(s);
     ASSERT_TRUE(host);
     play(*host, 1);
-    host->setInput(NOTEMOD_HIGH, 20.0, 150);
-    host->setInput(NOTEMOD_LOW, 2.0, 160);
+    host->setInput(PIN_NOTEMOD_HIGH, 20.0, 150);
+    host->setInput(PIN_NOTEMOD_LOW, 2.0, 160);
     play(*host, 2, 200);
     host->run(500);
     // Level 1 of 3 between 2 and 20: 0.1 * (2 + 9) = 1.1; level 2: 2.0.
-    expectNear(valuesOf(noteStatuses(*host, NEW_NOTE_MODFX)), {0.0, 1.1, 2.0});
-    EXPECT_EQ(sampleAt(*host, NEW_NOTE_MODFX, 199), 0.0);
+    expectNear(valuesOf(noteStatuses(*host, PIN_NEW_NOTE_MODFX)), {0.0, 1.1, 2.0});
+    EXPECT_EQ(sampleAt(*host, PIN_NEW_NOTE_MODFX, 199), 0.0);
 }
 
 // Selecting "Off" sets the value to 0 and reports it once; note-ons then leave it alone.
@@ -249,12 +249,12 @@ TEST_F(NoteModifier, OffModeResetsTheValueOnceAndThenIgnoresNotes) {
     auto host = open(s);
     ASSERT_TRUE(host);
     play(*host, 2); // 0.0, 0.5
-    host->setInput(NOTEMOD_MODE, 0, 270);
+    host->setInput(PIN_NOTEMOD_MODE, 0, 270);
     play(*host, 3, 300);
     host->run(700);
-    const auto statuses = noteStatuses(*host, NEW_NOTE_MODFX);
+    const auto statuses = noteStatuses(*host, PIN_NEW_NOTE_MODFX);
     EXPECT_EQ(statuses, (std::vector<Status>{{100, 0.0}, {200, 0.5}, {270, 0.0}}));
-    EXPECT_EQ(sampleAt(*host, NEW_NOTE_MODFX, 650), 0.0);
+    EXPECT_EQ(sampleAt(*host, PIN_NEW_NOTE_MODFX, 650), 0.0);
 }
 
 // With "New Note ModFX" unconnected the module never touches the value, whatever the mode, and
@@ -270,18 +270,18 @@ TEST_F(NoteModifier, UnconnectedOutputIsNeverTouched) {
         auto host = open(s);
         ASSERT_TRUE(host);
         play(*host, 4);
-        host->setInput(POLYPHONY_ACTIVE, 0, 460);
-        host->setInput(NOTEMOD_PLAY_RESET, 1.0, 470);
+        host->setInput(PIN_POLYPHONY_ACTIVE, 0, 460);
+        host->setInput(PIN_NOTEMOD_PLAY_RESET, 1.0, 470);
         host->run(600);
-        EXPECT_TRUE(host->statusCalls(NEW_NOTE_MODFX).empty());
-        const auto& history = host->outputHistory(NEW_NOTE_MODFX);
+        EXPECT_TRUE(host->statusCalls(PIN_NEW_NOTE_MODFX).empty());
+        const auto& history = host->outputHistory(PIN_NEW_NOTE_MODFX);
         EXPECT_TRUE(std::all_of(history.begin(), history.end(), [](float v) { return v == 0.0f; }));
     }
 }
 
 // Polyphony switched off while an up-and-down sequence falls: it starts again from Low, rising.
 TEST_F(NoteModifier, PolyphonyOffRestartsAFallingSequenceRising) {
-    for (int stateSwitch : {POLYPHONY_ACTIVE, MONO_MODE}) {
+    for (int stateSwitch : {PIN_POLYPHONY_ACTIVE, PIN_MONO_MODE}) {
         SCOPED_TRACE(stateSwitch);
         Settings s;
         s.noteModMode = 9; // "3+-"
@@ -289,17 +289,17 @@ TEST_F(NoteModifier, PolyphonyOffRestartsAFallingSequenceRising) {
         auto host = open(s);
         ASSERT_TRUE(host);
         play(*host, 4); // 0.0, 0.5, 1.0, 0.5 (falling)
-        host->setInput(stateSwitch, stateSwitch == POLYPHONY_ACTIVE ? 0 : 1, 480);
+        host->setInput(stateSwitch, stateSwitch == PIN_POLYPHONY_ACTIVE ? 0 : 1, 480);
         play(*host, 3, 500);
         host->run(900);
-        EXPECT_EQ(noteStatuses(*host, NEW_NOTE_MODFX), (std::vector<Status>{{100, 0.0},
-                                                                            {200, 0.5},
-                                                                            {300, 1.0},
-                                                                            {400, 0.5},
-                                                                            {480, 0.0},
-                                                                            {500, 0.0},
-                                                                            {600, 0.5},
-                                                                            {700, 1.0}}));
+        EXPECT_EQ(noteStatuses(*host, PIN_NEW_NOTE_MODFX), (std::vector<Status>{{100, 0.0},
+                                                                                {200, 0.5},
+                                                                                {300, 1.0},
+                                                                                {400, 0.5},
+                                                                                {480, 0.0},
+                                                                                {500, 0.0},
+                                                                                {600, 0.5},
+                                                                                {700, 1.0}}));
     }
 }
 

@@ -13,7 +13,7 @@ TEST_F(PolyglideTest, AllNotesOffStaysAControllerForAnyChannelValue) {
         Settings s;
         s.channel = channel;
         auto host = open(s);
-        host->setInput(TRANSPOSE, 5, 10);
+        host->setInput(PIN_TRANSPOSE, 5, 10);
         host->run(64);
         EXPECT_EQ(midiOut(*host), (std::vector<Midi>{{10, 0xB0 | (channel & 0x0F), 123, 0}}));
     }
@@ -27,8 +27,8 @@ TEST_F(PolyglideTest, GeneratedNoteOffStaysANoteOffForAnyChannelValue) {
     s.polyphonyActive = 1;
     auto host = open(s);
     noteOn(*host, 5, 60, 100, 4);
-    host->setInput(CHANNEL, 20, 20);
-    host->setInput(MAX_POLYPHONY, 4, 30);
+    host->setInput(PIN_CHANNEL, 20, 20);
+    host->setInput(PIN_MAX_POLYPHONY, 4, 30);
     host->run(64);
     EXPECT_EQ(midiOut(*host), (std::vector<Midi>{{5, 0x94, 60, 100}, {30, 0x84, 60, 64}}));
 }

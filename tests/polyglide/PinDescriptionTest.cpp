@@ -77,8 +77,8 @@ TEST_F(PolyglideTest, DescribesSeventeenPinsInIndexOrder) {
         }
         EXPECT_TRUE(d.getsPin);
     }
-    EXPECT_EQ(descriptions[MAX_POLYPHONY].extra.value_or(""), countingList(1, 32));
-    EXPECT_EQ(descriptions[TRANSPOSE].extra.value_or(""), countingList(-48, 48));
+    EXPECT_EQ(descriptions[PIN_MAX_POLYPHONY].extra.value_or(""), countingList(1, 32));
+    EXPECT_EQ(descriptions[PIN_TRANSPOSE].extra.value_or(""), countingList(-48, 48));
     // Every pin variable is the module's own, distinct from the others.
     for (size_t i = 0; i < descriptions.size(); ++i) {
         for (size_t j = i + 1; j < descriptions.size(); ++j) {
@@ -96,7 +96,7 @@ TEST_F(PolyglideTest, AsksOnlyForTheOutputsConnectionAndReportsVoiceZeroAtOpen) 
     EXPECT_EQ(voiceStatuses(*host), (std::vector<Status>{{0, 0.0}}));
     const auto connected = host->hostCalls(sdk2::HOST_IS_PIN_CONNECTED);
     ASSERT_EQ(connected.size(), 1u);
-    EXPECT_EQ(connected[0].index, NEW_NOTE_MODFX);
+    EXPECT_EQ(connected[0].index, PIN_NEW_NOTE_MODFX);
 }
 
 } // namespace

@@ -25,23 +25,23 @@ using plughost::older::OlderPlugin;
 // Pin indices of the module.
 // Spelled out here on purpose, not taken from polyglide/PolyglidePinIndex.h: an independent check.
 enum Pin : int32_t {
-    MAX_POLYPHONY = 0,
-    GLIDE_MODE = 1,
-    MIDI_IN = 2,
-    CHANNEL = 3,
-    NOTEMOD_MODE = 4,
-    NOTEMOD_LOW = 5,
-    NOTEMOD_HIGH = 6,
-    NOTEMOD_PLAY_RESET = 7,
-    MIDI_NOTES = 8,
-    VOICE_ID = 9,
-    GLIDE_RESET = 10,
-    NEW_NOTE_MODFX = 11,
-    POLYPHONY_ACTIVE = 12,
-    GATE_COMP = 13,
-    OFF_COMP = 14,
-    MONO_MODE = 15,
-    TRANSPOSE = 16,
+    PIN_MAX_POLYPHONY = 0,
+    PIN_GLIDE_MODE = 1,
+    PIN_MIDI_IN = 2,
+    PIN_CHANNEL = 3,
+    PIN_NOTEMOD_MODE = 4,
+    PIN_NOTEMOD_LOW = 5,
+    PIN_NOTEMOD_HIGH = 6,
+    PIN_NOTEMOD_PLAY_RESET = 7,
+    PIN_MIDI_NOTES = 8,
+    PIN_VOICE_ID = 9,
+    PIN_GLIDE_RESET = 10,
+    PIN_NEW_NOTE_MODFX = 11,
+    PIN_POLYPHONY_ACTIVE = 12,
+    PIN_GATE_COMP = 13,
+    PIN_OFF_COMP = 14,
+    PIN_MONO_MODE = 15,
+    PIN_TRANSPOSE = 16,
 };
 
 // Pin values at open; the defaults are the module's own.
@@ -106,19 +106,19 @@ protected:
         if (!host) {
             return host;
         }
-        host->setInput(MAX_POLYPHONY, s.maxPolyphony);
-        host->setInput(GLIDE_MODE, s.glideMode);
-        host->setInput(CHANNEL, s.channel);
-        host->setInput(NOTEMOD_MODE, s.noteModMode);
-        host->setInput(NOTEMOD_LOW, s.noteModLow);
-        host->setInput(NOTEMOD_HIGH, s.noteModHigh);
-        host->setInput(NOTEMOD_PLAY_RESET, 0.0);
-        host->setInput(POLYPHONY_ACTIVE, s.polyphonyActive);
-        host->setInput(GATE_COMP, s.gateComp);
-        host->setInput(OFF_COMP, s.offComp);
-        host->setInput(MONO_MODE, s.monoMode);
-        host->setInput(TRANSPOSE, s.transpose);
-        host->setConnected(NEW_NOTE_MODFX, s.modFxConnected);
+        host->setInput(PIN_MAX_POLYPHONY, s.maxPolyphony);
+        host->setInput(PIN_GLIDE_MODE, s.glideMode);
+        host->setInput(PIN_CHANNEL, s.channel);
+        host->setInput(PIN_NOTEMOD_MODE, s.noteModMode);
+        host->setInput(PIN_NOTEMOD_LOW, s.noteModLow);
+        host->setInput(PIN_NOTEMOD_HIGH, s.noteModHigh);
+        host->setInput(PIN_NOTEMOD_PLAY_RESET, 0.0);
+        host->setInput(PIN_POLYPHONY_ACTIVE, s.polyphonyActive);
+        host->setInput(PIN_GATE_COMP, s.gateComp);
+        host->setInput(PIN_OFF_COMP, s.offComp);
+        host->setInput(PIN_MONO_MODE, s.monoMode);
+        host->setInput(PIN_TRANSPOSE, s.transpose);
+        host->setConnected(PIN_NEW_NOTE_MODFX, s.modFxConnected);
         host->open();
         return host;
     }
@@ -132,7 +132,7 @@ protected:
         message(host, at, 0x80 | channel, note, velocity);
     }
     static void message(OlderModuleHost& host, uint64_t at, int status, int data1, int data2) {
-        host.queueMidi(MIDI_IN, at,
+        host.queueMidi(PIN_MIDI_IN, at,
                        sdk2::packMidi(static_cast<uint8_t>(status), static_cast<uint8_t>(data1),
                                       static_cast<uint8_t>(data2)));
     }
@@ -141,7 +141,7 @@ protected:
     static std::vector<Midi> midiOut(const OlderModuleHost& host) {
         std::vector<Midi> out;
         for (const auto& m : host.midiOut()) {
-            if (m.pin == MIDI_NOTES) {
+            if (m.pin == PIN_MIDI_NOTES) {
                 out.push_back(Midi{m.clock, sdk2::midiStatus(m.message), sdk2::midiData1(m.message),
                                    sdk2::midiData2(m.message)});
             }
@@ -151,7 +151,7 @@ protected:
     // Statuses of "Voice ID (index)" with the output's value at each call.
     static std::vector<Status> voiceStatuses(const OlderModuleHost& host) {
         std::vector<Status> out;
-        for (const auto& c : host.statusCalls(VOICE_ID)) {
+        for (const auto& c : host.statusCalls(PIN_VOICE_ID)) {
             EXPECT_EQ(c.value, sdk2::PIN_CHANGED_ONCE);
             out.push_back(Status{c.pointerClock(), c.pinValue.value_or(-999.0)});
         }

@@ -12,8 +12,8 @@ TEST_F(PolyglideTest, MonoModeOnAndOff) {
     ASSERT_TRUE(host);
     noteOn(*host, 100, 60); // voice 1
     noteOn(*host, 200, 62); // voice 2
-    host->setInput(MONO_MODE, 1, 300);
-    host->setInput(MONO_MODE, 0, 400);
+    host->setInput(PIN_MONO_MODE, 1, 300);
+    host->setInput(PIN_MONO_MODE, 0, 400);
     noteOff(*host, 500, 60); // ended by the switch: dropped
     noteOn(*host, 600, 64);  // the switch cleared the voices and the pointer stayed: voice 3
     host->run(700);
@@ -31,8 +31,8 @@ TEST_F(PolyglideTest, PolyphonySwitchedOnEndsNotesGivenVoicesBefore) {
     ASSERT_TRUE(host);
     noteOn(*host, 100, 60);
     noteOn(*host, 200, 62);
-    host->setInput(POLYPHONY_ACTIVE, 1, 300);
-    host->setInput(POLYPHONY_ACTIVE, 1, 350); // already on: nothing more
+    host->setInput(PIN_POLYPHONY_ACTIVE, 1, 300);
+    host->setInput(PIN_POLYPHONY_ACTIVE, 1, 350); // already on: nothing more
     noteOn(*host, 400, 64);
     host->run(500);
     EXPECT_EQ(midiOut(*host), (std::vector<Midi>{{100, 0x90, 60, 100},
@@ -65,12 +65,12 @@ TEST_F(PolyglideTest, MaxPolyphonyChangeEndsTrackedNotes) {
         ASSERT_TRUE(host);
         // The first report of Max Polyphony at open came before polyphony was on, so the value
         // 8 has not been applied yet: a report of 8 now counts as a change.
-        host->setInput(MAX_POLYPHONY, 8, 50);
+        host->setInput(PIN_MAX_POLYPHONY, 8, 50);
         noteOn(*host, 100, 60);
         noteOn(*host, 200, 62);
         uint64_t at = 300;
         for (int value : c.reported) {
-            host->setInput(MAX_POLYPHONY, value, at);
+            host->setInput(PIN_MAX_POLYPHONY, value, at);
             at += 10;
         }
         host->run(500);
@@ -93,7 +93,7 @@ TEST_F(PolyglideTest, GlideModeReportAppliesMaxPolyphony) {
     auto host = open(s); // Max Polyphony 8 reported before polyphony was on: not applied
     ASSERT_TRUE(host);
     noteOn(*host, 100, 60);
-    host->setInput(GLIDE_MODE, 1, 200);
+    host->setInput(PIN_GLIDE_MODE, 1, 200);
     host->run(300);
     EXPECT_EQ(midiOut(*host), (std::vector<Midi>{{100, 0x90, 60, 100}, {200, 0x80, 60, 64}}));
 }

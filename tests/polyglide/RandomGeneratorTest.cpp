@@ -12,7 +12,8 @@
 namespace polyglidetest {
 namespace {
 
-// The generator as described: start words, the mix, the draw and the fraction in [0, 1).
+// The module's random generator rewritten from its rules: the two fixed start words, the mixing
+// of the tick count into them, the draw, and the fraction in [0, 1) made from a draw.
 struct Generator {
     uint32_t a = 0x65470132;
     uint32_t b = 0xEF89CDAB;
@@ -59,22 +60,22 @@ TEST(PolyglideRandom, FractionsFollowTheGeneratorMixedWithTheTickCountAtTheFirst
     OlderHostOptions options;
     auto host = OlderModuleHost::create(*plugin, options, error);
     ASSERT_TRUE(host) << error;
-    host->setInput(NOTEMOD_MODE, 1); // "Rnd"
-    host->setInput(NOTEMOD_LOW, 0.0);
-    host->setInput(NOTEMOD_HIGH, 10.0); // scale 1: the value is the fraction itself
+    host->setInput(PIN_NOTEMOD_MODE, 1); // "Rnd"
+    host->setInput(PIN_NOTEMOD_LOW, 0.0);
+    host->setInput(PIN_NOTEMOD_HIGH, 10.0); // scale 1: the value is the fraction itself
     const uint32_t before = plugkit::tickCountMs();
     host->open();
     const uint32_t after = plugkit::tickCountMs();
     constexpr int kNotes = 6;
     for (int i = 0; i < kNotes; ++i) {
-        host->queueMidi(MIDI_IN, 100 + 100 * static_cast<uint64_t>(i),
+        host->queueMidi(PIN_MIDI_IN, 100 + 100 * static_cast<uint64_t>(i),
                         sdk2::packMidi(0x90, static_cast<uint8_t>(60 + i), 100));
     }
     host->run(100 * (kNotes + 1));
     std::vector<double> fractions;
-    for (const auto& c : host->statusCalls(NEW_NOTE_MODFX)) {
+    for (const auto& c : host->statusCalls(PIN_NEW_NOTE_MODFX)) {
         if (c.pointerClock() != 0) {
-            fractions.push_back(host->outputHistory(NEW_NOTE_MODFX).at(c.pointerClock()));
+            fractions.push_back(host->outputHistory(PIN_NEW_NOTE_MODFX).at(c.pointerClock()));
         }
     }
     ASSERT_EQ(fractions.size(), static_cast<size_t>(kNotes));

@@ -70,7 +70,7 @@ TEST_F(PolyglideTest, OnlySampleOutputChangesWakeTheModule) {
             // The request comes in the process call that holds sample noteAt + kBlock (the
             // block + 1st since the change); calls start at block boundaries after the note's.
             EXPECT_EQ(sleeps.front(), (noteAt + kBlock) / kBlock * kBlock);
-            const int32_t pin = c.glideMode == 1 ? GLIDE_RESET : NEW_NOTE_MODFX;
+            const int32_t pin = c.glideMode == 1 ? PIN_GLIDE_RESET : PIN_NEW_NOTE_MODFX;
             const double expected = c.glideMode == 1 ? static_cast<float>((72 - 9) / 120.0) : 0.0;
             EXPECT_EQ(sampleAt(*host, pin, noteAt), expected);
             EXPECT_EQ(sampleAt(*host, pin, host->now() - 1), expected);

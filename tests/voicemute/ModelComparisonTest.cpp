@@ -36,26 +36,26 @@ public:
         : a_(timeScale), b_(level), steps_(steps), timeScaleOut_(samples, 0.0f),
           levelOut_(samples, 0.0f), written_(samples, false) {}
 
-    void open(uint32_t clock) { status(LEVEL_OUT, clock, sdk2::PIN_CHANGED_ONCE); }
+    void open(uint32_t clock) { status(PIN_LEVEL_OUT, clock, sdk2::PIN_CHANGED_ONCE); }
 
     void pinChanged(int32_t pin, uint32_t clock, double listValue) {
         switch (pin) {
-        case ID_IN:
+        case PIN_ID_IN:
             idIn_ = static_cast<int16_t>(listValue);
             idChanged_ = true;
             countdown_ = reload_;
             break;
-        case RELEASE_RATIO:
-            ratio_ = input(RELEASE_RATIO, clock);
+        case PIN_RELEASE_RATIO:
+            ratio_ = input(PIN_RELEASE_RATIO, clock);
             idChanged_ = true;
             countdown_ = reload_;
             break;
-        case FADE_TIME: {
-            const float samples = input(FADE_TIME, clock) * (kSampleRate * 0.01f);
+        case PIN_FADE_TIME: {
+            const float samples = input(PIN_FADE_TIME, clock) * (kSampleRate * 0.01f);
             fadeLength_ = samples < 1.0f ? 1 : static_cast<int32_t>(samples);
             break;
         }
-        case ACTIVE:
+        case PIN_ACTIVE:
             active_ = static_cast<int16_t>(listValue);
             countdown_ = reload_;
             break;
@@ -66,11 +66,11 @@ public:
     }
 
     void process(uint32_t c, int32_t k) {
-        const float g = input(GATE, c);
+        const float g = input(PIN_GATE, c);
         if (previousGate_ <= 0.0f && g > 0.0f) {
             idChanged_ = false;
             remembered_ = idIn_;
-            status(ID_OUT, c, sdk2::PIN_CHANGED_ONCE);
+            status(PIN_ID_OUT, c, sdk2::PIN_CHANGED_ONCE);
             if (b_) {
                 level_ = 1.0f;
                 step_ = 0.0f;
@@ -80,10 +80,10 @@ public:
                 timeScale_ = 0.1f;
             }
             if (b_) {
-                status(LEVEL_OUT, c, sdk2::PIN_CHANGED_ONCE);
+                status(PIN_LEVEL_OUT, c, sdk2::PIN_CHANGED_ONCE);
             }
             if (a_) {
-                status(TIME_SCALE_OUT, c, sdk2::PIN_CHANGED_ONCE);
+                status(PIN_TIME_SCALE_OUT, c, sdk2::PIN_CHANGED_ONCE);
             }
             countdown_ = reload_;
             sleepAllowed_ = true;
@@ -94,10 +94,10 @@ public:
                 remembered_ = 0;
                 if (a_) {
                     timeScale_ = ratio_;
-                    status(TIME_SCALE_OUT, c, sdk2::PIN_CHANGED_ONCE);
+                    status(PIN_TIME_SCALE_OUT, c, sdk2::PIN_CHANGED_ONCE);
                 }
                 if (b_) {
-                    status(LEVEL_OUT, c, sdk2::PIN_STREAMING);
+                    status(PIN_LEVEL_OUT, c, sdk2::PIN_STREAMING);
                     level_ = 1.0f;
                     counter_ = fadeLength_;
                     step_ = 1.0f / static_cast<float>(fadeLength_);
@@ -118,7 +118,7 @@ public:
                 if (counter_ == 0) {
                     level_ = 0.0f;
                     step_ = 0.0f;
-                    status(LEVEL_OUT, t, sdk2::PIN_CHANGED_ONCE);
+                    status(PIN_LEVEL_OUT, t, sdk2::PIN_CHANGED_ONCE);
                     sleepAllowed_ = true;
                     countdown_ = reload_;
                     counter_ = 0x7FFFFFFF;
@@ -230,40 +230,40 @@ TEST_F(VoiceMute, RandomScriptsAgreeWithTheDescribedModel) {
 
         // Sample inputs as steps from host time 0 (the values they start with), list inputs as the
         // values each of their reports brings, in order.
-        std::vector<Step> steps = {{0, GATE, static_cast<float>(v.gate)},
-                                   {0, RELEASE_RATIO, static_cast<float>(v.ratio)},
-                                   {0, FADE_TIME, static_cast<float>(v.fadeTime)}};
+        std::vector<Step> steps = {{0, PIN_GATE, static_cast<float>(v.gate)},
+                                   {0, PIN_RELEASE_RATIO, static_cast<float>(v.ratio)},
+                                   {0, PIN_FADE_TIME, static_cast<float>(v.fadeTime)}};
         std::deque<double> listValues[8];
-        listValues[ID_IN].push_back(v.id);
-        listValues[ACTIVE].push_back(v.active);
+        listValues[PIN_ID_IN].push_back(v.id);
+        listValues[PIN_ACTIVE].push_back(v.active);
         uint64_t at = 0;
         for (int op = 0; op < 60; ++op) {
             at += pick(0, 3) == 0 ? 0 : static_cast<uint64_t>(pick(1, 70));
-            int32_t pin = GATE;
+            int32_t pin = PIN_GATE;
             double value = 0.0;
             switch (pick(0, 9)) {
             case 0:
             case 1:
             case 2:
-                pin = GATE, value = pick(0, 2) == 0 ? 0.0 : pick(-1, 1) * 0.5;
+                pin = PIN_GATE, value = pick(0, 2) == 0 ? 0.0 : pick(-1, 1) * 0.5;
                 break;
             case 3:
             case 4:
             case 5:
-                pin = ID_IN, value = pick(0, 3);
+                pin = PIN_ID_IN, value = pick(0, 3);
                 break;
             case 6:
-                pin = ACTIVE, value = pick(0, 1);
+                pin = PIN_ACTIVE, value = pick(0, 1);
                 break;
             case 7:
-                pin = RELEASE_RATIO, value = pick(1, 9) / 100.0;
+                pin = PIN_RELEASE_RATIO, value = pick(1, 9) / 100.0;
                 break;
             default:
-                pin = FADE_TIME, value = pick(0, 150) / 100.0;
+                pin = PIN_FADE_TIME, value = pick(0, 150) / 100.0;
                 break;
             }
             host->setInput(pin, value, at);
-            if (pin == ID_IN || pin == ACTIVE) {
+            if (pin == PIN_ID_IN || pin == PIN_ACTIVE) {
                 listValues[pin].push_back(value);
             } else {
                 steps.push_back({at, pin, static_cast<float>(value)});
@@ -281,7 +281,7 @@ TEST_F(VoiceMute, RandomScriptsAgreeWithTheDescribedModel) {
             } else if (c.kind == OlderCall::Kind::Event && c.opcode == sdk2::EVENT_PIN_STATUS) {
                 const auto pin = static_cast<int32_t>(c.pointer);
                 double listValue = 0.0;
-                if (pin == ID_IN || pin == ACTIVE) {
+                if (pin == PIN_ID_IN || pin == PIN_ACTIVE) {
                     ASSERT_FALSE(listValues[pin].empty());
                     listValue = listValues[pin].front();
                     listValues[pin].pop_front();
@@ -294,9 +294,9 @@ TEST_F(VoiceMute, RandomScriptsAgreeWithTheDescribedModel) {
         }
         model.holdUnwritten();
         EXPECT_EQ(callsOf(*host), model.calls());
-        for (int32_t pin : {TIME_SCALE_OUT, LEVEL_OUT}) {
+        for (int32_t pin : {PIN_TIME_SCALE_OUT, PIN_LEVEL_OUT}) {
             const auto& actual = host->outputHistory(pin);
-            const auto& expected = pin == LEVEL_OUT ? model.levelOut() : model.timeScaleOut();
+            const auto& expected = pin == PIN_LEVEL_OUT ? model.levelOut() : model.timeScaleOut();
             ASSERT_EQ(actual.size(), expected.size());
             for (size_t t = 0; t < actual.size(); ++t) {
                 ASSERT_EQ(actual[t], expected[t]) << "pin " << pin << " at " << t;

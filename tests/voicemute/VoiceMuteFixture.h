@@ -20,15 +20,15 @@ using plughost::older::OlderPlugin;
 
 // Pin positions, as the module describes them.
 // Spelled out here on purpose, not taken from voicemute/VoiceMutePinIndex.h: an independent check.
-enum : int32_t {
-    GATE = 0,
-    ID_IN = 1,
-    RELEASE_RATIO = 2,
-    FADE_TIME = 3,
-    TIME_SCALE_OUT = 4,
-    LEVEL_OUT = 5,
-    ID_OUT = 6,
-    ACTIVE = 7,
+enum Pin : int32_t {
+    PIN_GATE = 0,
+    PIN_ID_IN = 1,
+    PIN_RELEASE_RATIO = 2,
+    PIN_FADE_TIME = 3,
+    PIN_TIME_SCALE_OUT = 4,
+    PIN_LEVEL_OUT = 5,
+    PIN_ID_OUT = 6,
+    PIN_ACTIVE = 7,
 };
 
 constexpr int32_t kBlock = 64;
@@ -64,13 +64,13 @@ protected:
         if (!host) {
             return host;
         }
-        host->setConnected(TIME_SCALE_OUT, s.timeScaleConnected);
-        host->setConnected(LEVEL_OUT, s.levelConnected);
-        host->setInput(GATE, s.gate);
-        host->setInput(ID_IN, s.id);
-        host->setInput(RELEASE_RATIO, s.ratio);
-        host->setInput(FADE_TIME, s.fadeTime);
-        host->setInput(ACTIVE, s.active);
+        host->setConnected(PIN_TIME_SCALE_OUT, s.timeScaleConnected);
+        host->setConnected(PIN_LEVEL_OUT, s.levelConnected);
+        host->setInput(PIN_GATE, s.gate);
+        host->setInput(PIN_ID_IN, s.id);
+        host->setInput(PIN_RELEASE_RATIO, s.ratio);
+        host->setInput(PIN_FADE_TIME, s.fadeTime);
+        host->setInput(PIN_ACTIVE, s.active);
         host->open();
         return host;
     }

@@ -59,14 +59,14 @@ TEST_F(VoiceMute, OpenAsksConnectionsOnceThenAnnouncesTheLevel) {
     }
     const std::vector<std::pair<int32_t, int32_t>> expected = {
         {sdk2::HOST_GET_PIN_COUNT, 0},
-        {sdk2::HOST_IS_PIN_CONNECTED, LEVEL_OUT},
-        {sdk2::HOST_IS_PIN_CONNECTED, TIME_SCALE_OUT},
+        {sdk2::HOST_IS_PIN_CONNECTED, PIN_LEVEL_OUT},
+        {sdk2::HOST_IS_PIN_CONNECTED, PIN_TIME_SCALE_OUT},
         {sdk2::HOST_PROCESS_ENTRY_CHANGED, 0},
         {sdk2::HOST_GET_SAMPLE_CLOCK, 0},
-        {sdk2::HOST_SET_PIN_STATUS, LEVEL_OUT},
+        {sdk2::HOST_SET_PIN_STATUS, PIN_LEVEL_OUT},
     };
     EXPECT_EQ(calls, expected);
-    EXPECT_EQ(statuses(*host, LEVEL_OUT),
+    EXPECT_EQ(statuses(*host, PIN_LEVEL_OUT),
               (std::vector<std::pair<uint32_t, int32_t>>{{host->clock(), ONCE}}));
 }
 
@@ -75,10 +75,10 @@ TEST_F(VoiceMute, GateHighInTheFirstCallCountsAsGateOn) {
         SCOPED_TRACE(gate);
         auto host = start({.id = 5.0, .gate = gate});
         const uint32_t t0 = static_cast<uint32_t>(host->openTime());
-        const auto idOut = host->statusCalls(ID_OUT);
+        const auto idOut = host->statusCalls(PIN_ID_OUT);
         if (gate <= 0.0) {
             EXPECT_TRUE(idOut.empty());
-            EXPECT_EQ(host->pinValue(ID_OUT), 0.0);
+            EXPECT_EQ(host->pinValue(PIN_ID_OUT), 0.0);
             continue;
         }
         ASSERT_EQ(idOut.size(), 1u);
@@ -92,9 +92,10 @@ TEST_F(VoiceMute, GateHighInTheFirstCallCountsAsGateOn) {
                 order.push_back(c.index);
             }
         }
-        EXPECT_EQ(order, (std::vector<int32_t>{LEVEL_OUT, ID_OUT, LEVEL_OUT, TIME_SCALE_OUT}));
-        EXPECT_EQ(sampleAt(*host, LEVEL_OUT, host->openTime()), 1.0f);
-        EXPECT_EQ(sampleAt(*host, TIME_SCALE_OUT, host->openTime()), 0.1f);
+        EXPECT_EQ(order, (std::vector<int32_t>{PIN_LEVEL_OUT, PIN_ID_OUT, PIN_LEVEL_OUT,
+                                               PIN_TIME_SCALE_OUT}));
+        EXPECT_EQ(sampleAt(*host, PIN_LEVEL_OUT, host->openTime()), 1.0f);
+        EXPECT_EQ(sampleAt(*host, PIN_TIME_SCALE_OUT, host->openTime()), 0.1f);
     }
 }
 
@@ -121,18 +122,18 @@ TEST_F(VoiceMute, TakeOverNeedsActiveAndTheRememberedNonZeroId) {
         auto host = start({.active = c.active, .id = c.remembered});
         const uint64_t t1 = host->now();
         for (double id : c.changes) {
-            host->setInput(ID_IN, id, t1);
+            host->setInput(PIN_ID_IN, id, t1);
         }
-        host->setInput(ACTIVE, c.activeLater, t1 + kBlock);
+        host->setInput(PIN_ACTIVE, c.activeLater, t1 + kBlock);
         host->run(3 * kBlock);
         bool streamed = false;
-        for (const auto& [clock, status] : statuses(*host, LEVEL_OUT)) {
+        for (const auto& [clock, status] : statuses(*host, PIN_LEVEL_OUT)) {
             streamed |= status == STREAMING;
         }
         EXPECT_EQ(streamed, c.silenced);
         const uint64_t last = host->now() - 1;
-        EXPECT_EQ(sampleAt(*host, TIME_SCALE_OUT, last), c.silenced ? 0.02f : 0.1f);
-        EXPECT_EQ(sampleAt(*host, LEVEL_OUT, last), c.silenced ? 0.0f : 1.0f);
+        EXPECT_EQ(sampleAt(*host, PIN_TIME_SCALE_OUT, last), c.silenced ? 0.02f : 0.1f);
+        EXPECT_EQ(sampleAt(*host, PIN_LEVEL_OUT, last), c.silenced ? 0.0f : 1.0f);
     }
 }
 
@@ -141,25 +142,25 @@ TEST_F(VoiceMute, TakeOverNeedsActiveAndTheRememberedNonZeroId) {
 TEST_F(VoiceMute, ReleaseRatioReportAlsoRunsTheTakeOverCheck) {
     auto host = start({});
     const uint64_t t1 = host->now() + 12;
-    host->setInput(RELEASE_RATIO, 0.04, t1);
+    host->setInput(PIN_RELEASE_RATIO, 0.04, t1);
     host->run(kBlock);
-    EXPECT_EQ(sampleAt(*host, TIME_SCALE_OUT, t1 - 1), 0.1f);
-    EXPECT_EQ(sampleAt(*host, TIME_SCALE_OUT, t1), 0.04f);
-    EXPECT_NEAR(sampleAt(*host, LEVEL_OUT, t1), 0.99, 1e-5);
+    EXPECT_EQ(sampleAt(*host, PIN_TIME_SCALE_OUT, t1 - 1), 0.1f);
+    EXPECT_EQ(sampleAt(*host, PIN_TIME_SCALE_OUT, t1), 0.04f);
+    EXPECT_NEAR(sampleAt(*host, PIN_LEVEL_OUT, t1), 0.99, 1e-5);
 }
 
 TEST_F(VoiceMute, HundredSampleFadeOverSixtyFourSampleCalls) {
     auto host = start({});
     const uint64_t t1 = host->now();
-    host->setInput(ID_IN, 3.0, t1);
+    host->setInput(PIN_ID_IN, 3.0, t1);
     host->run(3 * kBlock);
     // First call 0.99 ... 0.36, second call 0.35 ... 0.01 and exactly 0.0 at its 36th sample.
     for (int n = 1; n <= 99; ++n) {
-        EXPECT_NEAR(sampleAt(*host, LEVEL_OUT, t1 + n - 1), 1.0 - n / 100.0, 1e-5) << n;
+        EXPECT_NEAR(sampleAt(*host, PIN_LEVEL_OUT, t1 + n - 1), 1.0 - n / 100.0, 1e-5) << n;
     }
-    EXPECT_NEAR(sampleAt(*host, LEVEL_OUT, t1 + 63), 0.36, 1e-5);
+    EXPECT_NEAR(sampleAt(*host, PIN_LEVEL_OUT, t1 + 63), 0.36, 1e-5);
     for (uint64_t t = t1 + 99; t < host->now(); ++t) {
-        EXPECT_EQ(sampleAt(*host, LEVEL_OUT, t), 0.0f) << t - t1;
+        EXPECT_EQ(sampleAt(*host, PIN_LEVEL_OUT, t), 0.0f) << t - t1;
     }
     const uint32_t open = static_cast<uint32_t>(host->openTime());
     const std::vector<std::pair<uint32_t, int32_t>> expected = {
@@ -168,25 +169,25 @@ TEST_F(VoiceMute, HundredSampleFadeOverSixtyFourSampleCalls) {
         {static_cast<uint32_t>(t1), STREAMING},          // take-over
         {static_cast<uint32_t>(t1 + kBlock + 35), ONCE}, // the fade's last sample
     };
-    EXPECT_EQ(statuses(*host, LEVEL_OUT), expected);
-    EXPECT_EQ(sampleAt(*host, TIME_SCALE_OUT, t1), 0.02f);
+    EXPECT_EQ(statuses(*host, PIN_LEVEL_OUT), expected);
+    EXPECT_EQ(sampleAt(*host, PIN_TIME_SCALE_OUT, t1), 0.02f);
 }
 
 TEST_F(VoiceMute, GateOnDuringAFadeRestoresFullLevel) {
     auto host = start({});
     const uint64_t t1 = host->now();
-    host->setInput(ID_IN, 3.0, t1);
-    host->setInput(GATE, 0.0, t1 + 20);
-    host->setInput(GATE, 1.0, t1 + 40);
+    host->setInput(PIN_ID_IN, 3.0, t1);
+    host->setInput(PIN_GATE, 0.0, t1 + 20);
+    host->setInput(PIN_GATE, 1.0, t1 + 40);
     host->run(2 * kBlock);
     for (int n = 1; n <= 40; ++n) {
-        EXPECT_NEAR(sampleAt(*host, LEVEL_OUT, t1 + n - 1), 1.0 - n / 100.0, 1e-5) << n;
+        EXPECT_NEAR(sampleAt(*host, PIN_LEVEL_OUT, t1 + n - 1), 1.0 - n / 100.0, 1e-5) << n;
     }
     for (uint64_t t = t1 + 40; t < host->now(); ++t) {
-        EXPECT_EQ(sampleAt(*host, LEVEL_OUT, t), 1.0f) << t - t1;
-        EXPECT_EQ(sampleAt(*host, TIME_SCALE_OUT, t), 0.1f) << t - t1;
+        EXPECT_EQ(sampleAt(*host, PIN_LEVEL_OUT, t), 1.0f) << t - t1;
+        EXPECT_EQ(sampleAt(*host, PIN_TIME_SCALE_OUT, t), 0.1f) << t - t1;
     }
-    EXPECT_EQ(statuses(*host, LEVEL_OUT).back(),
+    EXPECT_EQ(statuses(*host, PIN_LEVEL_OUT).back(),
               (std::pair<uint32_t, int32_t>{static_cast<uint32_t>(t1 + 40), ONCE}));
 }
 
@@ -200,14 +201,14 @@ TEST_F(VoiceMute, FadeLengthFollowsTheFadeTimeInput) {
         SCOPED_TRACE(c.fadeTime);
         auto host = start({.fadeTime = c.fadeTime});
         const uint64_t t1 = host->now() + 7;
-        host->setInput(ID_IN, 3.0, t1);
+        host->setInput(PIN_ID_IN, 3.0, t1);
         host->run(3 * kBlock);
-        EXPECT_EQ(sampleAt(*host, LEVEL_OUT, t1 - 1), 1.0f);
+        EXPECT_EQ(sampleAt(*host, PIN_LEVEL_OUT, t1 - 1), 1.0f);
         if (c.length > 1) {
-            EXPECT_GT(sampleAt(*host, LEVEL_OUT, t1 + c.length - 2), 0.0f);
+            EXPECT_GT(sampleAt(*host, PIN_LEVEL_OUT, t1 + c.length - 2), 0.0f);
         }
-        EXPECT_EQ(sampleAt(*host, LEVEL_OUT, t1 + c.length - 1), 0.0f);
-        const auto s = statuses(*host, LEVEL_OUT);
+        EXPECT_EQ(sampleAt(*host, PIN_LEVEL_OUT, t1 + c.length - 1), 0.0f);
+        const auto s = statuses(*host, PIN_LEVEL_OUT);
         ASSERT_EQ(s.size(), 4u);
         EXPECT_EQ(s[2], (std::pair<uint32_t, int32_t>{static_cast<uint32_t>(t1), STREAMING}));
         EXPECT_EQ(s[3],
@@ -225,23 +226,23 @@ TEST_F(VoiceMute, LastOpenSetsTheFadeScaleOfEveryInstance) {
     second->open();
     // The first instance hears its fade time again: 1.0 now means 200 samples.
     const uint64_t t1 = first->now();
-    first->setInput(FADE_TIME, 1.0, t1);
-    first->setInput(ID_IN, 3.0, t1);
+    first->setInput(PIN_FADE_TIME, 1.0, t1);
+    first->setInput(PIN_ID_IN, 3.0, t1);
     first->run(4 * kBlock);
-    EXPECT_GT(sampleAt(*first, LEVEL_OUT, t1 + 198), 0.0f);
-    EXPECT_EQ(sampleAt(*first, LEVEL_OUT, t1 + 199), 0.0f);
+    EXPECT_GT(sampleAt(*first, PIN_LEVEL_OUT, t1 + 198), 0.0f);
+    EXPECT_EQ(sampleAt(*first, PIN_LEVEL_OUT, t1 + 199), 0.0f);
 }
 
 TEST_F(VoiceMute, OnlyTimeScaleConnectedSwitchesTheRatioAndNothingElse) {
     auto host = start({.levelConnected = false, .ratio = 0.05});
     const uint64_t t1 = host->now();
-    host->setInput(ID_IN, 3.0, t1);
+    host->setInput(PIN_ID_IN, 3.0, t1);
     host->run(4 * kBlock);
-    EXPECT_EQ(sampleAt(*host, TIME_SCALE_OUT, t1 - 1), 0.1f);
-    EXPECT_EQ(sampleAt(*host, TIME_SCALE_OUT, t1), 0.05f);
-    EXPECT_EQ(sampleAt(*host, TIME_SCALE_OUT, host->now() - 1), 0.05f);
-    EXPECT_EQ(statuses(*host, LEVEL_OUT).size(), 1u) << "only the one from open";
-    for (float level : host->outputHistory(LEVEL_OUT)) {
+    EXPECT_EQ(sampleAt(*host, PIN_TIME_SCALE_OUT, t1 - 1), 0.1f);
+    EXPECT_EQ(sampleAt(*host, PIN_TIME_SCALE_OUT, t1), 0.05f);
+    EXPECT_EQ(sampleAt(*host, PIN_TIME_SCALE_OUT, host->now() - 1), 0.05f);
+    EXPECT_EQ(statuses(*host, PIN_LEVEL_OUT).size(), 1u) << "only the one from open";
+    for (float level : host->outputHistory(PIN_LEVEL_OUT)) {
         EXPECT_EQ(level, 0.0f) << "the level output is never written";
     }
     // Still offers sleep: one block plus one sample after the take-over.
@@ -255,20 +256,20 @@ TEST_F(VoiceMute, OnlyTimeScaleConnectedSwitchesTheRatioAndNothingElse) {
 TEST_F(VoiceMute, NeitherOutputConnectedStillFollowsGateOnsOnTheIdOutput) {
     auto host = start({.timeScaleConnected = false, .levelConnected = false, .id = 4.0});
     const uint64_t t1 = host->now();
-    host->setInput(GATE, 0.0, t1);
-    host->setInput(ID_IN, 7.0, t1 + 10);
-    host->setInput(GATE, 1.0, t1 + kBlock);
+    host->setInput(PIN_GATE, 0.0, t1);
+    host->setInput(PIN_ID_IN, 7.0, t1 + 10);
+    host->setInput(PIN_GATE, 1.0, t1 + kBlock);
     host->run(2 * kBlock);
-    const auto idOut = host->statusCalls(ID_OUT);
+    const auto idOut = host->statusCalls(PIN_ID_OUT);
     ASSERT_EQ(idOut.size(), 2u);
     EXPECT_EQ(idOut[0].pinValue, 4.0);
     EXPECT_EQ(idOut[1].pinValue, 7.0);
     EXPECT_EQ(idOut[1].pointerClock(), static_cast<uint32_t>(t1 + kBlock));
-    EXPECT_EQ(host->pinValue(ID_OUT), 7.0);
+    EXPECT_EQ(host->pinValue(PIN_ID_OUT), 7.0);
     // The level function runs: [B] is written, [A] is not.
-    EXPECT_EQ(sampleAt(*host, LEVEL_OUT, t1), 1.0f);
-    EXPECT_TRUE(host->statusCalls(TIME_SCALE_OUT).empty());
-    for (float v : host->outputHistory(TIME_SCALE_OUT)) {
+    EXPECT_EQ(sampleAt(*host, PIN_LEVEL_OUT, t1), 1.0f);
+    EXPECT_TRUE(host->statusCalls(PIN_TIME_SCALE_OUT).empty());
+    for (float v : host->outputHistory(PIN_TIME_SCALE_OUT)) {
         EXPECT_EQ(v, 0.0f);
     }
 }
@@ -290,7 +291,7 @@ std::vector<bool> sleepPerCall(const OlderModuleHost& host) {
 TEST_F(VoiceMute, SleepIsOfferedOneBlockPlusOneSampleAfterTheLastChangeNeverWhileFading) {
     auto host = start({});
     host->run(2 * kBlock);
-    host->setInput(ID_IN, 3.0, host->now()); // take-over in call 3, the fade ends in call 4
+    host->setInput(PIN_ID_IN, 3.0, host->now()); // take-over in call 3, the fade ends in call 4
     host->run(4 * kBlock);
     const std::vector<bool> expected = {false, true, true, false, false, true, true};
     EXPECT_EQ(sleepPerCall(*host), expected);
@@ -302,11 +303,11 @@ TEST_F(VoiceMute, SleepingModuleHoldsItsOutputsUntilAnInputChanges) {
     EXPECT_TRUE(host->asleep());
     EXPECT_EQ(sleepPerCall(*host), (std::vector<bool>{false, true}));
     const uint64_t t1 = host->now() + 5;
-    host->setInput(ID_IN, 3.0, t1);
+    host->setInput(PIN_ID_IN, 3.0, t1);
     host->run(kBlock);
     EXPECT_FALSE(host->asleep()) << "fading";
-    EXPECT_EQ(sampleAt(*host, LEVEL_OUT, t1 - 1), 1.0f);
-    EXPECT_NEAR(sampleAt(*host, LEVEL_OUT, t1), 0.99, 1e-5);
+    EXPECT_EQ(sampleAt(*host, PIN_LEVEL_OUT, t1 - 1), 1.0f);
+    EXPECT_NEAR(sampleAt(*host, PIN_LEVEL_OUT, t1), 0.99, 1e-5);
 }
 
 } // namespace
