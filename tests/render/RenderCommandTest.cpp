@@ -72,6 +72,42 @@ TEST_F(RenderTest, SameInputsGiveIdenticalFiles) {
     EXPECT_EQ(readWav(path("a.wav")).format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
 }
 
+// Float WAVs carry the complete header of a non-PCM format, field by field as readers check it:
+// an 18-byte fmt chunk whose extension size is 0, a fact chunk with the frame count, and sizes
+// that add up to the file.
+TEST_F(RenderTest, FloatWavHasTheCompleteNonPcmHeader) {
+    const auto run = plughost({"render", "-o", path("f.wav")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string file = readText(path("f.wav"));
+    ASSERT_GT(file.size(), 58u);
+    auto u16 = [&](size_t at) {
+        return unsigned(uint8_t(file[at])) | unsigned(uint8_t(file[at + 1])) << 8;
+    };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    ASSERT_EQ(file.substr(0, 4), "RIFF");
+    EXPECT_EQ(u32(4), file.size() - 8);
+    ASSERT_EQ(file.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(u32(16), 18u);        // fmt chunk size
+    EXPECT_EQ(u16(20), 3u);         // IEEE float
+    EXPECT_EQ(u16(22), 2u);         // channels
+    EXPECT_EQ(u32(24), 44100u);     // sample rate
+    EXPECT_EQ(u32(28), 44100u * 8); // bytes per second
+    EXPECT_EQ(u16(32), 8u);         // block align
+    EXPECT_EQ(u16(34), 32u);        // bits per sample
+    EXPECT_EQ(u16(36), 0u);         // size of the extension
+    ASSERT_EQ(file.substr(38, 4), "fact");
+    EXPECT_EQ(u32(42), 4u);
+    const unsigned frames = u32(46);
+    ASSERT_EQ(file.substr(50, 4), "data");
+    EXPECT_EQ(u32(54), file.size() - 58);
+    EXPECT_EQ(u32(54), frames * 8u);
+
+    const auto wav = readWav(path("f.wav"));
+    EXPECT_EQ(wav.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
+    EXPECT_EQ(wav.frames(), frames);
+    EXPECT_GT(wav.peak(), 0.05f);
+}
+
 TEST_F(RenderTest, PresetsOfTheDemoSoundfontSoundDifferently) {
     // Preset 1 is a stereo pair whose sides differ; preset 0 plays mono layers, centred.
     ASSERT_EQ(plughost({"render", "--preset", "0", "-o", path("p0.wav")}).exitCode, 0);

@@ -2,11 +2,58 @@
 
 #include <sndfile.h>
 
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 namespace plughost::patch {
 
 namespace {
+
 constexpr size_t kGather = 2 * 32768; // samples per write: 32768 stereo frames
+constexpr int kChannels = 2;
+constexpr uint16_t kFormatIeeeFloat = 3;
+
+// RIFF header, fmt chunk of 18 bytes, fact chunk, data chunk header.
+constexpr size_t kFloatHeaderSize = 12 + (8 + 18) + (8 + 4) + 8;
+constexpr size_t kRiffSizeAt = 4;
+constexpr size_t kFactFramesAt = 12 + 8 + 18 + 8;
+constexpr size_t kDataSizeAt = kFactFramesAt + 4 + 4;
+
+void putU16(uint8_t* at, uint32_t v) {
+    at[0] = static_cast<uint8_t>(v);
+    at[1] = static_cast<uint8_t>(v >> 8);
 }
+void putU32(uint8_t* at, uint32_t v) {
+    putU16(at, v & 0xFFFF);
+    putU16(at + 2, v >> 16);
+}
+
+std::array<uint8_t, kFloatHeaderSize> floatHeader(int32_t sampleRate) {
+    std::array<uint8_t, kFloatHeaderSize> h{};
+    uint8_t* p = h.data();
+    std::memcpy(p, "RIFF", 4);
+    std::memcpy(p + 8, "WAVE", 4);
+    p += 12;
+    std::memcpy(p, "fmt ", 4);
+    putU32(p + 4, 18);
+    putU16(p + 8, kFormatIeeeFloat);
+    putU16(p + 10, kChannels);
+    putU32(p + 12, static_cast<uint32_t>(sampleRate));
+    putU32(p + 16, static_cast<uint32_t>(sampleRate) * kChannels * 4); // bytes per second
+    putU16(p + 20, kChannels * 4);                                     // bytes per frame
+    putU16(p + 22, 32);                                                // bits per sample
+    putU16(p + 24, 0);                                                 // no extension
+    p += 8 + 18;
+    std::memcpy(p, "fact", 4);
+    putU32(p + 4, 4);
+    p += 8 + 4;
+    std::memcpy(p, "data", 4);
+    return h;
+}
+
+} // namespace
 
 WavWriter::~WavWriter() {
     if (file_ != nullptr) {
@@ -15,47 +62,108 @@ WavWriter::~WavWriter() {
 }
 
 bool WavWriter::open(int fd, int32_t sampleRate, bool pcm16, std::string& error) {
+    failed_ = false;
+    pending_.clear();
+    pending_.reserve(kGather);
+    if (!pcm16) {
+        fd_ = fd;
+        floatBytes_ = 0;
+        const auto header = floatHeader(sampleRate);
+        if (!writeAll(header.data(), header.size())) {
+            error = std::string("cannot write the WAV file: ") + std::strerror(errno);
+            fd_ = -1;
+            return false;
+        }
+        return true;
+    }
     SF_INFO info{};
     info.samplerate = sampleRate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | (pcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT);
+    info.channels = kChannels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
     if (file_ == nullptr) {
         error = std::string("cannot write the WAV file: ") + sf_strerror(nullptr);
         return false;
     }
+    // libsndfile's PEAK chunk holds a time stamp: left out, so that equal samples give equal files.
     sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    failed_ = false;
-    pending_.clear();
-    pending_.reserve(kGather);
+    return true;
+}
+
+bool WavWriter::writeAll(const void* data, size_t bytes) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (bytes > 0) {
+        const ssize_t n = ::write(fd_, p, bytes);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        p += n;
+        bytes -= static_cast<size_t>(n);
+    }
     return true;
 }
 
 void WavWriter::write(std::span<const float> interleaved) {
-    if (file_ == nullptr || failed_) {
+    if ((file_ == nullptr && fd_ < 0) || failed_) {
         return;
     }
     if (pending_.size() + interleaved.size() > kGather) {
         flush();
     }
-    if (interleaved.size() >= kGather) {
-        const auto frames = static_cast<sf_count_t>(interleaved.size() / 2);
-        failed_ = failed_ || sf_writef_float(file_, interleaved.data(), frames) != frames;
-        return;
-    }
     pending_.insert(pending_.end(), interleaved.begin(), interleaved.end());
+    if (pending_.size() >= kGather) {
+        flush();
+    }
 }
 
 void WavWriter::flush() {
-    const auto frames = static_cast<sf_count_t>(pending_.size() / 2);
-    if (frames > 0 && !failed_) {
-        failed_ = sf_writef_float(file_, pending_.data(), frames) != frames;
+    const size_t samples = pending_.size() - pending_.size() % kChannels;
+    if (samples > 0 && !failed_) {
+        if (file_ != nullptr) {
+            const auto frames = static_cast<sf_count_t>(samples / kChannels);
+            failed_ = sf_writef_float(file_, pending_.data(), frames) != frames;
+        } else {
+            // Little-endian IEEE floats, as every platform we build for holds them.
+            failed_ = !writeAll(pending_.data(), samples * sizeof(float));
+            floatBytes_ += samples * sizeof(float);
+        }
     }
     pending_.clear();
 }
 
+bool WavWriter::closeFloat(std::string& error) {
+    flush();
+    const int fd = fd_;
+    fd_ = -1;
+    // The RIFF size field counts everything after it and must fit 32 bits.
+    const uint64_t riffSize = kFloatHeaderSize - 8 + floatBytes_;
+    if (riffSize > 0xFFFFFFFFull) {
+        error = "cannot write the WAV file: over 4 GB of samples, more than a WAV file can hold";
+        return false;
+    }
+    uint8_t field[4];
+    auto patch = [&](size_t at, uint64_t value) {
+        putU32(field, static_cast<uint32_t>(value));
+        return ::pwrite(fd, field, 4, static_cast<off_t>(at)) == 4;
+    };
+    const bool patched = patch(kRiffSizeAt, riffSize) &&
+                         patch(kFactFramesAt, floatBytes_ / (kChannels * sizeof(float))) &&
+                         patch(kDataSizeAt, floatBytes_);
+    if (failed_ || !patched) {
+        error = "cannot write the WAV file (disk full?)";
+        return false;
+    }
+    return true;
+}
+
 bool WavWriter::close(std::string& error) {
+    if (fd_ >= 0) {
+        return closeFloat(error);
+    }
     if (file_ == nullptr) {
         error = "cannot write the WAV file: not open";
         return false;

@@ -1,7 +1,12 @@
-// Writes interleaved stereo samples as a WAV file with libsndfile, block by block: 32-bit float,
-// or 16-bit PCM (clipped at full scale). The header carries nothing that changes from run to run
-// (libsndfile's PEAK chunk, which holds a time stamp, is left out), so equal samples give equal
-// files.
+// Writes interleaved stereo samples as a WAV file, block by block: 32-bit float, or 16-bit PCM
+// (clipped at full scale, through libsndfile). The header carries nothing that changes from run to
+// run, so equal samples give equal files.
+//
+// Float files have the complete header that non-PCM formats call for: an 18-byte fmt chunk for
+// IEEE float whose last field (the size of the extension) is 0, and a fact chunk with the frame
+// count. libsndfile writes a 16-byte fmt chunk for float, which readers such as sox report as
+// missing its extended part, and its extensible form (format 0xFFFE) draws the same report from
+// sox; so the float header is written here, and the sizes are filled in by close.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +25,7 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    // Starts the file on an open descriptor (which stays the caller's).
+    // Starts the file on an open, seekable descriptor (which stays the caller's).
     bool open(int fd, int32_t sampleRate, bool pcm16, std::string& error);
     // Appends frames (gathered into large writes); a failure is remembered and reported by
     // close.
@@ -30,9 +35,13 @@ public:
 
 private:
     void flush();
+    bool writeAll(const void* data, size_t bytes);
+    bool closeFloat(std::string& error);
 
-    sf_private_tag* file_ = nullptr;
-    std::vector<float> pending_; // interleaved samples not yet handed to libsndfile
+    sf_private_tag* file_ = nullptr; // 16-bit files: libsndfile
+    int fd_ = -1;                    // float files: written here
+    uint64_t floatBytes_ = 0;        // sample bytes written to a float file
+    std::vector<float> pending_;     // interleaved samples not yet written
     bool failed_ = false;
 };
 
