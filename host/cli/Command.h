@@ -12,6 +12,9 @@ struct Command {
     std::string name;    // first argument on the command line: "render", "modules", ...
     std::string usage;   // one line shown by `plughost help`
     std::function<int(const std::vector<std::string>& args)> run; // args after the name
+    // What `plughost help NAME` and `plughost NAME --help` print after the usage line: what the
+    // command does and each option with its range and default.
+    std::string help;
 };
 
 bool registerCommand(Command command);

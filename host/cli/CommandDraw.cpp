@@ -69,10 +69,13 @@ bool parseArgs(const std::vector<std::string>& args, DrawOptions& o, std::string
                 ok = parsePins(v, o.pins, error);
             } else if (a == "--size") {
                 ok = parseSize(v, o.width, o.height);
+                if (!ok) {
+                    error = valueError(a, v, "WIDTHxHEIGHT, each from 1 to 16384");
+                }
             } else if (a == "--ticks") {
-                ok = parseInt(v, o.ticks) && o.ticks >= 0;
+                ok = intOption(a, v, 0, INT32_MAX, o.ticks, error);
             } else if (a == "--timeout") {
-                ok = parseInt(v, o.timeoutMs) && o.timeoutMs >= 0;
+                ok = intOption(a, v, 0, INT32_MAX, o.timeoutMs, error);
             } else {
                 o.output = v;
             }
@@ -180,6 +183,16 @@ static const bool registered = registerCommand(
     {"draw",
      "draw PLUGIN \"ID\" [--pins \"0=20,1=0.5,...\"] [--size WxH] [--ticks N] [--timeout MS] "
      "[-o out.png]",
-     runDraw});
+     runDraw,
+     "Draws one drawing module as the host's panel would: creates it GUI side, reports every\n"
+     "input pin (its description's default unless --pins gives a value), places it, runs the UI\n"
+     "loop until the module has asked for N redraws or the time bound passes, paints it into a\n"
+     "transparent image and writes the PNG.\n"
+     "\n"
+     "  --pins \"I=V,...\"   pin values by index\n"
+     "  --size WxH         the module's size, each from 1 to 16384 (default 100x100)\n"
+     "  --ticks N          redraw requests to wait for, 0 or more (default 0)\n"
+     "  --timeout MS       the time bound in milliseconds, 0 or more (default 10000)\n"
+     "  -o out.png         the PNG to write\n"});
 
 } // namespace plughost

@@ -46,17 +46,22 @@ void putU32(std::vector<uint8_t>& out, uint32_t v) {
 int runExtract(const std::vector<std::string>& args) {
     std::string in;
     std::string out;
-    int channel = 0;
-    int program = 0;
+    int32_t channel = 0;
+    int32_t program = 0;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool hasValue = i + 1 < args.size();
         if (a == "-o" && hasValue) {
             out = args[++i];
-        } else if (a == "--channel" && hasValue && parseInt(args[i + 1], 1, 16, channel)) {
-            ++i;
-        } else if (a == "--program" && hasValue && parseInt(args[i + 1], 0, 127, program)) {
-            ++i;
+        } else if ((a == "--channel" || a == "--program") && hasValue) {
+            const std::string& v = args[++i];
+            std::string error;
+            const bool ok = a == "--channel" ? intOption(a, v, 1, 16, channel, error)
+                                             : intOption(a, v, 0, 127, program, error);
+            if (!ok) {
+                std::fprintf(stderr, "plughost extract: %s\n", error.c_str());
+                return 2;
+            }
         } else if (a.rfind("-", 0) != 0 && in.empty()) {
             in = a;
         } else {
@@ -142,7 +147,14 @@ int runExtract(const std::vector<std::string>& args) {
 
 const bool registered = registerCommand(
     {"extract", "extract IN.mid -o OUT.mid [--channel C] [--program P]   one channel, alone",
-     runExtract});
+     runExtract,
+     "Writes one channel of a Standard MIDI File as a single-track file on channel 1: a program\n"
+     "change at the start, then that channel's note-ons and note-offs at their times (1/32000 s\n"
+     "ticks). Prints \"channel C notes K seconds S\". The output appears whole or not at all.\n"
+     "\n"
+     "  -o OUT.mid    the file to write (required)\n"
+     "  --channel C   the channel to take, 1 to 16 (default: the busiest by note-ons)\n"
+     "  --program P   the program change written first, 0 to 127 (default 0)\n"});
 
 } // namespace
 } // namespace plughost

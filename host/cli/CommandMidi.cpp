@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <climits>
@@ -73,6 +74,22 @@ bool parseChoice(const std::string& text, const char* const (&items)[N], int32_t
     return parseInt(text, value) && value >= 0 && value < static_cast<int32_t>(N);
 }
 
+// The items of a list, comma-separated, for an error that names what an option takes.
+template <class T, size_t N> std::string listed(const T (&items)[N]) {
+    std::string text;
+    for (size_t i = 0; i < N; ++i) {
+        if (i > 0) {
+            text += ", ";
+        }
+        if constexpr (std::is_arithmetic_v<T>) {
+            text += std::to_string(items[i]);
+        } else {
+            text += items[i];
+        }
+    }
+    return text;
+}
+
 bool parseArgs(const std::vector<std::string>& args, MidiOptions& o, std::string& error) {
     PolyphonySettings& in = o.inputs;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -92,33 +109,48 @@ bool parseArgs(const std::vector<std::string>& args, MidiOptions& o, std::string
         const std::string& v = args[++i];
         bool ok = true;
         if (a == "--max-poly") {
-            ok = parseInt(v, 1, 32, in.maxPolyphony);
+            ok = intOption(a, v, 1, 32, in.maxPolyphony, error);
         } else if (a == "--channel") {
-            ok = parseInt(v, 1, 16, in.channel);
+            ok = intOption(a, v, 1, 16, in.channel, error);
         } else if (a == "--transpose") {
-            ok = parseInt(v, -48, 48, in.transpose);
+            ok = intOption(a, v, -48, 48, in.transpose, error);
         } else if (a == "--poly-active") {
-            ok = parseInt(v, 0, 1, in.polyphonyActive);
+            ok = intOption(a, v, 0, 1, in.polyphonyActive, error);
         } else if (a == "--mono") {
-            ok = parseInt(v, 0, 1, in.monoMode);
+            ok = intOption(a, v, 0, 1, in.monoMode, error);
         } else if (a == "--glide") {
             ok = parseChoice(v, kGlideModes, in.glideMode);
+            if (!ok) {
+                error = valueError(a, v, "one of " + listed(kGlideModes) + " (or 0 to 3)");
+            }
         } else if (a == "--notemod") {
             ok = parseChoice(v, kNoteModModes, in.noteModMode);
+            if (!ok) {
+                error = valueError(a, v, "one of " + listed(kNoteModModes) + " (or 0 to 14)");
+            }
         } else if (a == "--notemod-low") {
             ok = parseFinite(v, in.noteModLow);
+            if (!ok) {
+                error = valueError(a, v, "a finite number");
+            }
         } else if (a == "--notemod-high") {
             ok = parseFinite(v, in.noteModHigh);
+            if (!ok) {
+                error = valueError(a, v, "a finite number");
+            }
         } else if (a == "--gate-comp") {
-            ok = parseInt(v, 0, 3, in.gateComp);
+            ok = intOption(a, v, 0, 3, in.gateComp, error);
         } else if (a == "--off-comp") {
             ok = parseInt(v, in.offComp) &&
                  std::find(std::begin(kOffCompValues), std::end(kOffCompValues), in.offComp) !=
                      std::end(kOffCompValues);
+            if (!ok) {
+                error = valueError(a, v, "one of " + listed(kOffCompValues));
+            }
         } else if (a == "--rate") {
-            ok = parseInt(v, 1, 768000, o.rate);
+            ok = intOption(a, v, 1, 768000, o.rate, error);
         } else if (a == "--block") {
-            ok = parseInt(v, 1, 65536, o.block);
+            ok = intOption(a, v, 1, 65536, o.block, error);
         } else if (a == "--plugin") {
             o.plugin = v;
         } else {
@@ -126,7 +158,6 @@ bool parseArgs(const std::vector<std::string>& args, MidiOptions& o, std::string
             return false;
         }
         if (!ok) {
-            error = a + ": invalid value \"" + v + "\"";
             return false;
         }
     }
@@ -233,7 +264,28 @@ const bool registered = registerCommand(
      "midi IN.mid [--max-poly N] [--channel 1-16] [--transpose T] [--poly-active 0|1] "
      "[--mono 0|1] [--glide MODE] [--notemod MODE] [--notemod-low L] [--notemod-high H] "
      "[--gate-comp G] [--off-comp O] [--rate R] [--block B] [--plugin PATH]",
-     runMidi});
+     runMidi,
+     "Runs a Standard MIDI File through the polyphony control (jqpolyglide) and prints what it\n"
+     "sends, one line per call, ordered by clock:\n"
+     "  CLOCK midi STATUS DATA1 DATA2   a message on \"MIDI Notes\"\n"
+     "  CLOCK voice V                   \"Voice ID (index)\" changed to V\n"
+     "  CLOCK glide X                   \"Glide_Reset\" changed; X its sample at CLOCK\n"
+     "  CLOCK notemod X                 \"New Note ModFX\" changed, likewise\n"
+     "\n"
+     "  --max-poly N        Max Polyphony, 1 to 32 (default 8)\n"
+     "  --channel C         MIDI channel, 1 to 16 (default 1)\n"
+     "  --transpose T       semitones, -48 to 48 (default 0)\n"
+     "  --poly-active 0|1   Polyphony Active (default 0)\n"
+     "  --mono 0|1          Mono Mode (default 0)\n"
+     "  --glide MODE        OFF, Chord, Note, Note2 or 0 to 3 (default OFF)\n"
+     "  --notemod MODE      Off, Rnd, 2+ ... 8+, 3+- ... 8+- or 0 to 14 (default Off)\n"
+     "  --notemod-low L     note modifier's low value (default 0)\n"
+     "  --notemod-high H    note modifier's high value (default 10)\n"
+     "  --gate-comp G       0 to 3 (default 3)\n"
+     "  --off-comp O        one of 0 to 10, 15, 25, 50, 75, 100, 150, 200, 250 (default 25)\n"
+     "  --rate R            sample rate, 1 to 768000 (default 44100)\n"
+     "  --block B           block size, 1 to 65536 (default 64)\n"
+     "  --plugin PATH       the jqpolyglide library (default: beside plughost's plug-ins)\n"});
 
 } // namespace
 } // namespace plughost

@@ -105,7 +105,11 @@ int runModules(const std::vector<std::string>& args) {
 
 const bool registered = registerCommand(
     {"modules", "modules PLUGIN   list the module ids of a plug-in and the kinds each creates",
-     runModules});
+     runModules,
+     "Lists the module ids a plug-in offers and, for each, which kinds it creates (processing,\n"
+     "gui). Newer interface: the ids of the description beside the library, created through the\n"
+     "factory. Older interface: the ids getModuleProperties describes, created through\n"
+     "makeModule.\n"});
 
 } // namespace
 } // namespace plughost

@@ -57,10 +57,6 @@ struct RenderArgs {
     bool pcm16 = false;
 };
 
-bool parseSeconds(const std::string& text, double high, double& value) {
-    return parseFinite(text, value) && value >= 0.0 && value <= high;
-}
-
 bool parseArgs(const std::vector<std::string>& args, RenderArgs& a, std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
@@ -85,29 +81,31 @@ bool parseArgs(const std::vector<std::string>& args, RenderArgs& a, std::string&
         } else if (name == "--plugins") {
             a.plugins = v;
         } else if (name == "--bank") {
-            ok = parseInt(v, 0, 65535, a.bank);
+            ok = intOption(name, v, 0, 65535, a.bank, error);
         } else if (name == "--preset") {
-            ok = parseInt(v, 0, 65535, a.preset);
+            ok = intOption(name, v, 0, 65535, a.preset, error);
         } else if (name == "--channel") {
-            ok = parseInt(v, 1, 16, a.channel);
+            ok = intOption(name, v, 1, 16, a.channel, error);
         } else if (name == "--voices") {
-            ok = parseInt(v, 1, 32, a.voices);
+            ok = intOption(name, v, 1, 32, a.voices, error);
         } else if (name == "--interp") {
             ok = (v == "0" || v == "1" || v == "4" || v == "8") && parseInt(v, 0, 8, a.interp);
+            if (!ok) {
+                error = valueError(name, v, "one of 0, 1, 4, 8");
+            }
         } else if (name == "--rate") {
-            ok = parseInt(v, 8000, 192000, a.rate);
+            ok = intOption(name, v, 8000, 192000, a.rate, error);
         } else if (name == "--block") {
-            ok = parseInt(v, 1, 4096, a.block);
+            ok = intOption(name, v, 1, 4096, a.block, error);
         } else if (name == "--release") {
-            ok = parseSeconds(v, 60.0, a.release);
+            ok = numberOption(name, v, 0.0, 60.0, a.release, error);
         } else if (name == "--mute-fade") {
-            ok = parseSeconds(v, 10000.0, a.muteFade);
+            ok = numberOption(name, v, 0.0, 10000.0, a.muteFade, error);
         } else {
             error = "unknown option " + name;
             return false;
         }
         if (!ok) {
-            error = name + ": invalid value \"" + v + "\"";
             return false;
         }
     }
@@ -276,7 +274,28 @@ const bool registered = registerCommand(
      "render [--sf2 FILE] [--bank B] [--preset P] [--midi FILE] [--channel C] [--voices N] "
      "[--interp 0|1|4|8] [--rate R] [--block B] [--release SECONDS] [--mute-fade MS] "
      "[--plot PNG] [--pcm16] [--plugins DIR] -o OUT.wav",
-     runRender});
+     runRender,
+     "Renders a MIDI file (or the built-in tune) through the four plug-ins as a host patch runs\n"
+     "them: the polyphony control on one channel, MIDI-to-voltage voices, a sample player and a\n"
+     "voice mute per voice, all fed by one sample loader. Writes a stereo WAV file.\n"
+     "\n"
+     "  -o OUT.wav          the WAV file to write (required); it appears whole or not at all\n"
+     "  --sf2 FILE          the SoundFont (default: the demo SoundFont the build made)\n"
+     "  --bank B            bank, 0 to 65535 (default: the file's first preset)\n"
+     "  --preset P          preset, 0 to 65535 (default: the file's first preset)\n"
+     "  --midi FILE         Standard MIDI File (default: the built-in tune)\n"
+     "  --channel C         MIDI channel, 1 to 16 (default: the busiest channel)\n"
+     "  --voices N          Max Polyphony, 1 to 32 (default 8); the host adds 8 voices\n"
+     "  --interp K          interpolation: 0 none, 1 linear, 4 cubic, 8 sinc (default 1)\n"
+     "  --rate R            sample rate, 8000 to 192000 (default 44100)\n"
+     "  --block B           block size, 1 to 4096 (default 128)\n"
+     "  --release SECONDS   voice release, 0 to 60 (default 0.2)\n"
+     "  --mute-fade MS      the voice mute's fade, 0 to 10000 (default 5)\n"
+     "  --plot PNG          also draw the render as a picture\n"
+     "  --pcm16             16-bit PCM instead of 32-bit float\n"
+     "  --plugins DIR       where the plug-ins are (default: ../plugins beside plughost)\n"
+     "\n"
+     "Exit status: 0 done, 1 an error (one line on stderr), 2 a misused command line.\n"});
 
 } // namespace
 } // namespace plughost

@@ -46,7 +46,11 @@ int runSf2(const std::vector<std::string>& args) {
 }
 
 const bool registered =
-    registerCommand({"sf2", "sf2 FILE                 list the presets: BANK PRESET NAME", runSf2});
+    registerCommand({"sf2", "sf2 FILE                 list the presets: BANK PRESET NAME", runSf2,
+                     "Lists the presets of a SoundFont 2 file, one line per preset header:\n"
+                     "\"BANK PRESET NAME\", sorted by bank, then preset, then file order; control\n"
+                     "bytes in a name show as '?'. A file that is not a SoundFont, or in which no\n"
+                     "preset is found, is an error: one line on stderr, exit status 1.\n"});
 
 } // namespace
 } // namespace plughost
