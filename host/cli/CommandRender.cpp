@@ -1,6 +1,6 @@
 // plughost render [--sf2 FILE] [--bank B] [--preset P] [--midi FILE] [--channel C] [--voices N]
 //                 [--interp 0|1|4|8] [--rate R] [--block B] [--release SECONDS] [--mute-fade MS]
-//                 [--plot PNG] [--pcm16] [--plugins DIR] -o OUT.wav
+//                 [--gain DB] [--plot PNG] [--pcm16] [--plugins DIR] -o OUT.wav
 // Renders a MIDI file (or the built-in tune) through the modules, as a patch in the host runs
 // them: one "QO Sample Loader" feeding every "QO Sample Player", the polyphony control
 // "Polyphony_Glide_NoteMod_JQ2010" (Max Polyphony N, Polyphony Active ON) on the chosen channel,
@@ -54,6 +54,7 @@ struct RenderArgs {
     int32_t block = 128;
     double release = 0.2;
     double muteFade = 5.0;
+    double gainDb = 0.0;
     bool pcm16 = false;
 };
 
@@ -101,6 +102,8 @@ bool parseArgs(const std::vector<std::string>& args, RenderArgs& a, std::string&
             ok = numberOption(name, v, 0.0, 60.0, a.release, error);
         } else if (name == "--mute-fade") {
             ok = numberOption(name, v, 0.0, 10000.0, a.muteFade, error);
+        } else if (name == "--gain") {
+            ok = numberOption(name, v, -60.0, 40.0, a.gainDb, error);
         } else {
             error = "unknown option " + name;
             return false;
@@ -216,6 +219,7 @@ int runRender(const std::vector<std::string>& args) {
     o.blockSize = a.block;
     o.releaseSeconds = a.release;
     o.muteFadeMs = a.muteFade;
+    o.gainDb = a.gainDb;
     o.pluginFolder = a.plugins.empty() ? patch::executableFolder() + "/../plugins" : a.plugins;
 
     // The outputs are claimed first, so an unwritable path fails before any work.
@@ -261,9 +265,18 @@ int runRender(const std::vector<std::string>& args) {
     } else {
         std::snprintf(peakText, sizeof peakText, "-inf");
     }
-    std::printf("rendered %.1f s in %.2f s (%.1f\u00d7 real time), peak %s dBFS, notes %lld, "
-                "max voices %d, stolen %lld\n",
-                seconds, took, took > 0.0 ? seconds / took : 0.0, peakText,
+    const auto over = static_cast<long long>(result.overFullScale);
+    if (over > 0) {
+        // Never clipped silently: a float file keeps the samples as they are, a 16-bit file
+        // clamps them.
+        std::fprintf(stderr,
+                     "plughost render: warning: %lld samples over full scale%s (peak %s dBFS); "
+                     "lower the level with --gain\n",
+                     over, a.pcm16 ? " were clamped to it in the 16-bit file" : "", peakText);
+    }
+    std::printf("rendered %.1f s in %.2f s (%.1f\u00d7 real time), peak %s dBFS, over full "
+                "scale %lld, notes %lld, max voices %d, stolen %lld\n",
+                seconds, took, took > 0.0 ? seconds / took : 0.0, peakText, over,
                 static_cast<long long>(result.notes), result.maxVoices,
                 static_cast<long long>(result.stolen));
     return 0;
@@ -273,7 +286,7 @@ const bool registered = registerCommand(
     {"render",
      "render [--sf2 FILE] [--bank B] [--preset P] [--midi FILE] [--channel C] [--voices N] "
      "[--interp 0|1|4|8] [--rate R] [--block B] [--release SECONDS] [--mute-fade MS] "
-     "[--plot PNG] [--pcm16] [--plugins DIR] -o OUT.wav",
+     "[--gain DB] [--plot PNG] [--pcm16] [--plugins DIR] -o OUT.wav",
      runRender,
      "Renders a MIDI file (or the built-in tune) through the four plug-ins as a host patch runs\n"
      "them: the polyphony control on one channel, MIDI-to-voltage voices, a sample player and a\n"
@@ -291,10 +304,15 @@ const bool registered = registerCommand(
      "  --block B           block size, 1 to 4096 (default 128)\n"
      "  --release SECONDS   voice release, 0 to 60 (default 0.2)\n"
      "  --mute-fade MS      the voice mute's fade, 0 to 10000 (default 5)\n"
+     "  --gain DB           master gain on the mix, -60 to 40 (default 0)\n"
      "  --plot PNG          also draw the render as a picture\n"
-     "  --pcm16             16-bit PCM instead of 32-bit float\n"
+     "  --pcm16             16-bit PCM instead of 32-bit float; samples over full scale are\n"
+     "                      clamped to it\n"
      "  --plugins DIR       where the plug-ins are (default: ../plugins beside plughost)\n"
      "\n"
+     "\n"
+     "The summary line gives the peak and the number of samples over full scale; when there are\n"
+     "any, a warning line on stderr says so.\n"
      "Exit status: 0 done, 1 an error (one line on stderr), 2 a misused command line.\n"});
 
 } // namespace

@@ -5,9 +5,10 @@
 namespace plughost::patch {
 
 MixNode::MixNode(int32_t voices, int32_t blockSize,
-                 std::function<void(std::span<const float>)> sink)
+                 std::function<void(std::span<const float>)> sink, float masterGain)
     : inputs_(static_cast<size_t>(std::max(voices, 0) * PINS_PER_VOICE)),
-      block_(static_cast<size_t>(std::max(blockSize, 1)) * 2), sink_(std::move(sink)) {}
+      block_(static_cast<size_t>(std::max(blockSize, 1)) * 2), sink_(std::move(sink)),
+      masterGain_(masterGain) {}
 
 void MixNode::receiveAudio(int32_t input, std::span<const float> samples) {
     if (input >= 0 && static_cast<size_t>(input) < inputs_.size()) {
@@ -31,6 +32,11 @@ void MixNode::process(uint64_t /*blockStart*/, int32_t frames) {
             const float gain = level[k] * envelope[k];
             out[2 * k] += left[k] * gain;
             out[2 * k + 1] += right[k] * gain;
+        }
+    }
+    if (masterGain_ != 1.0f) {
+        for (size_t k = 0; k < 2 * n; ++k) {
+            out[k] *= masterGain_;
         }
     }
     std::fill(inputs_.begin(), inputs_.end(), std::span<const float>());

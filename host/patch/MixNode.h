@@ -1,7 +1,7 @@
 // The final mix: the sum over voices of the player's left and right outputs, each multiplied by
-// the voice's mute level and amplitude envelope, as interleaved stereo samples handed block by
-// block to a sink. A voice contributes in a block only when all four of its inputs carry samples
-// (a suspended voice's do not).
+// the voice's mute level and amplitude envelope, then by the master gain, as interleaved stereo
+// samples handed block by block to a sink. A voice contributes in a block only when all four of its
+// inputs carry samples (a suspended voice's do not).
 #pragma once
 
 #include "host/patch/Patch.h"
@@ -22,8 +22,9 @@ public:
     };
     static int32_t input(int32_t voice, VoiceInput i) { return voice * PINS_PER_VOICE + i; }
 
-    // sink: each block's samples, interleaved left, right.
-    MixNode(int32_t voices, int32_t blockSize, std::function<void(std::span<const float>)> sink);
+    // sink: each block's samples, interleaved left, right. masterGain: a factor on the sum.
+    MixNode(int32_t voices, int32_t blockSize, std::function<void(std::span<const float>)> sink,
+            float masterGain = 1.0f);
 
     void process(uint64_t blockStart, int32_t frames) override;
     void receiveAudio(int32_t input, std::span<const float> samples) override;
@@ -34,6 +35,7 @@ private:
     std::vector<std::span<const float>> inputs_; // this block's, by input
     std::vector<float> block_;
     std::function<void(std::span<const float>)> sink_;
+    float masterGain_;
     int64_t frames_ = 0;
 };
 

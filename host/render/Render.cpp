@@ -91,10 +91,13 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
     bankOptions.sampleRate = o.sampleRate;
     bankOptions.releaseSeconds = o.releaseSeconds;
     auto& bank = patch.add(std::make_unique<VoiceBank>(bankOptions));
-    auto& mix = patch.add(
-        std::make_unique<MixNode>(voices, o.blockSize, [&o, &result](std::span<const float> block) {
+    auto& mix = patch.add(std::make_unique<MixNode>(
+        voices, o.blockSize,
+        [&o, &result](std::span<const float> block) {
             for (const float s : block) {
-                result.peak = std::max(result.peak, std::fabs(s));
+                const float magnitude = std::fabs(s);
+                result.peak = std::max(result.peak, magnitude);
+                result.overFullScale += magnitude > 1.0f ? 1 : 0;
             }
             if (o.keepSamples) {
                 result.samples.insert(result.samples.end(), block.begin(), block.end());
@@ -102,7 +105,8 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
             if (o.sink) {
                 o.sink(block);
             }
-        }));
+        },
+        static_cast<float>(std::pow(10.0, o.gainDb / 20.0))));
 
     patch.connect(song, SongNode::PIN_MIDI_OUT, poly, polyglide::PIN_MIDI_IN);
     patch.connect(poly, polyglide::PIN_MIDI_NOTES, bank, VoiceBank::PIN_MIDI_IN);

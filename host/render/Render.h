@@ -33,6 +33,7 @@ struct RenderOptions {
     int32_t blockSize = 64;
     double releaseSeconds = 0.2; // envelope release after the gate falls
     double muteFadeMs = 5.0;     // the voice mute's fade when a voice is taken over
+    double gainDb = 0.0;         // master gain on the mix
     std::string pluginFolder;    // where zorsampler, jqpolyglide and jqvoicemute are
     // Called now and then with the fraction done (0..1).
     std::function<void(double)> progress;
@@ -46,6 +47,7 @@ struct RenderResult {
     std::vector<float> samples; // interleaved left, right, when asked for
     int64_t frames = 0;
     float peak = 0.0f;     // largest magnitude of any sample
+    int64_t overFullScale = 0; // samples (left and right counted apart) whose magnitude passes 1
     int64_t notes = 0;     // note-ons the voices played
     int32_t maxVoices = 0; // most voices sounding at once
     int64_t stolen = 0;    // notes the polyphony control cut off for a new one

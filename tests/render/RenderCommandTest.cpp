@@ -47,7 +47,7 @@ TEST_F(RenderTest, DefaultRenderIsAudibleBelowFullScaleAndTakesVoicesOver) {
     // The summary is the last line; every note of the tune is played and some are taken over.
     const std::regex summary(
         "rendered ([0-9.]+) s in [0-9.]+ s \\([0-9.]+\u00d7 real time\\), peak (-?[0-9.]+) dBFS, "
-        "notes ([0-9]+), max voices ([0-9]+), stolen ([0-9]+)\n$");
+        "over full scale 0, notes ([0-9]+), max voices ([0-9]+), stolen ([0-9]+)\n$");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(run.out, m, summary)) << run.out;
     EXPECT_NEAR(std::stod(m[1]), double(wav.frames()) / 44100.0, 0.05);
@@ -106,6 +106,53 @@ TEST_F(RenderTest, FloatWavHasTheCompleteNonPcmHeader) {
     EXPECT_EQ(wav.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
     EXPECT_EQ(wav.frames(), frames);
     EXPECT_GT(wav.peak(), 0.05f);
+}
+
+// --gain scales the whole mix; the samples it pushes over full scale are counted in the summary
+// and named by a warning, kept as they are in a float file and clamped in a 16-bit one.
+TEST_F(RenderTest, GainScalesTheMixAndOverloadsAreNeverSilent) {
+    const auto plain = plughost({"render", "-o", path("plain.wav")});
+    const auto quiet = plughost({"render", "-o", path("quiet.wav"), "--gain", "-6"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+    const auto a = readWav(path("plain.wav"));
+    const auto b = readWav(path("quiet.wav"));
+    ASSERT_EQ(a.samples.size(), b.samples.size());
+    const float factor = float(std::pow(10.0, -6.0 / 20.0));
+    for (size_t i = 0; i < a.samples.size(); i += 97) {
+        ASSERT_EQ(b.samples[i], a.samples[i] * factor) << i;
+    }
+    EXPECT_TRUE(plain.err.empty()) << plain.err;
+
+    const std::regex over("over full scale ([0-9]+),");
+    for (const bool pcm16 : {false, true}) {
+        std::vector<std::string> args{"render", "-o", path("loud.wav"), "--gain", "30"};
+        if (pcm16) {
+            args.push_back("--pcm16");
+        }
+        const auto loud = plughost(args);
+        ASSERT_EQ(loud.exitCode, 0) << loud.err;
+        const auto wav = readWav(path("loud.wav"));
+        long long counted = 0;
+        for (const float x : wav.samples) {
+            counted += std::fabs(x) > 1.0f ? 1 : 0;
+        }
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(loud.out, m, over)) << loud.out;
+        const long long reported = std::stoll(m[1]);
+        EXPECT_GT(reported, 1000) << loud.out;
+        EXPECT_EQ(std::count(loud.err.begin(), loud.err.end(), '\n'), 1) << loud.err;
+        EXPECT_NE(loud.err.find("warning: " + m[1].str() + " samples over full scale"),
+                  std::string::npos)
+            << loud.err;
+        if (pcm16) {
+            EXPECT_NE(loud.err.find("clamped"), std::string::npos) << loud.err;
+            EXPECT_EQ(counted, 0);
+            EXPECT_FLOAT_EQ(wav.peak(), 1.0f);
+        } else {
+            EXPECT_EQ(counted, reported); // the float file keeps them
+        }
+    }
 }
 
 TEST_F(RenderTest, PresetsOfTheDemoSoundfontSoundDifferently) {
