@@ -194,6 +194,7 @@ int runRender(const std::vector<std::string>& args) {
         for (const SmfEvent& e : song.events) {
             o.song.push_back({e.seconds, e.message});
         }
+        o.songEndSeconds = song.endSeconds;
     }
 
     const patch::SoundfontPreset& first = presets[0];
@@ -290,7 +291,8 @@ const bool registered = registerCommand(
      runRender,
      "Renders a MIDI file (or the built-in tune) through the four plug-ins as a host patch runs\n"
      "them: the polyphony control on one channel, MIDI-to-voltage voices, a sample player and a\n"
-     "voice mute per voice, all fed by one sample loader. Writes a stereo WAV file.\n"
+     "voice mute per voice, all fed by one sample loader. Writes a stereo WAV file that lasts to\n"
+     "the end of the song's longest track, then until every voice has fallen silent.\n"
      "\n"
      "  -o OUT.wav          the WAV file to write (required); it appears whole or not at all\n"
      "  --sf2 FILE          the SoundFont (default: the demo SoundFont the build made)\n"

@@ -125,6 +125,7 @@ public:
                     return false;
                 }
                 running = 0; // meta events cancel running status
+                endTick_ = tick;
                 if (endOfTrack) {
                     return true;
                 }
@@ -135,6 +136,7 @@ public:
                     return false;
                 }
                 running = 0; // so do system exclusive events
+                endTick_ = tick;
                 continue;
             }
             uint8_t status = running;
@@ -162,9 +164,13 @@ public:
                 message |= static_cast<uint32_t>(data) << (8 * (i + 1));
             }
             events_.push_back(SmfEvent{0.0, tick, message, track_});
+            endTick_ = tick;
         }
         return true;
     }
+
+    // The tick of the track's End of Track event, or of its last event when it has none.
+    uint64_t endTick() const { return endTick_; }
 
 private:
     bool meta(ByteCursor& in, uint64_t tick, bool& endOfTrack, std::string& error) {
@@ -237,6 +243,7 @@ private:
     size_t base_;
     std::vector<SmfEvent>& events_;
     std::vector<TempoChange>& tempos_;
+    uint64_t endTick_ = 0;
 };
 
 // Converts ticks to seconds: metrical time through the tempo map, or SMPTE time (frames per
@@ -314,6 +321,7 @@ bool parseSmf(const uint8_t* data, size_t size, SmfSong& song, std::string& erro
 
     std::vector<SmfEvent> events;
     std::vector<TempoChange> tempos;
+    uint64_t endTick = 0;
     int tracks = 0;
     while (tracks < static_cast<int>(declaredTracks)) {
         const size_t chunkAt = in.offset();
@@ -337,6 +345,7 @@ bool parseSmf(const uint8_t* data, size_t size, SmfSong& song, std::string& erro
             if (!parser.parse(in.here(), length, error)) {
                 return false;
             }
+            endTick = std::max(endTick, parser.endTick());
             ++tracks;
         }
         in.skip(length); // chunks of unknown type are skipped, as the format asks
@@ -345,9 +354,15 @@ bool parseSmf(const uint8_t* data, size_t size, SmfSong& song, std::string& erro
     // Merge: by tick; events of one tick keep track order, then their order in the track.
     std::stable_sort(events.begin(), events.end(),
                      [](const SmfEvent& a, const SmfEvent& b) { return a.tick < b.tick; });
+    // The song's end goes through the tempo map as one more event, last since no event of any
+    // track lies after its track's end; it is taken off again afterwards.
+    events.push_back(SmfEvent{0.0, endTick, 0, -1});
     if (!applyTimeBase(static_cast<int>(division), tempos, events, error)) {
         return false;
     }
+    song.endTick = endTick;
+    song.endSeconds = events.back().seconds;
+    events.pop_back();
     song.format = static_cast<int>(format);
     song.trackCount = tracks;
     song.division = static_cast<int>(division);

@@ -24,6 +24,10 @@ struct SmfSong {
     int trackCount = 0;           // track chunks read
     int division = 0;             // the header's time division word, as stored
     std::vector<SmfEvent> events; // by tick, then by track, then by position in the track
+    // Where the song ends: the end of its longest track, that is the latest End of Track event
+    // or, in a track without one, the track's last event of any kind.
+    uint64_t endTick = 0;
+    double endSeconds = 0.0;
 };
 
 // Largest file the reader accepts; a bigger one is refused rather than read into memory.

@@ -62,10 +62,14 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
     const int32_t voices = hostVoicesFor(o.voices);
     auto songNode = std::make_unique<SongNode>(timed(o.song, o.sampleRate));
     const uint64_t last = songNode->lastTime();
-    // Past the last message: the module's delayed note-offs, then every voice's release.
-    const uint64_t minimum = last + 256;
+    // To the end of the song's longest track at least, and past its last message for the
+    // module's delayed note-offs; then on until every voice has fallen silent, at most until
+    // every voice's release has had its time after the last message.
+    const auto songEnd = std::max(
+        last, static_cast<uint64_t>(std::llround(std::max(0.0, o.songEndSeconds) * o.sampleRate)));
+    const uint64_t minimum = std::max(last + 256, songEnd);
     const auto tail = static_cast<uint64_t>((o.releaseSeconds + 2.0) * o.sampleRate);
-    const uint64_t limit = last + tail;
+    const uint64_t limit = std::max(minimum, last + tail);
 
     Patch patch(o.blockSize);
     auto& song = patch.add(std::move(songNode));

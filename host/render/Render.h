@@ -26,6 +26,9 @@ struct RenderOptions {
     int32_t bank = 0;
     int32_t preset = 0;
     std::vector<SongMessage> song;
+    // Where the song ends (its longest track's End of Track); the render runs at least that long.
+    // 0: at its last message.
+    double songEndSeconds = 0.0;
     int32_t channel = 1;       // 1..16
     int32_t voices = 8;        // Max Polyphony, 1..32
     int32_t interpolation = 1; // the player's pin: 0, 4, 8; anything else linear

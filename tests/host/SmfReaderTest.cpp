@@ -162,6 +162,44 @@ TEST(SmfReader, EventsAfterEndOfTrackAreNotRead) {
 }
 
 // Every way a file can be broken: refused with a message that names the problem.
+// The song ends where its longest track ends: the latest End of Track, or the last event of any
+// kind of a track that has none, through the tempo map.
+TEST(SmfReader, TheSongEndsWhereItsLongestTrackEnds) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        uint64_t endTick;
+        double endSeconds;
+    };
+    std::vector<Case> cases;
+    {
+        MidiFileWriter w(1, 480); // 480 ticks a quarter, 120 bpm: 1/960 s a tick
+        w.addTrack().tempo(0, 500000).tempo(960, 250000); // 1 s at 120, then 240 bpm
+        w.addTrack().noteOn(0, 0, 60, 100).noteOff(480, 0, 60);
+        w.addTrack().endOfTrack(false).noteOn(0, 1, 64, 90).meta(2400, 0x2F, {});
+        cases.push_back(
+            {"a late End of Track, past a tempo change", w.bytes(), 2400, 1.0 + 1440.0 / 1920.0});
+    }
+    {
+        MidiFileWriter w(1, 480);
+        w.addTrack().noteOn(0, 0, 60, 100).noteOff(480, 0, 60);
+        w.addTrack().endOfTrack(false).noteOn(0, 1, 64, 90).sysex(1920, {0x7E, 0xF7});
+        cases.push_back(
+            {"no End of Track: the last event, a system exclusive one", w.bytes(), 1920, 2.0});
+    }
+    {
+        MidiFileWriter w(0, 96);
+        w.addTrack().noteOn(0, 0, 60, 100).noteOff(96, 0, 60);
+        cases.push_back({"End of Track with the last note", w.bytes(), 96, 0.5});
+    }
+    for (const Case& c : cases) {
+        const SmfSong song = parseOk(c.file);
+        EXPECT_EQ(song.endTick, c.endTick) << c.what;
+        EXPECT_DOUBLE_EQ(song.endSeconds, c.endSeconds) << c.what;
+        EXPECT_LE(song.events.back().tick, song.endTick) << c.what; // only channel messages
+    }
+}
+
 TEST(SmfReader, MalformedFilesAreRefusedWithAClearMessage) {
     auto oneTrack = [](auto&& fill, int format = 0, uint16_t division = 480) {
         MidiFileWriter w(format, division);

@@ -155,6 +155,29 @@ TEST_F(RenderTest, GainScalesTheMixAndOverloadsAreNeverSilent) {
     }
 }
 
+// The render lasts to the end of the song's longest track, silence included, and then only as
+// long as a voice still sounds.
+TEST_F(RenderTest, RenderLastsToTheEndOfTheLongestTrack) {
+    testsupport::MidiFileWriter w(1, 480);                  // 120 bpm: 960 ticks a second
+    w.addTrack().noteOn(0, 0, 60, 100).noteOff(240, 0, 60); // ends at 0.25 s
+    w.addTrack().endOfTrack(false).controller(0, 0, 7, 100).meta(2880, 0x2F, {}); // at 3 s
+    ASSERT_TRUE(w.writeTo(path("late.mid")));
+    const auto run = plughost({"render", "--midi", path("late.mid"), "-o", path("late.wav"),
+                               "--block", "64", "--channel", "1"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto wav = readWav(path("late.wav"));
+    ASSERT_TRUE(wav.ok);
+    EXPECT_GE(wav.frames(), size_t(3 * 44100));
+    EXPECT_LT(wav.frames(), size_t(3 * 44100 + 64)); // the block that reaches the end
+    // The note sounded, and had fallen silent long before the end.
+    EXPECT_GT(wav.peak(), 0.01f);
+    float tail = 0.0f;
+    for (size_t i = 2 * size_t(2 * 44100); i < wav.samples.size(); ++i) {
+        tail = std::max(tail, std::fabs(wav.samples[i]));
+    }
+    EXPECT_EQ(tail, 0.0f);
+}
+
 TEST_F(RenderTest, PresetsOfTheDemoSoundfontSoundDifferently) {
     // Preset 1 is a stereo pair whose sides differ; preset 0 plays mono layers, centred.
     ASSERT_EQ(plughost({"render", "--preset", "0", "-o", path("p0.wav")}).exitCode, 0);
