@@ -2,21 +2,23 @@
 //                 [--interp 0|1|4|8] [--rate R] [--block B] [--release SECONDS] [--mute-fade MS]
 //                 [--gain DB] [--plot PNG] [--pcm16] [--plugins DIR] -o OUT.wav
 // Renders a MIDI file (or the built-in tune) through the modules, as a patch in the host runs
-// them: one "QO Sample Loader" feeding every "QO Sample Player", the polyphony control
-// "Polyphony_Glide_NoteMod_JQ2010" (Max Polyphony N, Polyphony Active ON) on the chosen channel,
-// N + 8 MIDI-to-voltage voices with an amplitude envelope each, and per voice a player and a
-// "Mute_Voice_Control_ID_JQ2008" whose level multiplies the voice. The mix is written as a stereo
-// WAV file (32-bit float, or 16-bit with --pcm16); --plot draws it into a PNG.
+// them, one chain per channel that has notes: a "QO Sample Loader" whose bank and preset follow
+// the channel's bank select and program changes (host/render/ChannelPlan.h), the polyphony control
+// "Polyphony_Glide_NoteMod_JQ2010" (Max Polyphony N, Polyphony Active ON) on the channel, N + 8
+// MIDI-to-voltage voices with an amplitude envelope each, and per voice a "QO Sample Player" and
+// a "Mute_Voice_Control_ID_JQ2008" whose level multiplies the voice. The mix of every chain is
+// written as a stereo WAV file (32-bit float, or 16-bit with --pcm16); --plot draws it into a PNG.
 //
-// Defaults: the demo SoundFont the build made, the built-in tune, the file's busiest channel, its
-// first preset (as `plughost sf2` lists them). Program changes in the file do not switch presets.
-// Output files appear whole or not at all. Errors: one line on stderr and exit status 1 (2 for a
-// misused command line); a file in which no preset is found is one. A preset that a file with
-// presets lacks renders silence with a warning.
+// Defaults: the demo SoundFont the build made, the built-in tune, every channel with notes, the
+// presets the song selects (channel 10: bank 128). --channel renders one channel; --bank and
+// --preset force one preset on every channel. Output files appear whole or not at all. Errors:
+// one line on stderr and exit status 1 (2 for a misused command line); a file in which no preset
+// is found is one. A preset the file lacks falls back (or, forced, renders silence) with a
+// warning.
 #include "host/cli/ArgumentText.h"
 #include "host/cli/Command.h"
-#include "host/midi/BusiestChannel.h"
 #include "host/midi/SmfReader.h"
+#include "host/render/ChannelPlan.h"
 #include "host/render/DemoTune.h"
 #include "host/render/PluginPaths.h"
 #include "host/render/Render.h"
@@ -47,7 +49,7 @@ struct RenderArgs {
     std::string plugins;
     int32_t bank = -1; // -1: the file's first preset
     int32_t preset = -1;
-    int32_t channel = 0; // 0: the busiest channel
+    int32_t channel = 0; // 0: every channel with notes
     int32_t voices = 8;
     int32_t interp = 1;
     int32_t rate = 44100;
@@ -197,23 +199,23 @@ int runRender(const std::vector<std::string>& args) {
         o.songEndSeconds = song.endSeconds;
     }
 
-    const patch::SoundfontPreset& first = presets[0];
-    o.bank = a.bank >= 0 ? a.bank : first.bank;
-    o.preset = a.preset >= 0 ? a.preset : first.preset;
-    const bool found = std::any_of(presets.begin(), presets.end(), [&](const auto& p) {
-        return p.bank == o.bank && p.preset == o.preset;
-    });
-    if (!found) {
-        std::fprintf(
-            stderr, "plughost render: warning: %s has no preset %d in bank %d; rendering silence\n",
-            sf2.c_str(), o.preset, o.bank);
-    }
     o.soundfont = sf2;
-    BusiestChannel busiest;
-    for (const patch::SongMessage& m : o.song) {
-        busiest.count(m.message);
+    patch::ChannelPlanOptions planning;
+    planning.onlyChannel = a.channel;
+    if (a.bank >= 0 || a.preset >= 0) {
+        // One preset forced on every channel; the one not given comes from the file's first.
+        planning.forced = patch::PresetChoice{a.bank >= 0 ? a.bank : presets[0].bank,
+                                              a.preset >= 0 ? a.preset : presets[0].preset};
     }
-    o.channel = a.channel > 0 ? a.channel : busiest.channel();
+    std::vector<std::string> warnings;
+    o.channels = patch::planChannels(o.song, presets, planning, warnings);
+    for (const std::string& w : warnings) {
+        std::fprintf(stderr, "plughost render: warning: %s has %s\n", sf2.c_str(), w.c_str());
+    }
+    if (o.channels.empty()) {
+        return fail((a.midi.empty() ? std::string("the tune") : a.midi) +
+                    " has no notes to render");
+    }
     o.voices = a.voices;
     o.interpolation = a.interp;
     o.sampleRate = a.rate;
@@ -275,6 +277,18 @@ int runRender(const std::vector<std::string>& args) {
                      "lower the level with --gain\n",
                      over, a.pcm16 ? " were clamped to it in the 16-bit file" : "", peakText);
     }
+    // Each channel with the presets it played and its notes, then the summary line.
+    for (size_t i = 0; i < result.channels.size(); ++i) {
+        const patch::ChannelResult& c = result.channels[i];
+        std::string line = "ch " + std::to_string(c.channel) + ":";
+        const auto& changes = o.channels[i].presets;
+        for (size_t k = 0; k < changes.size(); ++k) {
+            const patch::PresetChoice& p = changes[k].preset;
+            line += (k == 0 ? " " : ", ") + std::to_string(p.bank) + ":" +
+                    std::to_string(p.preset) + " " + patch::presetName(presets, p);
+        }
+        std::printf("%s, %lld notes\n", line.c_str(), static_cast<long long>(c.notes));
+    }
     std::printf("rendered %.1f s in %.2f s (%.1f\u00d7 real time), peak %s dBFS, over full "
                 "scale %lld, notes %lld, max voices %d, stolen %lld\n",
                 seconds, took, took > 0.0 ? seconds / took : 0.0, peakText, over,
@@ -290,17 +304,23 @@ const bool registered = registerCommand(
      "[--gain DB] [--plot PNG] [--pcm16] [--plugins DIR] -o OUT.wav",
      runRender,
      "Renders a MIDI file (or the built-in tune) through the four plug-ins as a host patch runs\n"
-     "them: the polyphony control on one channel, MIDI-to-voltage voices, a sample player and a\n"
-     "voice mute per voice, all fed by one sample loader. Writes a stereo WAV file that lasts to\n"
-     "the end of the song's longest track, then until every voice has fallen silent.\n"
+     "them, one chain per channel that has notes: a sample loader following the channel's bank\n"
+     "select (CC0) and program changes (channel 10: bank 128), the polyphony control on the\n"
+     "channel, MIDI-to-voltage voices, a sample player and a voice mute per voice. A preset the\n"
+     "SoundFont lacks falls back to bank 0 with the same program (percussion: 128:0), said once\n"
+     "on stderr. Writes a stereo WAV file that lasts to the end of the song's longest track,\n"
+     "then until every voice has fallen silent, and prints each channel with its presets.\n"
      "\n"
      "  -o OUT.wav          the WAV file to write (required); it appears whole or not at all\n"
      "  --sf2 FILE          the SoundFont (default: the demo SoundFont the build made)\n"
-     "  --bank B            bank, 0 to 65535 (default: the file's first preset)\n"
-     "  --preset P          preset, 0 to 65535 (default: the file's first preset)\n"
+     "  --bank B            force this bank on every channel, 0 to 65535 (with --preset alone:\n"
+     "                      the file's first preset's bank)\n"
+     "  --preset P          force this preset on every channel, 0 to 65535 (with --bank alone:\n"
+     "                      the file's first preset's number)\n"
      "  --midi FILE         Standard MIDI File (default: the built-in tune)\n"
-     "  --channel C         MIDI channel, 1 to 16 (default: the busiest channel)\n"
-     "  --voices N          Max Polyphony, 1 to 32 (default 8); the host adds 8 voices\n"
+     "  --channel C         render this MIDI channel alone, 1 to 16 (default: every channel)\n"
+     "  --voices N          Max Polyphony per channel, 1 to 32 (default 8); the host adds 8\n"
+     "                      voices\n"
      "  --interp K          interpolation: 0 none, 1 linear, 4 cubic, 8 sinc (default 1)\n"
      "  --rate R            sample rate, 8000 to 192000 (default 44100)\n"
      "  --block B           block size, 1 to 4096 (default 128)\n"

@@ -1,6 +1,7 @@
 // "QO Sample Loader" of zorsampler in a patch: created through the plug-in's factory, given a
-// file, a bank and a preset in its first block, and publishing the handle it sends on "Handle"
-// (read from the module as it sends it: the node is its audio host's sink).
+// file, a bank and a preset in its first block and later banks and presets at their times, and
+// publishing the handle it sends on "Handle" (read from the module as it sends it: the node is its
+// audio host's sink).
 #pragma once
 
 #include "host/newer/AudioHost.h"
@@ -15,10 +16,18 @@
 
 namespace plughost::patch {
 
+// A bank and preset for the loader's pins from host time `time` on.
+struct LoaderSelection {
+    uint64_t time = 0;
+    int32_t bank = 0;
+    int32_t preset = 0;
+};
+
 class LoaderNode : public PatchNode, private AudioHostSink {
 public:
+    // selections: by time; the first is set in the first block whatever its time.
     LoaderNode(const NewerPlugin& plugin, int32_t blockSize, float sampleRate, std::u16string file,
-               int32_t bank, int32_t preset);
+               std::vector<LoaderSelection> selections);
 
     bool ok() const { return driver_->ok(); }
     const std::string& error() const { return driver_->error(); }
@@ -34,8 +43,8 @@ private:
     AudioHost audio_;
     std::unique_ptr<ProcessingDriver> driver_;
     std::u16string file_;
-    int32_t bank_;
-    int32_t preset_;
+    std::vector<LoaderSelection> selections_;
+    size_t nextSelection_ = 0;
     bool started_ = false;
     int32_t handle_ = -1;
     uint64_t blockStart_ = 0;

@@ -75,6 +75,7 @@ void VoiceBank::process(uint64_t blockStart, int32_t frames) {
         }
     }
     maxSounding_ = std::max(maxSounding_, sounding);
+    sounding_ = sounding;
 }
 
 void VoiceBank::handle(const TimedInput& p, uint64_t t) {

@@ -53,6 +53,8 @@ public:
     // Note-ons played so far, and the most voices sounding at once.
     int64_t notes() const { return notes_; }
     int32_t maxSounding() const { return maxSounding_; }
+    // Voices sounding in the last block.
+    int32_t sounding() const { return sounding_; }
 
 private:
     enum class Stage : uint8_t { Idle, Attack, Sustain, Release };
@@ -91,6 +93,7 @@ private:
     uint64_t order_ = 0;
     int64_t notes_ = 0;
     int32_t maxSounding_ = 0;
+    int32_t sounding_ = 0;
 };
 
 } // namespace plughost::patch

@@ -58,8 +58,13 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
         return false;
     }
 
+    if (o.channels.empty()) {
+        error = "no channel to render";
+        return false;
+    }
     const auto rate = static_cast<float>(o.sampleRate);
-    const int32_t voices = hostVoicesFor(o.voices);
+    const int32_t voicesPerChannel = hostVoicesFor(o.voices);
+    const int32_t voices = voicesPerChannel * static_cast<int32_t>(o.channels.size());
     auto songNode = std::make_unique<SongNode>(timed(o.song, o.sampleRate));
     const uint64_t last = songNode->lastTime();
     // To the end of the song's longest track at least, and past its last message for the
@@ -73,28 +78,6 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
 
     Patch patch(o.blockSize);
     auto& song = patch.add(std::move(songNode));
-    auto& loader = patch.add(std::make_unique<LoaderNode>(*sampler, o.blockSize, rate,
-                                                          toUtf16(o.soundfont), o.bank, o.preset));
-    if (!loader.ok()) {
-        error = loader.error();
-        return false;
-    }
-    PolyphonySettings settings;
-    settings.maxPolyphony = o.voices;
-    settings.polyphonyActive = 1;
-    settings.channel = o.channel;
-    auto polyNode =
-        makeOlderModuleNode<PolyphonyNode>(*polyglide, o.blockSize, rate, settings, error);
-    if (!polyNode) {
-        return false;
-    }
-    auto& poly = patch.add(std::move(polyNode));
-    VoiceBankOptions bankOptions;
-    bankOptions.voices = voices;
-    bankOptions.blockSize = o.blockSize;
-    bankOptions.sampleRate = o.sampleRate;
-    bankOptions.releaseSeconds = o.releaseSeconds;
-    auto& bank = patch.add(std::make_unique<VoiceBank>(bankOptions));
     auto& mix = patch.add(std::make_unique<MixNode>(
         voices, o.blockSize,
         [&o, &result](std::span<const float> block) {
@@ -112,50 +95,108 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
         },
         static_cast<float>(std::pow(10.0, o.gainDb / 20.0))));
 
-    patch.connect(song, SongNode::PIN_MIDI_OUT, poly, polyglide::PIN_MIDI_IN);
-    patch.connect(poly, polyglide::PIN_MIDI_NOTES, bank, VoiceBank::PIN_MIDI_IN);
-    patch.connect(poly, polyglide::PIN_VOICE_ID, bank, VoiceBank::PIN_VOICE_ID_IN);
-    for (int32_t v = 0; v < voices; ++v) {
-        auto& player =
-            patch.add(std::make_unique<PlayerNode>(*sampler, o.blockSize, rate, o.interpolation));
-        if (!player.ok()) {
-            error = player.error();
+    // One chain per channel; its voices take the next places in the mix.
+    struct Chain {
+        LoaderNode* loader;
+        PolyphonyNode* poly;
+        VoiceBank* bank;
+    };
+    std::vector<Chain> chains;
+    for (const ChannelPlan& plan : o.channels) {
+        std::vector<LoaderSelection> selections;
+        for (const PresetChange& change : plan.presets) {
+            const double at = std::max(0.0, change.seconds) * o.sampleRate;
+            selections.push_back({static_cast<uint64_t>(std::llround(at)), change.preset.bank,
+                                  change.preset.preset});
+        }
+        auto& loader = patch.add(std::make_unique<LoaderNode>(
+            *sampler, o.blockSize, rate, toUtf16(o.soundfont), std::move(selections)));
+        if (!loader.ok()) {
+            error = loader.error();
             return false;
         }
-        auto muteNode =
-            makeOlderModuleNode<VoiceMuteNode>(*voicemute, o.blockSize, rate, o.muteFadeMs, error);
-        if (!muteNode) {
+        PolyphonySettings settings;
+        settings.maxPolyphony = o.voices;
+        settings.polyphonyActive = 1;
+        settings.channel = plan.channel;
+        auto polyNode =
+            makeOlderModuleNode<PolyphonyNode>(*polyglide, o.blockSize, rate, settings, error);
+        if (!polyNode) {
             return false;
         }
-        auto& mute = patch.add(std::move(muteNode));
-        patch.connect(loader, sampler::loader::PIN_HANDLE, player, sampler::PIN_HANDLE);
-        const auto out = [v](VoiceBank::VoiceOutput which) { return VoiceBank::output(v, which); };
-        patch.connect(bank, out(VoiceBank::PIN_GATE), player, sampler::PIN_GATE);
-        patch.connect(bank, out(VoiceBank::PIN_PITCH), player, sampler::PIN_PITCH);
-        patch.connect(bank, out(VoiceBank::PIN_VELOCITY), player, sampler::PIN_VELOCITY);
-        patch.connect(bank, out(VoiceBank::PIN_ACTIVE), player, PlayerNode::PIN_VOICE_ACTIVE);
-        patch.connect(bank, out(VoiceBank::PIN_GATE), mute, voicemute::PIN_GATE);
-        patch.connect(bank, out(VoiceBank::PIN_VOICE_ID), mute, voicemute::PIN_ID_IN);
-        patch.connect(bank, out(VoiceBank::PIN_ACTIVE), mute, VoiceMuteNode::PIN_VOICE_ACTIVE);
-        patch.connect(player, sampler::PIN_LEFT, mix, MixNode::input(v, MixNode::PIN_LEFT));
-        patch.connect(player, sampler::PIN_RIGHT, mix, MixNode::input(v, MixNode::PIN_RIGHT));
-        patch.connect(mute, voicemute::PIN_LEVEL_OUT, mix, MixNode::input(v, MixNode::PIN_LEVEL));
-        patch.connect(bank, out(VoiceBank::PIN_ENVELOPE), mix,
-                      MixNode::input(v, MixNode::PIN_ENVELOPE));
+        auto& poly = patch.add(std::move(polyNode));
+        VoiceBankOptions bankOptions;
+        bankOptions.voices = voicesPerChannel;
+        bankOptions.blockSize = o.blockSize;
+        bankOptions.sampleRate = o.sampleRate;
+        bankOptions.releaseSeconds = o.releaseSeconds;
+        auto& bank = patch.add(std::make_unique<VoiceBank>(bankOptions));
+        patch.connect(song, SongNode::PIN_MIDI_OUT, poly, polyglide::PIN_MIDI_IN);
+        patch.connect(poly, polyglide::PIN_MIDI_NOTES, bank, VoiceBank::PIN_MIDI_IN);
+        patch.connect(poly, polyglide::PIN_VOICE_ID, bank, VoiceBank::PIN_VOICE_ID_IN);
+        const int32_t firstVoice = voicesPerChannel * static_cast<int32_t>(chains.size());
+        for (int32_t v = 0; v < voicesPerChannel; ++v) {
+            auto& player = patch.add(
+                std::make_unique<PlayerNode>(*sampler, o.blockSize, rate, o.interpolation));
+            if (!player.ok()) {
+                error = player.error();
+                return false;
+            }
+            auto muteNode = makeOlderModuleNode<VoiceMuteNode>(*voicemute, o.blockSize, rate,
+                                                               o.muteFadeMs, error);
+            if (!muteNode) {
+                return false;
+            }
+            auto& mute = patch.add(std::move(muteNode));
+            patch.connect(loader, sampler::loader::PIN_HANDLE, player, sampler::PIN_HANDLE);
+            const auto out = [v](VoiceBank::VoiceOutput which) {
+                return VoiceBank::output(v, which);
+            };
+            const int32_t m = firstVoice + v; // the voice's place in the mix
+            patch.connect(bank, out(VoiceBank::PIN_GATE), player, sampler::PIN_GATE);
+            patch.connect(bank, out(VoiceBank::PIN_PITCH), player, sampler::PIN_PITCH);
+            patch.connect(bank, out(VoiceBank::PIN_VELOCITY), player, sampler::PIN_VELOCITY);
+            patch.connect(bank, out(VoiceBank::PIN_ACTIVE), player, PlayerNode::PIN_VOICE_ACTIVE);
+            patch.connect(bank, out(VoiceBank::PIN_GATE), mute, voicemute::PIN_GATE);
+            patch.connect(bank, out(VoiceBank::PIN_VOICE_ID), mute, voicemute::PIN_ID_IN);
+            patch.connect(bank, out(VoiceBank::PIN_ACTIVE), mute, VoiceMuteNode::PIN_VOICE_ACTIVE);
+            patch.connect(player, sampler::PIN_LEFT, mix, MixNode::input(m, MixNode::PIN_LEFT));
+            patch.connect(player, sampler::PIN_RIGHT, mix, MixNode::input(m, MixNode::PIN_RIGHT));
+            patch.connect(mute, voicemute::PIN_LEVEL_OUT, mix,
+                          MixNode::input(m, MixNode::PIN_LEVEL));
+            patch.connect(bank, out(VoiceBank::PIN_ENVELOPE), mix,
+                          MixNode::input(m, MixNode::PIN_ENVELOPE));
+        }
+        chains.push_back(Chain{&loader, &poly, &bank});
     }
     if (!patch.prepare(error)) {
         return false;
     }
 
+    const auto allIdle = [&chains] {
+        return std::all_of(chains.begin(), chains.end(),
+                           [](const Chain& c) { return c.bank->allIdle(); });
+    };
+    const auto sounding = [&chains] {
+        int32_t n = 0;
+        for (const Chain& c : chains) {
+            n += c.bank->sounding();
+        }
+        return n;
+    };
     patch.runBlock(o.blockSize);
-    if (loader.handle() < 0) {
-        error = o.soundfont + ": the sample loader could not load it as a SoundFont 2 file";
-        return false;
+    result.maxVoices = sounding();
+    for (const Chain& c : chains) {
+        if (c.loader->handle() < 0) {
+            error = o.soundfont + ": the sample loader could not load it as a SoundFont 2 file";
+            return false;
+        }
     }
     const auto progressEvery = static_cast<uint64_t>(o.sampleRate) / 4;
     uint64_t nextProgress = progressEvery;
-    while (patch.now() < limit && (patch.now() < minimum || !song.finished() || !bank.allIdle())) {
+    while (patch.now() < limit && (patch.now() < minimum || !song.finished() || !allIdle())) {
         patch.runBlock(o.blockSize);
+        result.maxVoices = std::max(result.maxVoices, sounding());
         if (o.progress && patch.now() >= nextProgress) {
             o.progress(std::min(1.0, static_cast<double>(patch.now()) /
                                          static_cast<double>(std::max<uint64_t>(minimum, 1))));
@@ -163,9 +204,15 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
         }
     }
     result.frames = mix.frames();
-    result.notes = bank.notes();
-    result.maxVoices = bank.maxSounding();
-    result.stolen = poly.stolen();
+    for (size_t i = 0; i < chains.size(); ++i) {
+        ChannelResult channel;
+        channel.channel = o.channels[i].channel;
+        channel.notes = chains[i].bank->notes();
+        channel.stolen = chains[i].poly->stolen();
+        result.notes += channel.notes;
+        result.stolen += channel.stolen;
+        result.channels.push_back(channel);
+    }
     return true;
 }
 

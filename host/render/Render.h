@@ -1,8 +1,9 @@
-// Renders a song through the modules, as a patch in the host runs them:
+// Renders a song through the modules, as a patch in the host runs them, one chain per channel:
 //
-//   song ─▶ "Polyphony_Glide_NoteMod_JQ2010" ─▶ MIDI-to-voltage voices (N + 8) ─▶ per voice:
-//           "QO Sample Player" (handle from the one "QO Sample Loader") and
-//           "Mute_Voice_Control_ID_JQ2008" ─▶ mix (player × mute level × envelope, summed)
+//   song ─▶ "Polyphony_Glide_NoteMod_JQ2010" on the channel ─▶ MIDI-to-voltage voices (N + 8)
+//           ─▶ per voice: "QO Sample Player" (handle from the channel's "QO Sample Loader",
+//           whose bank and preset follow the channel's plan) and "Mute_Voice_Control_ID_JQ2008"
+//   every voice of every channel ─▶ mix (player × mute level × envelope, summed, master gain)
 //
 // Every module is created through its plug-in's exports. The result is the mix as interleaved
 // stereo float samples, handed to a sink block by block.
@@ -21,16 +22,34 @@ struct SongMessage {
     uint32_t message = 0; // packed channel message
 };
 
-struct RenderOptions {
-    std::string soundfont; // absolute path
+struct PresetChoice {
     int32_t bank = 0;
     int32_t preset = 0;
+    bool operator==(const PresetChoice&) const = default;
+};
+
+// From this time on, the channel plays this preset (the loader's pins change then; each player
+// takes the new preset at its next note).
+struct PresetChange {
+    double seconds = 0.0;
+    PresetChoice preset;
+};
+
+// One channel the render plays, through a chain of its own.
+struct ChannelPlan {
+    int32_t channel = 1;               // 1..16
+    std::vector<PresetChange> presets; // by time, the first at 0
+    int64_t notes = 0;                 // note-ons of the channel in the song
+};
+
+struct RenderOptions {
+    std::string soundfont; // absolute path
+    std::vector<ChannelPlan> channels;
     std::vector<SongMessage> song;
     // Where the song ends (its longest track's End of Track); the render runs at least that long.
     // 0: at its last message.
     double songEndSeconds = 0.0;
-    int32_t channel = 1;       // 1..16
-    int32_t voices = 8;        // Max Polyphony, 1..32
+    int32_t voices = 8;        // Max Polyphony of each channel, 1..32
     int32_t interpolation = 1; // the player's pin: 0, 4, 8; anything else linear
     int32_t sampleRate = 44100;
     int32_t blockSize = 64;
@@ -46,6 +65,12 @@ struct RenderOptions {
     bool keepSamples = false;
 };
 
+struct ChannelResult {
+    int32_t channel = 1;
+    int64_t notes = 0;  // note-ons its voices played
+    int64_t stolen = 0; // notes its polyphony control cut off for a new one
+};
+
 struct RenderResult {
     std::vector<float> samples; // interleaved left, right, when asked for
     int64_t frames = 0;
@@ -53,7 +78,8 @@ struct RenderResult {
     int64_t overFullScale = 0; // samples (left and right counted apart) whose magnitude passes 1
     int64_t notes = 0;     // note-ons the voices played
     int32_t maxVoices = 0; // most voices sounding at once
-    int64_t stolen = 0;    // notes the polyphony control cut off for a new one
+    int64_t stolen = 0;    // notes the polyphony controls cut off for a new one
+    std::vector<ChannelResult> channels; // in the order of the plans
 };
 
 // False with one line in error when a plug-in cannot be loaded or a module made, or when the

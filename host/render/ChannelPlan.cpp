@@ -1,0 +1,134 @@
+#include "host/render/ChannelPlan.h"
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <utility>
+
+namespace plughost::patch {
+
+namespace {
+
+constexpr int32_t kPercussionChannel = 10;
+constexpr int32_t kPercussionBank = 128;
+
+bool hasPreset(const std::vector<SoundfontPreset>& presets, const PresetChoice& c) {
+    return std::any_of(presets.begin(), presets.end(), [&](const SoundfontPreset& p) {
+        return p.bank == c.bank && p.preset == c.preset;
+    });
+}
+
+std::string text(const PresetChoice& c) {
+    return std::to_string(c.bank) + ":" + std::to_string(c.preset);
+}
+
+// The start of a warning line: "no preset 7 in bank 3".
+std::string missing(const PresetChoice& c) {
+    return "no preset " + std::to_string(c.preset) + " in bank " + std::to_string(c.bank);
+}
+
+// What the render plays for a wanted preset, and the warning line when that is not it.
+class PresetResolver {
+public:
+    PresetResolver(const std::vector<SoundfontPreset>& presets, std::vector<std::string>& warnings)
+        : presets_(presets), warnings_(warnings) {}
+
+    PresetChoice resolve(const PresetChoice& wanted, bool percussion) {
+        if (hasPreset(presets_, wanted)) {
+            return wanted;
+        }
+        PresetChoice fallback =
+            percussion ? PresetChoice{kPercussionBank, 0} : PresetChoice{0, wanted.preset};
+        if (!hasPreset(presets_, fallback)) {
+            fallback = PresetChoice{presets_.front().bank, presets_.front().preset};
+        }
+        if (reported_.insert({wanted.bank, wanted.preset}).second) {
+            warnings_.push_back(missing(wanted) + "; playing " + text(fallback) + " " +
+                                presetName(presets_, fallback) + " instead");
+        }
+        return fallback;
+    }
+
+private:
+    const std::vector<SoundfontPreset>& presets_;
+    std::vector<std::string>& warnings_;
+    std::set<std::pair<int32_t, int32_t>> reported_;
+};
+
+} // namespace
+
+std::string presetName(const std::vector<SoundfontPreset>& presets, const PresetChoice& choice) {
+    for (const SoundfontPreset& p : presets) {
+        if (p.bank == choice.bank && p.preset == choice.preset) {
+            return p.name;
+        }
+    }
+    return "?";
+}
+
+std::vector<ChannelPlan> planChannels(const std::vector<SongMessage>& song,
+                                      const std::vector<SoundfontPreset>& presets,
+                                      const ChannelPlanOptions& options,
+                                      std::vector<std::string>& warnings) {
+    std::array<int64_t, 16> notes{};
+    for (const SongMessage& m : song) {
+        const uint32_t status = m.message & 0xF0;
+        if (status == 0x90 && ((m.message >> 16) & 0x7F) != 0) {
+            ++notes[m.message & 0x0F];
+        }
+    }
+
+    PresetResolver resolver(presets, warnings);
+    std::vector<ChannelPlan> plans;
+    for (int32_t channel = 1; channel <= 16; ++channel) {
+        const auto index = static_cast<size_t>(channel - 1);
+        if (options.onlyChannel != 0 ? channel != options.onlyChannel : notes[index] == 0) {
+            continue;
+        }
+        ChannelPlan plan;
+        plan.channel = channel;
+        plan.notes = notes[index];
+        if (options.forced) {
+            if (!hasPreset(presets, *options.forced)) {
+                const std::string line = missing(*options.forced) + "; rendering silence";
+                if (std::find(warnings.begin(), warnings.end(), line) == warnings.end()) {
+                    warnings.push_back(line);
+                }
+            }
+            plan.presets.push_back({0.0, *options.forced});
+            plans.push_back(std::move(plan));
+            continue;
+        }
+        const bool percussion = channel == kPercussionChannel;
+        int32_t bank = percussion ? kPercussionBank : 0;
+        // What the song asks for, by time; a change at the time of the one before replaces it,
+        // so a program set at the very start never reports the default it replaces.
+        std::vector<PresetChange> wanted{{0.0, {bank, 0}}};
+        for (const SongMessage& m : song) {
+            if (static_cast<int32_t>(m.message & 0x0F) != channel - 1) {
+                continue;
+            }
+            const uint32_t status = m.message & 0xF0;
+            const auto data1 = static_cast<int32_t>((m.message >> 8) & 0x7F);
+            if (status == 0xB0 && data1 == 0 && !percussion) {
+                bank = static_cast<int32_t>((m.message >> 16) & 0x7F); // for the next program
+            } else if (status == 0xC0) {
+                if (m.seconds <= wanted.back().seconds) {
+                    wanted.back().preset = {bank, data1};
+                } else {
+                    wanted.push_back({m.seconds, {bank, data1}});
+                }
+            }
+        }
+        for (const PresetChange& w : wanted) {
+            const PresetChoice chosen = resolver.resolve(w.preset, percussion);
+            if (plan.presets.empty() || !(chosen == plan.presets.back().preset)) {
+                plan.presets.push_back({w.seconds, chosen});
+            }
+        }
+        plans.push_back(std::move(plan));
+    }
+    return plans;
+}
+
+} // namespace plughost::patch

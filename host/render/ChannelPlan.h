@@ -1,0 +1,39 @@
+// Which channels of a song the render plays and which preset each plays when, read from the song
+// as a General MIDI synthesizer reads it:
+// - every channel that has notes is played (or the one channel asked for);
+// - a program change selects the preset (program) of the channel's current bank at its time;
+//   the bank select controller CC0 sets that bank for the next program change, as fluidsynth's
+//   default ("gs") does; CC32 (the bank's low byte) is ignored, as there;
+// - channel 10 is percussion: bank 128 with its program;
+// - a preset the SoundFont lacks falls back as fluidsynth does: a melodic one to bank 0 with the
+//   same program, a percussion one to 128:0; where that is missing too, the file's first preset.
+//   Each fallback is reported once.
+// A forced preset (--bank/--preset) is played on every channel from the start instead.
+#pragma once
+
+#include "host/render/Render.h"
+#include "host/render/SoundfontPresets.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plughost::patch {
+
+struct ChannelPlanOptions {
+    int32_t onlyChannel = 0;            // 1..16, or 0 for every channel with notes
+    std::optional<PresetChoice> forced; // one preset for every channel, from the start
+};
+
+// The plans in channel order. presets must hold the file's presets (not empty). warnings gets
+// one line per distinct preset that fell back (or is missing, when forced), to follow the
+// SoundFont's name and "has ": "no preset 7 in bank 3; playing 0:7 Name instead".
+std::vector<ChannelPlan> planChannels(const std::vector<SongMessage>& song,
+                                      const std::vector<SoundfontPreset>& presets,
+                                      const ChannelPlanOptions& options,
+                                      std::vector<std::string>& warnings);
+
+// The preset's name in the list, or "?" when it has none there.
+std::string presetName(const std::vector<SoundfontPreset>& presets, const PresetChoice& choice);
+
+} // namespace plughost::patch

@@ -1,0 +1,118 @@
+// Every channel through its own chain: presets follow program changes at their time, channel 10
+// plays bank 128, a preset the file lacks falls back as a General MIDI synthesizer does, and
+// --channel / --bank / --preset still narrow the render. The SoundFont's presets each play a
+// constant of their own level, so the mix shows which preset sounded.
+#include "RenderFixture.h"
+
+#include "tests/support/MidiFileWriter.h"
+#include "tests/support/SoundfontWriter.h"
+
+namespace {
+
+using rendertest::readWav;
+using rendertest::RenderTest;
+using namespace testsupport;
+
+constexpr int kRate = 44100;
+
+// Presets 0:0 "Up" (+2000), 0:1 "Down" (-4000) and 128:0 "Kit" (+8000), each a looped constant.
+void writeLevelsSoundfont(const std::string& path) {
+    SoundfontWriter w;
+    const int16_t levels[] = {2000, -4000, 8000};
+    const char* names[] = {"Up", "Down", "Kit"};
+    for (uint16_t i = 0; i < 3; ++i) {
+        SampleDefinition s;
+        s.data.assign(64, levels[i]);
+        s.loopStart = 8;
+        s.loopEnd = 56;
+        w.addSample(s);
+        w.addInstrument(names[i]);
+        w.addInstrumentZone({genValue(54, 1), genSampleId(i)});
+    }
+    w.addPreset("Up", 0, 0);
+    w.addPresetZone({genInstrument(0)});
+    w.addPreset("Down", 1, 0);
+    w.addPresetZone({genInstrument(1)});
+    w.addPreset("Kit", 0, 128);
+    w.addPresetZone({genInstrument(2)});
+    writeFileBytes(path, w.build());
+}
+
+// Ticks of 1 ms (division 500 at 120 beats a minute). Channel 1: a note at 0 s, program 1 at
+// 1 s, a note at 1.5 s. Channel 10: a note at 0.5 s. Channel 2: bank 8, program 1 (which the
+// file lacks) twice, a note at 2 s. Every note lasts 0.3 s at velocity 100.
+void writeSong(const std::string& path) {
+    MidiFileWriter f(1, 500);
+    f.addTrack()
+        .noteOn(0, 0, 60, 100)
+        .noteOff(300, 0, 60)
+        .programChange(700, 0, 1)
+        .noteOn(500, 0, 60, 100)
+        .noteOff(300, 0, 60);
+    f.addTrack().noteOn(500, 9, 38, 100).noteOff(300, 9, 38);
+    f.addTrack()
+        .controller(0, 1, 0, 8)
+        .programChange(0, 1, 1)
+        .programChange(10, 1, 1)
+        .noteOn(1990, 1, 60, 100)
+        .noteOff(300, 1, 60);
+    f.writeTo(path);
+}
+
+float leftAt(const rendertest::Wav& wav, double seconds) {
+    return wav.samples.at(2 * size_t(seconds * kRate));
+}
+
+TEST_F(RenderTest, EveryChannelPlaysThePresetsItsSongSelects) {
+    writeLevelsSoundfont(path("levels.sf2"));
+    writeSong(path("song.mid"));
+    const auto run = plughost(
+        {"render", "--sf2", path("levels.sf2"), "--midi", path("song.mid"), "-o", path("all.wav")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto wav = readWav(path("all.wav"));
+    ASSERT_TRUE(wav.ok);
+
+    const float up = leftAt(wav, 0.1); // channel 1, program 0
+    ASSERT_GT(up, 0.0f);
+    EXPECT_EQ(leftAt(wav, 0.6), 4.0f * up);  // channel 10: bank 128, the kit
+    EXPECT_EQ(leftAt(wav, 1.6), -2.0f * up); // channel 1 after its program change
+    EXPECT_EQ(leftAt(wav, 2.1), -2.0f * up); // channel 2: 8:1 fell back to 0:1
+    EXPECT_EQ(leftAt(wav, 1.2), 0.0f);       // nothing sounds between the notes
+
+    EXPECT_NE(run.out.find("ch 1: 0:0 Up, 0:1 Down, 2 notes\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ch 2: 0:1 Down, 1 notes\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ch 10: 128:0 Kit, 1 notes\n"), std::string::npos) << run.out;
+    // The fallback is said once, though the song asks for it twice.
+    EXPECT_EQ(run.err, "plughost render: warning: " + path("levels.sf2") +
+                           " has no preset 1 in bank 8; playing 0:1 Down instead\n");
+}
+
+TEST_F(RenderTest, ChannelAndForcedPresetNarrowTheRender) {
+    writeLevelsSoundfont(path("levels.sf2"));
+    writeSong(path("song.mid"));
+    const auto all = plughost(
+        {"render", "--sf2", path("levels.sf2"), "--midi", path("song.mid"), "-o", path("all.wav")});
+    const auto one = plughost({"render", "--sf2", path("levels.sf2"), "--midi", path("song.mid"),
+                               "--channel", "10", "-o", path("one.wav")});
+    const auto forced = plughost({"render", "--sf2", path("levels.sf2"), "--midi", path("song.mid"),
+                                  "--bank", "0", "--preset", "1", "-o", path("forced.wav")});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    ASSERT_EQ(forced.exitCode, 0) << forced.err;
+    const auto a = readWav(path("all.wav"));
+    const auto b = readWav(path("one.wav"));
+    const auto c = readWav(path("forced.wav"));
+    const float up = leftAt(a, 0.1);
+    // Channel 10 alone: its note only.
+    EXPECT_EQ(leftAt(b, 0.1), 0.0f);
+    EXPECT_EQ(leftAt(b, 0.6), 4.0f * up);
+    EXPECT_EQ(leftAt(b, 1.6), 0.0f);
+    EXPECT_EQ(one.out.rfind("ch 10: 128:0 Kit, 1 notes\n", 0), 0u) << one.out;
+    // 0:1 forced on every channel, the kit's included; no program change switches it.
+    for (const double t : {0.1, 0.6, 1.6, 2.1}) {
+        EXPECT_EQ(leftAt(c, t), -2.0f * up) << t;
+    }
+    EXPECT_TRUE(forced.err.empty()) << forced.err;
+}
+
+} // namespace
