@@ -9,10 +9,16 @@ namespace {
 
 constexpr double kBeat = 0.5; // seconds
 
-void note(std::vector<SongMessage>& out, double beat, double beats, int key, int velocity) {
+// The channels the tune plays (0-based in the messages): chords and arpeggio, bass, drums.
+constexpr uint32_t kKeys = 0;
+constexpr uint32_t kBass = 1;
+constexpr uint32_t kDrums = 9; // channel 10: percussion
+
+void note(std::vector<SongMessage>& out, double beat, double beats, int key, int velocity,
+          uint32_t channel = kKeys) {
     const auto k = static_cast<uint32_t>(key);
-    out.push_back({beat * kBeat, 0x90u | k << 8 | static_cast<uint32_t>(velocity) << 16});
-    out.push_back({(beat + beats) * kBeat, 0x80u | k << 8 | 64u << 16});
+    out.push_back({beat * kBeat, 0x90u | channel | k << 8 | static_cast<uint32_t>(velocity) << 16});
+    out.push_back({(beat + beats) * kBeat, 0x80u | channel | k << 8 | 64u << 16});
 }
 
 } // namespace
@@ -30,10 +36,19 @@ std::vector<SongMessage> demoTune() {
         {31, {43, 47, 50, 55}, {67, 62, 59, 62, 71, 67, 74, 79}},
     }};
     std::vector<SongMessage> out;
+    // The bass plays the demo SoundFont's square (program 2); the keys its layers (program 0).
+    out.push_back({0.0, 0xC0u | kBass | 2u << 8});
     for (size_t b = 0; b < bars.size(); ++b) {
         const double start = 4.0 * static_cast<double>(b);
         const Bar& bar = bars[b];
-        note(out, start, 4.0, bar.bass, 100);
+        note(out, start, 4.0, bar.bass, 100, kBass);
+        // Drums on the kit (bank 128): kick on 1 and 3, snare on 2 and 4, a hi-hat every half
+        // beat.
+        for (int beat = 0; beat < 4; ++beat) {
+            note(out, start + beat, 0.25, beat % 2 == 0 ? 36 : 38, 100, kDrums);
+            note(out, start + beat, 0.25, 42, 70, kDrums);
+            note(out, start + beat + 0.5, 0.25, 42, 50, kDrums);
+        }
         for (size_t i = 0; i < bar.chord.size(); ++i) {
             note(out, start, 3.5, bar.chord[i], 50 + 10 * static_cast<int>(i));
             note(out, start + 2.0, 2.0, bar.chord[i] + 12, 70);
@@ -43,12 +58,14 @@ std::vector<SongMessage> demoTune() {
             note(out, start + 0.5 * static_cast<double>(i), 1.0, bar.arpeggio[i], velocity);
         }
     }
-    // Note-offs before note-ons at the same time, so a repeated key is struck again.
+    // Program changes first, then note-offs before note-ons at the same time, so a repeated key
+    // is struck again.
     std::stable_sort(out.begin(), out.end(), [](const SongMessage& a, const SongMessage& b) {
         if (a.seconds != b.seconds) {
             return a.seconds < b.seconds;
         }
-        return (a.message & 0xF0) < (b.message & 0xF0);
+        const auto rank = [](uint32_t status) { return status == 0xC0 ? 0u : status; };
+        return rank(a.message & 0xF0) < rank(b.message & 0xF0);
     });
     return out;
 }

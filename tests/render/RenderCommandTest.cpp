@@ -54,8 +54,12 @@ TEST_F(RenderTest, DefaultRenderIsAudibleBelowFullScaleAndTakesVoicesOver) {
     EXPECT_NEAR(std::stod(m[2]), 20.0 * std::log10(wav.peak()), 0.06);
     EXPECT_EQ(std::stoll(m[3]), countNoteOns(plughost::patch::demoTune()));
     EXPECT_GT(std::stoi(m[4]), 8); // released voices still sound beside the 8 held ones
-    EXPECT_LE(std::stoi(m[4]), 16);
+    EXPECT_LE(std::stoi(m[4]), 3 * 16); // three channels of 8 + 8 voices
     EXPECT_GT(std::stoll(m[5]), 0);
+    // Three channels, one of them percussion on the demo SoundFont's kit.
+    EXPECT_NE(run.out.find("ch 1: 0:0 Demo Layers, "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ch 2: 0:2 Demo Square, 4 notes\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ch 10: 128:0 Demo Kit, 48 notes\n"), std::string::npos) << run.out;
 }
 
 TEST_F(RenderTest, SameInputsGiveIdenticalFiles) {

@@ -4,9 +4,12 @@
 //   bank 0 preset 0 "Demo Layers": three velocity layers (soft sine, mellow, bright saw-like)
 //   bank 0 preset 1 "Demo Stereo": a stereo pair (the left and right samples differ in tone)
 //   bank 0 preset 2 "Demo Square": a soft-edged square wave
+//   bank 128 preset 0 "Demo Kit": percussion, one unlooped sample per key at its own pitch:
+//   36 a kick (a falling sine), 38 a snare (tone and noise), 42 a closed hi-hat (short noise)
 // Usage: make_demo_soundfont OUT.sf2
 #include "tests/support/SoundfontWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -53,6 +56,36 @@ SampleDefinition looped(const std::string& name, std::vector<int16_t> data, uint
 
 constexpr uint16_t kSampleModes = 54;
 
+// A drum hit: length samples of tone (a sine falling from startHz to endHz) and noise, each with
+// its own exponential decay (time constants in seconds). The noise comes from a fixed generator,
+// so every build writes the same file.
+std::vector<int16_t> hit(int length, double startHz, double endHz, double toneDecay,
+                         double noiseLevel, double noiseDecay) {
+    std::vector<int16_t> out(static_cast<size_t>(length));
+    uint32_t noise = 0x2545F491u;
+    double phase = 0.0;
+    for (int i = 0; i < length; ++i) {
+        const double t = i / 44100.0;
+        const double hz = endHz + (startHz - endHz) * std::exp(-t / 0.03);
+        phase += 2.0 * M_PI * hz / 44100.0;
+        noise = noise * 1664525u + 1013904223u;
+        const double white = static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
+        const double v = std::sin(phase) * std::exp(-t / toneDecay) +
+                         noiseLevel * white * std::exp(-t / noiseDecay);
+        out[static_cast<size_t>(i)] =
+            static_cast<int16_t>(std::lround(std::clamp(v * 0.3, -1.0, 1.0) * 32767.0));
+    }
+    return out;
+}
+
+SampleDefinition drum(const std::string& name, std::vector<int16_t> data, uint8_t key) {
+    SampleDefinition s;
+    s.name = name;
+    s.data = std::move(data);
+    s.originalPitch = key; // each key plays its sample at its own pitch
+    return s;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +109,10 @@ int main(int argc, char** argv) {
         looped("square",
                additive([](int h) { return h % 2 == 1 ? 1.0 / h * std::exp(-h / 12.0) : 0.0; })));
     (void)right;
+    const uint16_t kick = w.addSample(drum("kick", hit(13230, 150.0, 50.0, 0.12, 0.05, 0.01), 36));
+    const uint16_t snare =
+        w.addSample(drum("snare", hit(11025, 220.0, 180.0, 0.05, 0.9, 0.07), 38));
+    const uint16_t hat = w.addSample(drum("hat", hit(4410, 8000.0, 8000.0, 0.001, 0.6, 0.02), 42));
 
     w.addInstrument("layers");
     w.addInstrumentZone({genVelRange(0, 59), genValue(kSampleModes, 1), genSampleId(soft)});
@@ -85,6 +122,10 @@ int main(int argc, char** argv) {
     w.addInstrumentZone({genValue(kSampleModes, 1), genSampleId(left)});
     w.addInstrument("square");
     w.addInstrumentZone({genValue(kSampleModes, 1), genSampleId(square)});
+    w.addInstrument("kit");
+    w.addInstrumentZone({genKeyRange(36, 36), genSampleId(kick)});
+    w.addInstrumentZone({genKeyRange(38, 38), genSampleId(snare)});
+    w.addInstrumentZone({genKeyRange(42, 42), genSampleId(hat)});
 
     w.addPreset("Demo Layers", 0, 0);
     w.addPresetZone({genInstrument(0)});
@@ -92,6 +133,8 @@ int main(int argc, char** argv) {
     w.addPresetZone({genInstrument(1)});
     w.addPreset("Demo Square", 2, 0);
     w.addPresetZone({genInstrument(2)});
+    w.addPreset("Demo Kit", 0, 128);
+    w.addPresetZone({genInstrument(3)});
 
     const Bytes image = w.build();
     FILE* out = std::fopen(argv[1], "wb");
