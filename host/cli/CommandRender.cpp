@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -236,8 +237,17 @@ int runRender(const std::vector<std::string>& args) {
     if (!writer.open(wav.descriptor(), o.sampleRate, a.pcm16, error)) {
         return fail(a.out + ": " + error);
     }
-    o.sink = [&writer](std::span<const float> block) { writer.write(block); };
-    o.keepSamples = !a.plot.empty();
+    // The picture is drawn from summaries kept while the render runs, never from the whole song.
+    std::optional<patch::PlotRecorder> plot;
+    if (!a.plot.empty()) {
+        plot.emplace(o.sampleRate);
+    }
+    o.sink = [&writer, &plot](std::span<const float> block) {
+        writer.write(block);
+        if (plot) {
+            plot->add(block);
+        }
+    };
 
     ProgressBar bar(::isatty(STDERR_FILENO) != 0);
     o.progress = [&bar](double fraction) { bar.show(fraction); };
@@ -250,8 +260,7 @@ int runRender(const std::vector<std::string>& args) {
     if (!writer.close(error)) {
         return fail(a.out + ": " + error);
     }
-    if (!a.plot.empty() &&
-        !patch::writePlot(png.descriptor(), result.samples, o.sampleRate, error)) {
+    if (!a.plot.empty() && !plot->write(png.descriptor(), error)) {
         return fail(a.plot + ": " + error);
     }
     if (!wav.commit(error) || (!a.plot.empty() && !png.commit(error))) {
