@@ -36,20 +36,7 @@ if [[ -z $song ]]; then
 fi
 echo "render_file song: $(basename "$song"), $info" >&2
 
-# Seconds the command takes, best of three.
-best_of_three() {
-    local best="" start end took
-    for _ in 1 2 3; do
-        start=$(date +%s.%N)
-        "$@" >"$work/last.txt" 2>&1
-        end=$(date +%s.%N)
-        took=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
-        if [[ -z $best ]] || awk -v t="$took" -v b="$best" 'BEGIN { exit !(t < b) }'; then
-            best=$took
-        fi
-    done
-    echo "$best"
-}
+source scripts/best-of-three.sh
 
 ours=$(best_of_three "$plughost" render --midi "$work/one.mid" --sf2 "$sf2" --bank 0 --preset 0 \
     --voices 32 --interp 4 -o "$work/ours.wav")

@@ -24,6 +24,9 @@ done
 # plughost render against the fluidsynth command, each as a whole process.
 echo "== render_file" >&2
 scripts/bench-render.sh || status=1
+# Whole General MIDI songs, every channel, against fluidsynth: agreement and time.
+echo "== songs" >&2
+scripts/bench-songs.sh || status=1
 # Loading FluidR3_GM to play one note, plughost against fluidsynth: CPU time and peak memory.
 echo "== load_render" >&2
 scripts/bench-load.sh || status=1

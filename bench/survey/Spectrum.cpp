@@ -6,13 +6,7 @@
 #include <numbers>
 
 namespace survey {
-namespace {
 
-constexpr double kLowestBandEdge = 50.0;
-constexpr double kHighestFrequency = 10000.0;
-constexpr double kBandsPerOctave = 6.0;
-
-// In-place iterative radix-2 FFT; data.size() is a power of two.
 void fft(std::vector<std::complex<double>>& data) {
     const size_t n = data.size();
     for (size_t i = 1, j = 0; i < n; ++i) {
@@ -40,6 +34,12 @@ void fft(std::vector<std::complex<double>>& data) {
         }
     }
 }
+
+namespace {
+
+constexpr double kLowestBandEdge = 50.0;
+constexpr double kHighestFrequency = 10000.0;
+constexpr double kBandsPerOctave = 6.0;
 
 // Mean magnitude per bin over the frames that fit in [from, to).
 std::vector<double> averageMagnitudes(const std::vector<float>& x, size_t from, size_t to) {

@@ -8,10 +8,14 @@
 // (which a 1 % pitch difference already moves) instead of the timbre. Pitch is checked on its own.
 #pragma once
 
+#include <complex>
 #include <cstddef>
 #include <vector>
 
 namespace survey {
+
+// In-place iterative radix-2 FFT; data.size() is a power of two.
+void fft(std::vector<std::complex<double>>& data);
 
 constexpr size_t kFrameSize = 8192; // 5.4 Hz bins at 44.1 kHz: at least one per band
 

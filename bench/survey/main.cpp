@@ -16,6 +16,9 @@
 //       Compares two renders of that note; prints one line:
 //         spectrum=C spectrum_ok=0|1 ours_hz=F reference_hz=G pitch_ok=0|1|- cause=...
 //       (pitch_ok "-" where the reference has no clear period, cause "-" when both checks pass).
+//   soundfont_survey song OURS.wav REFERENCE.wav
+//       Compares two renders of a whole song (bench/survey/SongCompare.h); prints one line:
+//         env_corr=C level_db=L centroid_ratio=R dur_diff=D
 //
 // What the comparison cannot expect to match, because our player does less than fluidsynth: it
 // has no filter (fluidsynth applies the SoundFont's initial filter cutoff and resonance, so our
@@ -29,6 +32,7 @@
 #include "bench/survey/OneNoteMidi.h"
 #include "bench/survey/PhdrReader.h"
 #include "bench/survey/Pitch.h"
+#include "bench/survey/SongCompare.h"
 #include "bench/survey/Spectrum.h"
 #include "bench/survey/WavFile.h"
 
@@ -230,11 +234,27 @@ bool parseInt(const char* text, int low, int high, int& value) {
     return end != text && *end == '\0' && v >= low && v <= high;
 }
 
+int compareSongRenders(const std::string& oursPath, const std::string& referencePath) {
+    survey::Audio ours, reference;
+    std::string error;
+    survey::SongComparison c;
+    if (!survey::readWav(oursPath, ours, error) ||
+        !survey::readWav(referencePath, reference, error) ||
+        !survey::compareSongs(ours, reference, c, error)) {
+        std::fprintf(stderr, "soundfont_survey: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("env_corr=%.3f level_db=%.1f centroid_ratio=%.2f dur_diff=%.1f\n",
+                c.envelopeCorrelation, c.levelDb, c.centroidRatio, c.durationDifference);
+    return 0;
+}
+
 int usage() {
     std::fprintf(stderr, "usage: soundfont_survey presets FILE LISTING\n"
                          "       soundfont_survey spread FILE\n"
                          "       soundfont_survey note-midi OUT.mid CHANNEL BANK PROGRAM KEY\n"
-                         "       soundfont_survey compare OURS.wav REFERENCE.wav\n");
+                         "       soundfont_survey compare OURS.wav REFERENCE.wav\n"
+                         "       soundfont_survey song OURS.wav REFERENCE.wav\n");
     return 2;
 }
 
@@ -250,6 +270,9 @@ int main(int argc, char** argv) {
     }
     if (args.size() == 3 && args[0] == "compare") {
         return compareRenders(args[1], args[2]);
+    }
+    if (args.size() == 3 && args[0] == "song") {
+        return compareSongRenders(args[1], args[2]);
     }
     int channel = 0;
     int bank = 0;
