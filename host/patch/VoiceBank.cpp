@@ -10,9 +10,20 @@ namespace {
 constexpr uint32_t kNoteOff = 0x80;
 constexpr uint32_t kNoteOn = 0x90;
 constexpr uint32_t kController = 0xB0;
+constexpr int32_t kVolume = 7;
+constexpr int32_t kExpression = 11;
 constexpr int32_t kHoldPedal = 64;
+constexpr int32_t kResetAllControllers = 121;
 constexpr int32_t kAllSoundOff = 120;
 constexpr int32_t kAllNotesOff = 123;
+
+// The SoundFont 2.04 default modulators' attenuation for a 7-bit value: the negative concave
+// curve over 960 cB is -400 log10(value / 127) cB, at most 960; as an amplitude, (value / 127)^2
+// down to -96 dB.
+float concaveGain(int32_t value) {
+    const double ratio = static_cast<double>(value) / 127.0;
+    return static_cast<float>(std::max(ratio * ratio, std::pow(10.0, -960.0 / 200.0)));
+}
 
 float stepFor(double seconds, double rate) {
     const double samples = seconds * rate;
@@ -31,6 +42,12 @@ VoiceBank::VoiceBank(const VoiceBankOptions& options)
     declareOutputs(options_.voices * PINS_PER_VOICE);
     envelopes_.assign(n * static_cast<size_t>(options_.blockSize), 0.0f);
     rendered_.assign(n, false);
+    updateChannelGain();
+}
+
+void VoiceBank::updateChannelGain() {
+    channelGain_ =
+        options_.generalMidiGain ? concaveGain(volume_) * concaveGain(expression_) : 1.0f;
 }
 
 void VoiceBank::receive(int32_t input, const PatchEvent& event) {
@@ -99,6 +116,15 @@ void VoiceBank::handle(const TimedInput& p, uint64_t t) {
         noteOn(t, data1, data2, p.event.voiceNumber, p.event.serial);
     } else if (status == kNoteOff || status == kNoteOn) {
         noteOff(t, data1);
+    } else if (status == kController &&
+               (data1 == kVolume || data1 == kExpression || data1 == kResetAllControllers)) {
+        // Voices already sounding follow from this sample on (the envelope is rendered up to it).
+        if (data1 == kVolume) {
+            volume_ = data2;
+        } else {
+            expression_ = data1 == kExpression ? data2 : 127; // a reset leaves the volume
+        }
+        updateChannelGain();
     } else if (status == kController && data1 == kHoldPedal) {
         pedal_ = data2 >= 64;
         if (!pedal_) {
@@ -169,6 +195,7 @@ void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity, double voiceNu
     voice.serial = serial;
     voice.started = ++order_;
     voice.stage = Stage::Attack;
+    voice.velocityGain = options_.generalMidiGain ? concaveGain(velocity) : 1.0f;
     ++notes_;
     send(v, PIN_VOICE_ID, t, voiceNumber);
     send(v, PIN_PITCH, t, 0.5 + (key - 69) / 120.0);
@@ -223,24 +250,25 @@ void VoiceBank::renderEnvelopes(int32_t from, int32_t to) {
         float* out = envelopes_.data() + v * block;
         float level = voice.level;
         int32_t k = from;
+        const float gain = voice.velocityGain * channelGain_;
         if (voice.stage == Stage::Attack) {
             for (; k < to && level < 1.0f; ++k) {
                 level = std::min(1.0f, level + attackStep_);
-                out[k] = level;
+                out[k] = level * gain;
             }
             if (level >= 1.0f) {
                 voice.stage = Stage::Sustain;
             }
         }
         if (voice.stage == Stage::Sustain) {
-            std::fill(out + k, out + to, 1.0f);
+            std::fill(out + k, out + to, gain);
             level = 1.0f;
             k = to;
         }
         if (voice.stage == Stage::Release) {
             for (; k < to && level > 0.0f; ++k) {
                 level = std::max(0.0f, level - releaseStep_);
-                out[k] = level;
+                out[k] = level * gain;
             }
             if (level <= 0.0f) {
                 voice.stage = Stage::Idle;

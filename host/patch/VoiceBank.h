@@ -26,6 +26,11 @@ struct VoiceBankOptions {
     double sampleRate = 44100.0;
     double attackSeconds = 0.002;
     double releaseSeconds = 0.2;
+    // Scale each voice as a General MIDI synthesizer does through the SoundFont 2.04 default
+    // modulators: note-on velocity, channel volume (CC7, 100 at the start) and expression (CC11,
+    // 127) each attenuate along the concave curve over 960 cB, that is by (value / 127)^2, at
+    // most 96 dB. Off: the envelope alone (0 to 1).
+    bool generalMidiGain = false;
 };
 
 class VoiceBank : public PatchNode {
@@ -60,6 +65,7 @@ private:
     enum class Stage : uint8_t { Idle, Attack, Sustain, Release };
     struct Voice {
         Stage stage = Stage::Idle;
+        float velocityGain = 1.0f; // from the note-on's velocity (generalMidiGain)
         bool gate = false;
         bool sustained = false; // key up while the hold pedal is down
         int32_t key = -1;
@@ -76,6 +82,8 @@ private:
     void release(uint64_t t, int32_t v);
     void send(int32_t v, VoiceOutput o, uint64_t t, double value);
     int32_t chooseVoice() const;
+    // channelGain_ from volume_ and expression_ (1 without generalMidiGain).
+    void updateChannelGain();
     // Envelope samples [from, to) of the block, for every voice not idle.
     void renderEnvelopes(int32_t from, int32_t to);
 
@@ -94,6 +102,9 @@ private:
     int64_t notes_ = 0;
     int32_t maxSounding_ = 0;
     int32_t sounding_ = 0;
+    int32_t volume_ = 100;     // CC7
+    int32_t expression_ = 127; // CC11
+    float channelGain_ = 1.0f; // of volume and expression (generalMidiGain)
 };
 
 } // namespace plughost::patch

@@ -1,0 +1,68 @@
+// Velocity, channel volume (CC7) and expression (CC11) scale a voice as the SoundFont 2.04 default
+// modulators do: each by (value / 127)^2 (the concave curve over 960 cB), volume starting at 100.
+// The SoundFont plays a constant, so the mix shows each note's gain directly.
+#include "RenderFixture.h"
+
+#include "tests/support/MidiFileWriter.h"
+#include "tests/support/SoundfontWriter.h"
+
+namespace {
+
+using rendertest::readWav;
+using rendertest::RenderTest;
+using namespace testsupport;
+
+constexpr int kRate = 44100;
+
+void writeConstantSoundfont(const std::string& path) {
+    SoundfontWriter w;
+    SampleDefinition s;
+    s.data.assign(64, 8000);
+    s.loopStart = 8;
+    s.loopEnd = 56;
+    w.addSample(s);
+    w.addInstrument("dc");
+    w.addInstrumentZone({genValue(54, 1), genSampleId(0)});
+    w.addPreset("dc", 0, 0);
+    w.addPresetZone({genInstrument(0)});
+    writeFileBytes(path, w.build());
+}
+
+TEST_F(RenderTest, VelocityVolumeAndExpressionFollowTheDefaultCurves) {
+    writeConstantSoundfont(path("dc.sf2"));
+    // Ticks of 1 ms. Notes of 0.3 s, 0.5 s apart: velocity 127; velocity 64; CC7 64 then
+    // velocity 127; CC11 32 too; a reset of all controllers (expression back to 127, volume
+    // kept) then velocity 127.
+    MidiFileWriter f(0, 500);
+    f.addTrack()
+        .noteOn(0, 0, 60, 127)
+        .noteOff(300, 0, 60)
+        .noteOn(200, 0, 60, 64)
+        .noteOff(300, 0, 60)
+        .controller(100, 0, 7, 64)
+        .noteOn(100, 0, 60, 127)
+        .noteOff(300, 0, 60)
+        .controller(100, 0, 11, 32)
+        .noteOn(100, 0, 60, 127)
+        .noteOff(300, 0, 60)
+        .controller(100, 0, 121, 0)
+        .noteOn(100, 0, 60, 127)
+        .noteOff(300, 0, 60);
+    ASSERT_TRUE(f.writeTo(path("gains.mid")));
+    const auto run = plughost(
+        {"render", "--sf2", path("dc.sf2"), "--midi", path("gains.mid"), "-o", path("gains.wav")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto wav = readWav(path("gains.wav"));
+    ASSERT_TRUE(wav.ok);
+    auto at = [&](double seconds) { return double(wav.samples.at(2 * size_t(seconds * kRate))); };
+    auto squared = [](double v) { return v * v; };
+
+    const double full = at(0.15); // velocity 127 at volume 100
+    ASSERT_GT(full, 0.0);
+    EXPECT_NEAR(at(0.65) / full, squared(64.0 / 127.0), 1e-5);
+    EXPECT_NEAR(at(1.15) / full, squared(64.0 / 100.0), 1e-5);
+    EXPECT_NEAR(at(1.65) / full, squared(64.0 / 100.0) * squared(32.0 / 127.0), 1e-5);
+    EXPECT_NEAR(at(2.15) / full, squared(64.0 / 100.0), 1e-5);
+}
+
+} // namespace
