@@ -42,6 +42,8 @@
 namespace plughost {
 namespace {
 
+constexpr double kDefaultGainDb = -10.7;
+
 struct RenderArgs {
     std::string sf2;
     std::string midi;
@@ -57,7 +59,9 @@ struct RenderArgs {
     int32_t block = 128;
     double release = 0.2;
     double muteFade = 5.0;
-    double gainDb = 0.0;
+    // Puts General MIDI songs where fluidsynth's default gain puts them: measured by
+    // scripts/bench-songs.sh, the median level of its six renders with no gain of our own.
+    double gainDb = kDefaultGainDb;
     bool pcm16 = false;
 };
 
@@ -335,7 +339,8 @@ const bool registered = registerCommand(
      "  --block B           block size, 1 to 4096 (default 128)\n"
      "  --release SECONDS   voice release, 0 to 60 (default 0.2)\n"
      "  --mute-fade MS      the voice mute's fade, 0 to 10000 (default 5)\n"
-     "  --gain DB           master gain on the mix, -60 to 40 (default 0)\n"
+     "  --gain DB           master gain on the mix, -60 to 40 (default -10.7: General MIDI\n"
+     "                      songs near fluidsynth's default level)\n"
      "  --plot PNG          also draw the render as a picture\n"
      "  --pcm16             16-bit PCM instead of 32-bit float; samples over full scale are\n"
      "                      clamped to it\n"

@@ -37,7 +37,11 @@ std::vector<SongMessage> demoTune() {
     }};
     std::vector<SongMessage> out;
     // The bass plays the demo SoundFont's square (program 2); the keys its layers (program 0).
+    // Every channel at full volume (CC7 127).
     out.push_back({0.0, 0xC0u | kBass | 2u << 8});
+    for (const uint32_t channel : {kKeys, kBass, kDrums}) {
+        out.push_back({0.0, 0xB0u | channel | 7u << 8 | 127u << 16});
+    }
     for (size_t b = 0; b < bars.size(); ++b) {
         const double start = 4.0 * static_cast<double>(b);
         const Bar& bar = bars[b];
@@ -64,7 +68,10 @@ std::vector<SongMessage> demoTune() {
         if (a.seconds != b.seconds) {
             return a.seconds < b.seconds;
         }
-        const auto rank = [](uint32_t status) { return status == 0xC0 ? 0u : status; };
+        // Program changes and controllers before notes: both set up the channel.
+        const auto rank = [](uint32_t status) {
+            return status == 0xC0 || status == 0xB0 ? 0u : status;
+        };
         return rank(a.message & 0xF0) < rank(b.message & 0xF0);
     });
     return out;

@@ -115,7 +115,7 @@ TEST_F(RenderTest, FloatWavHasTheCompleteNonPcmHeader) {
 // --gain scales the whole mix; the samples it pushes over full scale are counted in the summary
 // and named by a warning, kept as they are in a float file and clamped in a 16-bit one.
 TEST_F(RenderTest, GainScalesTheMixAndOverloadsAreNeverSilent) {
-    const auto plain = plughost({"render", "-o", path("plain.wav")});
+    const auto plain = plughost({"render", "-o", path("plain.wav"), "--gain", "0"});
     const auto quiet = plughost({"render", "-o", path("quiet.wav"), "--gain", "-6"});
     ASSERT_EQ(plain.exitCode, 0) << plain.err;
     ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
@@ -167,7 +167,7 @@ TEST_F(RenderTest, RenderLastsToTheEndOfTheLongestTrack) {
     w.addTrack().endOfTrack(false).controller(0, 0, 7, 100).meta(2880, 0x2F, {}); // at 3 s
     ASSERT_TRUE(w.writeTo(path("late.mid")));
     const auto run = plughost({"render", "--midi", path("late.mid"), "-o", path("late.wav"),
-                               "--block", "64", "--channel", "1"});
+                               "--block", "64", "--channel", "1", "--gain", "0"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto wav = readWav(path("late.wav"));
     ASSERT_TRUE(wav.ok);

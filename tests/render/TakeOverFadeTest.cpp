@@ -50,9 +50,9 @@ TEST_F(RenderTest, TakenOverVoiceFadesWithinTheFadeTime) {
         int fadeSamples; // the module's fade length: fade / 10 x (rate / 100), truncated
     };
     for (const Case c : {Case{"5", 220}, Case{"20", 882}}) {
-        const auto run =
-            plughost({"render", "--sf2", path("dc.sf2"), "--midi", path("three.mid"), "--voices",
-                      "2", "--release", "1", "--mute-fade", c.fade, "-o", path("o.wav")});
+        const auto run = plughost({"render", "--sf2", path("dc.sf2"), "--midi", path("three.mid"),
+                                   "--voices", "2", "--release", "1", "--mute-fade", c.fade,
+                                   "--gain", "0", "-o", path("o.wav")});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.out.find("stolen 1\n"), std::string::npos) << run.out;
         const auto wav = readWav(path("o.wav"));

@@ -21,7 +21,9 @@ namespace {
 
 constexpr int kLength = 4410;
 constexpr int kCycles = 44;
-constexpr double kPeak = 0.22; // leaves headroom for a dozen voices
+// Loud samples: a General MIDI synthesizer scales each voice by velocity and channel volume and
+// the render's default gain sits well below full scale, so a dozen voices still fit.
+constexpr double kPeak = 0.7;
 
 // harmonic h's amplitude, for h = 1 .. 24
 std::vector<int16_t> additive(const std::function<double(int)>& amplitude) {
@@ -73,7 +75,7 @@ std::vector<int16_t> hit(int length, double startHz, double endHz, double toneDe
         const double v = std::sin(phase) * std::exp(-t / toneDecay) +
                          noiseLevel * white * std::exp(-t / noiseDecay);
         out[static_cast<size_t>(i)] =
-            static_cast<int16_t>(std::lround(std::clamp(v * 0.3, -1.0, 1.0) * 32767.0));
+            static_cast<int16_t>(std::lround(std::clamp(v * 0.5, -1.0, 1.0) * 32767.0));
     }
     return out;
 }
