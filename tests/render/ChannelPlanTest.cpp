@@ -17,25 +17,8 @@ constexpr int kRate = 44100;
 
 // Presets 0:0 "Up" (+2000), 0:1 "Down" (-4000) and 128:0 "Kit" (+8000), each a looped constant.
 void writeLevelsSoundfont(const std::string& path) {
-    SoundfontWriter w;
-    const int16_t levels[] = {2000, -4000, 8000};
-    const char* names[] = {"Up", "Down", "Kit"};
-    for (uint16_t i = 0; i < 3; ++i) {
-        SampleDefinition s;
-        s.data.assign(64, levels[i]);
-        s.loopStart = 8;
-        s.loopEnd = 56;
-        w.addSample(s);
-        w.addInstrument(names[i]);
-        w.addInstrumentZone({genValue(54, 1), genSampleId(i)});
-    }
-    w.addPreset("Up", 0, 0);
-    w.addPresetZone({genInstrument(0)});
-    w.addPreset("Down", 1, 0);
-    w.addPresetZone({genInstrument(1)});
-    w.addPreset("Kit", 0, 128);
-    w.addPresetZone({genInstrument(2)});
-    writeFileBytes(path, w.build());
+    rendertest::writeConstantSoundfont(
+        path, {{0, 0, "Up", 2000}, {0, 1, "Down", -4000}, {128, 0, "Kit", 8000}});
 }
 
 // Ticks of 1 ms (division 500 at 120 beats a minute). Channel 1: a note at 0 s, program 1 at

@@ -2,7 +2,9 @@
 // each test a fresh folder of its own.
 #pragma once
 
+#include "tests/support/MidiFileWriter.h"
 #include "tests/support/RunPlughost.h"
+#include "tests/support/SoundfontWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -101,5 +103,35 @@ protected:
 
     std::filesystem::path folder_;
 };
+
+// A preset of writeConstantSoundfont: a looped run of one sample value, so that the mix shows
+// each voice's gain directly.
+struct ConstantPreset {
+    uint16_t bank = 0;
+    uint16_t preset = 0;
+    const char* name = "dc";
+    int16_t level = 8000;
+};
+
+inline void writeConstantSoundfont(const std::string& path,
+                                   const std::vector<ConstantPreset>& presets = {
+                                       ConstantPreset{}}) {
+    using namespace testsupport;
+    SoundfontWriter w;
+    for (size_t i = 0; i < presets.size(); ++i) {
+        SampleDefinition s;
+        s.data.assign(64, presets[i].level);
+        s.loopStart = 8;
+        s.loopEnd = 56;
+        w.addSample(s);
+        w.addInstrument(presets[i].name);
+        w.addInstrumentZone({genValue(54, 1), genSampleId(static_cast<uint16_t>(i))});
+    }
+    for (size_t i = 0; i < presets.size(); ++i) {
+        w.addPreset(presets[i].name, presets[i].preset, presets[i].bank);
+        w.addPresetZone({genInstrument(static_cast<uint16_t>(i))});
+    }
+    writeFileBytes(path, w.build());
+}
 
 } // namespace rendertest

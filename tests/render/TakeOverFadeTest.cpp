@@ -10,23 +10,10 @@ namespace {
 
 using rendertest::readWav;
 using rendertest::RenderTest;
+using rendertest::writeConstantSoundfont;
 using namespace testsupport;
 
 constexpr int kRate = 44100;
-
-void writeConstantSoundfont(const std::string& path) {
-    SoundfontWriter w;
-    SampleDefinition s;
-    s.data.assign(64, 8000);
-    s.loopStart = 8;
-    s.loopEnd = 56;
-    w.addSample(s);
-    w.addInstrument("dc");
-    w.addInstrumentZone({genValue(54, 1), genSampleId(0)});
-    w.addPreset("dc", 0, 0);
-    w.addPresetZone({genInstrument(0)});
-    writeFileBytes(path, w.build());
-}
 
 // Keys 60, 64, 67 struck 0.1 s apart (ticks of 1 ms: division 500 at 120 beats a minute), held
 // to 0.5 s. With Max Polyphony 2 the third takes the first one's voice.
