@@ -10,6 +10,11 @@ namespace {
 constexpr uint32_t kNoteOff = 0x80;
 constexpr uint32_t kNoteOn = 0x90;
 constexpr uint32_t kController = 0xB0;
+constexpr uint32_t kPitchWheel = 0xE0;
+constexpr int32_t kDataEntry = 6;
+constexpr int32_t kDataEntryFine = 38;
+constexpr int32_t kParameterFine = 100; // registered parameter number, low 7 bits
+constexpr int32_t kParameter = 101;     // and high 7 bits
 constexpr int32_t kVolume = 7;
 constexpr int32_t kExpression = 11;
 constexpr int32_t kHoldPedal = 64;
@@ -46,8 +51,7 @@ VoiceBank::VoiceBank(const VoiceBankOptions& options)
 }
 
 void VoiceBank::updateChannelGain() {
-    channelGain_ =
-        options_.generalMidiGain ? concaveGain(volume_) * concaveGain(expression_) : 1.0f;
+    channelGain_ = options_.generalMidi ? concaveGain(volume_) * concaveGain(expression_) : 1.0f;
 }
 
 void VoiceBank::receive(int32_t input, const PatchEvent& event) {
@@ -116,6 +120,17 @@ void VoiceBank::handle(const TimedInput& p, uint64_t t) {
         noteOn(t, data1, data2, p.event.voiceNumber, p.event.serial);
     } else if (status == kNoteOff || status == kNoteOn) {
         noteOff(t, data1);
+    } else if (status == kPitchWheel && options_.generalMidi) {
+        wheel_ = data1 | data2 << 7;
+        sendPitches(t);
+    } else if (status == kController && (data1 == kParameter || data1 == kParameterFine)) {
+        (data1 == kParameter ? parameterMsb_ : parameterLsb_) = data2;
+    } else if (status == kController && (data1 == kDataEntry || data1 == kDataEntryFine)) {
+        if (parameterMsb_ == 0 && parameterLsb_ == 0) { // pitch bend range
+            const double semitones = std::floor(bendRange_);
+            const double cents = std::round((bendRange_ - semitones) * 100.0);
+            bendRange_ = data1 == kDataEntry ? data2 + cents / 100.0 : semitones + data2 / 100.0;
+        }
     } else if (status == kController &&
                (data1 == kVolume || data1 == kExpression || data1 == kResetAllControllers)) {
         // Voices already sounding follow from this sample on (the envelope is rendered up to it).
@@ -123,6 +138,15 @@ void VoiceBank::handle(const TimedInput& p, uint64_t t) {
             volume_ = data2;
         } else {
             expression_ = data1 == kExpression ? data2 : 127; // a reset leaves the volume
+        }
+        if (data1 == kResetAllControllers) {
+            parameterMsb_ = parameterLsb_ = 127;
+            if (wheel_ != 8192) {
+                wheel_ = 8192;
+                if (options_.generalMidi) {
+                    sendPitches(t);
+                }
+            }
         }
         updateChannelGain();
     } else if (status == kController && data1 == kHoldPedal) {
@@ -195,12 +219,26 @@ void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity, double voiceNu
     voice.serial = serial;
     voice.started = ++order_;
     voice.stage = Stage::Attack;
-    voice.velocityGain = options_.generalMidiGain ? concaveGain(velocity) : 1.0f;
+    voice.velocityGain = options_.generalMidi ? concaveGain(velocity) : 1.0f;
     ++notes_;
     send(v, PIN_VOICE_ID, t, voiceNumber);
-    send(v, PIN_PITCH, t, 0.5 + (key - 69) / 120.0);
+    send(v, PIN_PITCH, t, pitchOf(key));
     send(v, PIN_VELOCITY, t, velocity / 127.0);
     send(v, PIN_GATE, t, 1.0);
+}
+
+double VoiceBank::pitchOf(int32_t key) const {
+    const double bend =
+        options_.generalMidi ? (wheel_ - 8192) / 8192.0 * bendRange_ : 0.0; // semitones
+    return 0.5 + (key - 69 + bend) / 120.0;
+}
+
+void VoiceBank::sendPitches(uint64_t t) {
+    for (size_t v = 0; v < voices_.size(); ++v) {
+        if (voices_[v].stage != Stage::Idle) {
+            send(static_cast<int32_t>(v), PIN_PITCH, t, pitchOf(voices_[v].key));
+        }
+    }
 }
 
 void VoiceBank::noteOff(uint64_t t, int32_t key) {

@@ -26,11 +26,14 @@ struct VoiceBankOptions {
     double sampleRate = 44100.0;
     double attackSeconds = 0.002;
     double releaseSeconds = 0.2;
-    // Scale each voice as a General MIDI synthesizer does through the SoundFont 2.04 default
+    // Play as a General MIDI synthesizer does. Gain, through the SoundFont 2.04 default
     // modulators: note-on velocity, channel volume (CC7, 100 at the start) and expression (CC11,
     // 127) each attenuate along the concave curve over 960 cB, that is by (value / 127)^2, at
-    // most 96 dB. Off: the envelope alone (0 to 1).
-    bool generalMidiGain = false;
+    // most 96 dB. Pitch: the pitch wheel bends every voice of the channel by up to its range,
+    // set through registered parameter 0 (CC101 0, CC100 0, then CC6 semitones and CC38 cents;
+    // 2 semitones at the start). Reset all controllers (CC121) centres the wheel and restores
+    // expression. Off: the envelope alone (0 to 1) and the key's pitch.
+    bool generalMidi = false;
 };
 
 class VoiceBank : public PatchNode {
@@ -65,7 +68,7 @@ private:
     enum class Stage : uint8_t { Idle, Attack, Sustain, Release };
     struct Voice {
         Stage stage = Stage::Idle;
-        float velocityGain = 1.0f; // from the note-on's velocity (generalMidiGain)
+        float velocityGain = 1.0f; // from the note-on's velocity (generalMidi)
         bool gate = false;
         bool sustained = false; // key up while the hold pedal is down
         int32_t key = -1;
@@ -82,7 +85,7 @@ private:
     void release(uint64_t t, int32_t v);
     void send(int32_t v, VoiceOutput o, uint64_t t, double value);
     int32_t chooseVoice() const;
-    // channelGain_ from volume_ and expression_ (1 without generalMidiGain).
+    // channelGain_ from volume_ and expression_ (1 without generalMidi).
     void updateChannelGain();
     // Envelope samples [from, to) of the block, for every voice not idle.
     void renderEnvelopes(int32_t from, int32_t to);
@@ -102,9 +105,16 @@ private:
     int64_t notes_ = 0;
     int32_t maxSounding_ = 0;
     int32_t sounding_ = 0;
+    // The pitch input for a key, with the wheel's bend (generalMidi).
+    double pitchOf(int32_t key) const;
+    void sendPitches(uint64_t t); // every voice not idle, at the current bend
+    int32_t wheel_ = 8192;        // pitch wheel, 0..16383, 8192 centred
+    int32_t parameterMsb_ = 127;  // CC101: the registered parameter data entry goes to
+    int32_t parameterLsb_ = 127;  // CC100 (127, 127: none)
+    double bendRange_ = 2.0;      // semitones the wheel reaches
     int32_t volume_ = 100;     // CC7
     int32_t expression_ = 127; // CC11
-    float channelGain_ = 1.0f; // of volume and expression (generalMidiGain)
+    float channelGain_ = 1.0f; // of volume and expression (generalMidi)
 };
 
 } // namespace plughost::patch

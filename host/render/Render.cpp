@@ -130,7 +130,7 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
         bankOptions.blockSize = o.blockSize;
         bankOptions.sampleRate = o.sampleRate;
         bankOptions.releaseSeconds = o.releaseSeconds;
-        bankOptions.generalMidiGain = true;
+        bankOptions.generalMidi = true;
         auto& bank = patch.add(std::make_unique<VoiceBank>(bankOptions));
         patch.connect(song, SongNode::PIN_MIDI_OUT, poly, polyglide::PIN_MIDI_IN);
         patch.connect(poly, polyglide::PIN_MIDI_NOTES, bank, VoiceBank::PIN_MIDI_IN);
