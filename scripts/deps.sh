@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     libgtest-dev libgmock-dev
-    nlohmann-json3-dev libglib2.0-dev libcairo2-dev libsndfile1-dev libstb-dev
+    nlohmann-json3-dev libglib2.0-dev libcairo2-dev libfontconfig-dev libsndfile1-dev libstb-dev
     timgm6mb-soundfont openttd-openmsx
     "$@"
 )

@@ -4,7 +4,7 @@
 if(NOT WIN32)
     plugkit_library(plughost_render_output render/output)
     target_link_libraries(plughost_render_output PUBLIC plughost_lib PkgConfig::SNDFILE
-                                                        PkgConfig::CAIRO)
+                                                        PkgConfig::CAIRO PkgConfig::FONTCONFIG)
     target_link_libraries(plughost PRIVATE plughost_render_output)
 else()
     set_source_files_properties(cli/CommandRender.cpp cli/CommandExtract.cpp

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
@@ -308,6 +309,10 @@ bool PlotRecorder::write(int fd, std::string& error) const {
     int target = fd;
     const cairo_status_t status = cairo_surface_write_to_png_stream(surface, writeToFd, &target);
     cairo_surface_destroy(surface);
+    // The labels loaded fonts through fontconfig, whose caches would otherwise stay until the
+    // process ends (and count as leaks to the sanitizers): cairo lets go of its fonts first.
+    cairo_debug_reset_static_data();
+    FcFini();
     if (status != CAIRO_STATUS_SUCCESS) {
         error = std::string("cannot write the plot: ") + cairo_status_to_string(status);
         return false;
