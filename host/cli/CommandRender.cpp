@@ -50,7 +50,7 @@ struct RenderArgs {
     std::string out;
     std::string plot;
     std::string plugins;
-    int32_t bank = -1; // -1: the file's first preset
+    int32_t bank = -1; // -1 (with preset -1): the presets the song selects
     int32_t preset = -1;
     int32_t channel = 0; // 0: every channel with notes
     int32_t voices = 8;

@@ -1,5 +1,5 @@
 // The channel a song uses most: the one with the most note-ons (1..16), the lowest of equal ones,
-// 1 when there are none. plughost render and plughost extract play or write it by default.
+// 1 when there are none. plughost extract writes it by default.
 //
 //     BusiestChannel busiest;
 //     for (const SmfEvent& e : song.events) busiest.count(e.message);
