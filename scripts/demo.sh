@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds the plug-ins and plughost, then renders the
-# built-in tune through the modules (sample loader, polyphony control, sample players, voice
-# mutes) with the demo SoundFont to demo.wav, draws demo.png (both channels' waveforms and a
-# spectrogram) and prints the summary line. The files land in the folder it is called from.
+# built-in tune (three channels, drums on channel 10) through the modules (per channel a sample
+# loader, the polyphony control, sample players, voice mutes) with the demo SoundFont to demo.wav,
+# draws demo.png (both channels' waveforms and a spectrogram, with time, frequency and dB scales)
+# and prints each channel's line and the summary. The files land in the folder it is called from.
 set -euo pipefail
 here=$PWD
 cd "$(dirname "$0")/.."
