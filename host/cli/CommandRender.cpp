@@ -42,7 +42,7 @@
 namespace plughost {
 namespace {
 
-constexpr double kDefaultGainDb = -10.7;
+constexpr double kDefaultGainDb = -9.2;
 
 struct RenderArgs {
     std::string sf2;
@@ -57,10 +57,10 @@ struct RenderArgs {
     int32_t interp = 1;
     int32_t rate = 44100;
     int32_t block = 128;
-    double release = 0.2;
+    double release = -1.0; // the SoundFont's (0.2 s where no zone gives one)
     double muteFade = 5.0;
     // Puts General MIDI songs where fluidsynth's default gain puts them: measured by
-    // scripts/bench-songs.sh, the median level of its six renders with no gain of our own.
+    // scripts/bench-songs.sh, the median level difference of its six renders.
     double gainDb = kDefaultGainDb;
     bool pcm16 = false;
 };
@@ -225,7 +225,10 @@ int runRender(const std::vector<std::string>& args) {
     o.interpolation = a.interp;
     o.sampleRate = a.rate;
     o.blockSize = a.block;
-    o.releaseSeconds = a.release;
+    if (a.release >= 0.0) {
+        o.releaseSeconds = a.release;
+        o.releaseForced = true;
+    }
     o.muteFadeMs = a.muteFade;
     o.gainDb = a.gainDb;
     o.pluginFolder = a.plugins.empty() ? patch::executableFolder() + "/../plugins" : a.plugins;
@@ -337,9 +340,10 @@ const bool registered = registerCommand(
      "  --interp K          interpolation: 0 none, 1 linear, 4 cubic, 8 sinc (default 1)\n"
      "  --rate R            sample rate, 8000 to 192000 (default 44100)\n"
      "  --block B           block size, 1 to 4096 (default 128)\n"
-     "  --release SECONDS   voice release, 0 to 60 (default 0.2)\n"
+     "  --release SECONDS   release every voice over this time, 0 to 60 (default: each note's\n"
+     "                      SoundFont volume envelope)\n"
      "  --mute-fade MS      the voice mute's fade, 0 to 10000 (default 5)\n"
-     "  --gain DB           master gain on the mix, -60 to 40 (default -10.7: General MIDI\n"
+     "  --gain DB           master gain on the mix, -60 to 40 (default -9.2: General MIDI\n"
      "                      songs near fluidsynth's default level)\n"
      "  --plot PNG          also draw the render as a picture\n"
      "  --pcm16             16-bit PCM instead of 32-bit float; samples over full scale are\n"

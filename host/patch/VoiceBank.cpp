@@ -219,12 +219,39 @@ void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity, double voiceNu
     voice.serial = serial;
     voice.started = ++order_;
     voice.stage = Stage::Attack;
+    voice.soundfont = false;
+    if (options_.envelopeFor) {
+        if (const std::optional<VolumeEnvelope> e = options_.envelopeFor(key, velocity, t)) {
+            startEnvelope(voice, *e);
+        }
+    }
     voice.velocityGain = options_.generalMidi ? concaveGain(velocity) : 1.0f;
     ++notes_;
     send(v, PIN_VOICE_ID, t, voiceNumber);
     send(v, PIN_PITCH, t, pitchOf(key));
     send(v, PIN_VELOCITY, t, velocity / 127.0);
     send(v, PIN_GATE, t, 1.0);
+}
+
+void VoiceBank::startEnvelope(Voice& voice, const VolumeEnvelope& e) {
+    const double rate = options_.sampleRate;
+    const auto samples = [rate](double seconds) {
+        return static_cast<int64_t>(std::llround(std::max(0.0, seconds) * rate));
+    };
+    // 96 dB over `seconds`, as a factor per sample.
+    const auto fall = [rate](double seconds) {
+        const double n = std::max(1.0, seconds * rate);
+        return static_cast<float>(std::pow(10.0, -96.0 / 20.0 / n));
+    };
+    voice.soundfont = true;
+    // A voice taken over while it still sounds rises from where it is, without a delay.
+    voice.stageLeft = voice.level > 0.0f ? 0 : samples(e.delay);
+    voice.stage = voice.stageLeft > 0 ? Stage::Delay : Stage::Attack;
+    voice.attackStep = static_cast<float>(1.0 / std::max(1.0, e.attack * rate));
+    voice.holdSamples = samples(e.hold);
+    voice.decayFactor = fall(e.decay);
+    voice.sustainLevel = static_cast<float>(std::pow(10.0, -std::max(0.0, e.sustainDb) / 20.0));
+    voice.releaseFactor = fall(e.release);
 }
 
 double VoiceBank::pitchOf(int32_t key) const {
@@ -289,23 +316,59 @@ void VoiceBank::renderEnvelopes(int32_t from, int32_t to) {
         float level = voice.level;
         int32_t k = from;
         const float gain = voice.velocityGain * channelGain_;
+        if (voice.stage == Stage::Delay) {
+            for (; k < to && voice.stageLeft > 0; ++k, --voice.stageLeft) {
+                out[k] = 0.0f;
+            }
+            if (voice.stageLeft == 0) {
+                voice.stage = Stage::Attack;
+            }
+        }
         if (voice.stage == Stage::Attack) {
+            const float step = voice.soundfont ? voice.attackStep : attackStep_;
             for (; k < to && level < 1.0f; ++k) {
-                level = std::min(1.0f, level + attackStep_);
+                level = std::min(1.0f, level + step);
                 out[k] = level * gain;
             }
             if (level >= 1.0f) {
+                voice.stage = voice.soundfont ? Stage::Hold : Stage::Sustain;
+                voice.stageLeft = voice.holdSamples;
+            }
+        }
+        if (voice.stage == Stage::Hold) {
+            for (; k < to && voice.stageLeft > 0; ++k, --voice.stageLeft) {
+                out[k] = level * gain;
+            }
+            if (voice.stageLeft == 0) {
+                voice.stage = Stage::Decay;
+            }
+        }
+        if (voice.stage == Stage::Decay) {
+            for (; k < to && level > voice.sustainLevel; ++k) {
+                level = std::max(voice.sustainLevel, level * voice.decayFactor);
+                out[k] = level * gain;
+            }
+            if (level <= voice.sustainLevel) {
                 voice.stage = Stage::Sustain;
             }
         }
         if (voice.stage == Stage::Sustain) {
-            std::fill(out + k, out + to, gain);
-            level = 1.0f;
+            if (!voice.soundfont) {
+                level = 1.0f;
+            }
+            std::fill(out + k, out + to, level * gain);
             k = to;
         }
         if (voice.stage == Stage::Release) {
+            // A voice 96 dB below full scale counts as silent, its gains included, as a
+            // synthesizer's noise floor does.
+            constexpr float kSilent = 1.5848932e-5f;
+            const float floor = kSilent / std::max(gain, kSilent);
             for (; k < to && level > 0.0f; ++k) {
-                level = std::max(0.0f, level - releaseStep_);
+                level =
+                    voice.soundfont
+                        ? (level * voice.releaseFactor > floor ? level * voice.releaseFactor : 0.0f)
+                        : std::max(0.0f, level - releaseStep_);
                 out[k] = level * gain;
             }
             if (level <= 0.0f) {

@@ -16,9 +16,24 @@
 #include "host/patch/TimedQueue.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace plughost::patch {
+
+// A SoundFont volume envelope, in seconds: after the delay the level rises linearly to full over
+// the attack, stays there for the hold, then falls in decibels at 96 dB per decay time down to
+// the sustain level (sustainDb below full), where it stays while the key is held; from the key's
+// release it falls at 96 dB per release time until it is 96 dB down, and the voice ends.
+struct VolumeEnvelope {
+    double delay = 0.0;
+    double attack = 0.0;
+    double hold = 0.0;
+    double decay = 0.0;
+    double sustainDb = 0.0;
+    double release = 0.0;
+};
 
 struct VoiceBankOptions {
     int32_t voices = 16;
@@ -34,6 +49,9 @@ struct VoiceBankOptions {
     // 2 semitones at the start). Reset all controllers (CC121) centres the wheel and restores
     // expression. Off: the envelope alone (0 to 1) and the key's pitch.
     bool generalMidi = false;
+    // The volume envelope of a note (key, velocity, host time of its note-on); none, or no
+    // answer, gives the host's own: a short linear attack, full level, a linear release.
+    std::function<std::optional<VolumeEnvelope>(int32_t, int32_t, uint64_t)> envelopeFor;
 };
 
 class VoiceBank : public PatchNode {
@@ -65,10 +83,18 @@ public:
     int32_t sounding() const { return sounding_; }
 
 private:
-    enum class Stage : uint8_t { Idle, Attack, Sustain, Release };
+    enum class Stage : uint8_t { Idle, Delay, Attack, Hold, Decay, Sustain, Release };
     struct Voice {
         Stage stage = Stage::Idle;
         float velocityGain = 1.0f; // from the note-on's velocity (generalMidi)
+        // The note's envelope in samples and per-sample factors; soundfont false: the host's.
+        bool soundfont = false;
+        int64_t stageLeft = 0; // samples left in a delay or hold
+        int64_t holdSamples = 0;
+        float attackStep = 0.0f;
+        float decayFactor = 1.0f;
+        float sustainLevel = 1.0f;
+        float releaseFactor = 1.0f;
         bool gate = false;
         bool sustained = false; // key up while the hold pedal is down
         int32_t key = -1;
@@ -85,6 +111,7 @@ private:
     void release(uint64_t t, int32_t v);
     void send(int32_t v, VoiceOutput o, uint64_t t, double value);
     int32_t chooseVoice() const;
+    void startEnvelope(Voice& voice, const VolumeEnvelope& envelope);
     // channelGain_ from volume_ and expression_ (1 without generalMidi).
     void updateChannelGain();
     // Envelope samples [from, to) of the block, for every voice not idle.

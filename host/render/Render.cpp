@@ -12,6 +12,7 @@
 #include "host/patch/SongNode.h"
 #include "host/patch/VoiceBank.h"
 #include "host/patch/VoiceMuteNode.h"
+#include "host/render/SoundfontEnvelopes.h"
 #include "polyglide/PolyglidePinIndex.h"
 #include "sampler/SoundfontOscillator2PinIndex.h"
 #include "voicemute/VoiceMutePinIndex.h"
@@ -73,7 +74,11 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
     const auto songEnd = std::max(
         last, static_cast<uint64_t>(std::llround(std::max(0.0, o.songEndSeconds) * o.sampleRate)));
     const uint64_t minimum = std::max(last + 256, songEnd);
-    const auto tail = static_cast<uint64_t>((o.releaseSeconds + 2.0) * o.sampleRate);
+    // The SoundFont's own release times can be long: the render waits up to a minute for them.
+    SoundfontEnvelopes envelopes;
+    const bool soundfontEnvelopes = envelopes.read(o.soundfont);
+    const double tailSeconds = std::max(o.releaseSeconds, soundfontEnvelopes ? 60.0 : 0.0) + 2.0;
+    const auto tail = static_cast<uint64_t>(tailSeconds * o.sampleRate);
     const uint64_t limit = std::max(minimum, last + tail);
 
     Patch patch(o.blockSize);
@@ -131,6 +136,28 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
         bankOptions.sampleRate = o.sampleRate;
         bankOptions.releaseSeconds = o.releaseSeconds;
         bankOptions.generalMidi = true;
+        if (soundfontEnvelopes) {
+            // The envelope of the preset the channel plays at the note's time.
+            const std::optional<double> release =
+                o.releaseForced ? std::optional<double>(o.releaseSeconds) : std::nullopt;
+            bankOptions.envelopeFor = [&envelopes, plan = &plan, rate = o.sampleRate,
+                                       release](int32_t key, int32_t velocity, uint64_t t) {
+                PresetChoice current = plan->presets.front().preset;
+                for (const PresetChange& change : plan->presets) {
+                    if (std::llround(std::max(0.0, change.seconds) * rate) >
+                        static_cast<long long>(t)) {
+                        break;
+                    }
+                    current = change.preset;
+                }
+                std::optional<VolumeEnvelope> e =
+                    envelopes.envelopeFor(current.bank, current.preset, key, velocity);
+                if (e && release) {
+                    e->release = *release;
+                }
+                return e;
+            };
+        }
         auto& bank = patch.add(std::make_unique<VoiceBank>(bankOptions));
         patch.connect(song, SongNode::PIN_MIDI_OUT, poly, polyglide::PIN_MIDI_IN);
         patch.connect(poly, polyglide::PIN_MIDI_NOTES, bank, VoiceBank::PIN_MIDI_IN);

@@ -53,7 +53,8 @@ struct RenderOptions {
     int32_t interpolation = 1; // the player's pin: 0, 4, 8; anything else linear
     int32_t sampleRate = 44100;
     int32_t blockSize = 64;
-    double releaseSeconds = 0.2; // envelope release after the gate falls
+    double releaseSeconds = 0.2; // the host envelope's release, for notes no zone describes
+    bool releaseForced = false;  // releaseSeconds replaces the SoundFont's release times too
     double muteFadeMs = 5.0;     // the voice mute's fade when a voice is taken over
     double gainDb = 0.0;         // master gain on the mix
     std::string pluginFolder;    // where zorsampler, jqpolyglide and jqvoicemute are

@@ -1,13 +1,17 @@
 #include "host/render/SoundfontPresets.h"
 
 #include <algorithm>
+#include <array>
 #include <fstream>
+#include <utility>
 
 namespace plughost::patch {
 
 namespace {
 
 constexpr size_t kPresetHeaderSize = 38;
+constexpr std::array<const char*, 6> kPresetDataChunks = {"phdr", "pbag", "pgen",
+                                                          "inst", "ibag", "igen"};
 constexpr int kMaxListDepth = 29;
 
 uint32_t u32(const uint8_t* b) {
@@ -65,7 +69,7 @@ private:
 };
 
 // Walks chunks the way the plug-in's reader does and keeps the body range of the last "phdr"
-// under a "pdta" list.
+// under a "pdta" list, and of the last of each other preset-data chunk.
 class PresetHeaderFinder {
 public:
     explicit PresetHeaderFinder(ByteSource& source) : source_(source) {}
@@ -81,6 +85,13 @@ public:
                 if (inPdta && isId(header, "phdr")) {
                     phdrAt = body;
                     phdrSize = size;
+                }
+                if (inPdta) {
+                    for (size_t k = 0; k < kPresetDataChunks.size(); ++k) {
+                        if (isId(header, kPresetDataChunks[k])) {
+                            chunks[k] = {body, size};
+                        }
+                    }
                 }
                 continue;
             }
@@ -98,6 +109,7 @@ public:
 
     uint64_t phdrAt = 0;
     uint64_t phdrSize = 0;
+    std::array<std::pair<uint64_t, uint64_t>, 6> chunks{}; // body, size; by kPresetDataChunks
 
 private:
     // A header of four printable characters whose size stays inside [.., end).
@@ -166,6 +178,42 @@ PresetReadStatus readSoundfontPresets(const std::string& path,
     }
     FileSource source(in, uint64_t(size));
     return readPresets(source, presets) ? PresetReadStatus::Ok : PresetReadStatus::NotSoundfont;
+}
+
+bool readPresetData(const std::string& path, PresetData& data) {
+    data = PresetData{};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0) {
+        return false;
+    }
+    FileSource source(in, uint64_t(size));
+    uint8_t head[12];
+    if (!source.read(0, 12, head) || !isId(head, "RIFF") || !isId(head + 8, "sfbk")) {
+        return false;
+    }
+    const uint64_t formEnd = 8 + std::min<uint64_t>(u32(head + 4), source.size() - 8);
+    PresetHeaderFinder finder(source);
+    finder.walk(12, formEnd, false, 0);
+    std::array<std::vector<uint8_t>*, 6> out = {&data.phdr, &data.pbag, &data.pgen,
+                                                &data.inst, &data.ibag, &data.igen};
+    for (size_t k = 0; k < out.size(); ++k) {
+        const auto [at, length] = finder.chunks[k];
+        // The preset data is small (a few hundred kilobytes for a large General MIDI set); a
+        // size beyond what any real file holds is refused rather than allocated.
+        if (length > (64u << 20)) {
+            return false;
+        }
+        out[k]->resize(size_t(length));
+        if (length > 0 && !source.read(at, size_t(length), out[k]->data())) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace plughost::patch

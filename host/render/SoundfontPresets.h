@@ -27,4 +27,10 @@ PresetReadStatus readSoundfontPresets(const std::string& path,
 // The same from a file image.
 bool parseSoundfontPresets(const std::vector<uint8_t>& file, std::vector<SoundfontPreset>& presets);
 
+// The bodies of the preset-data chunks (the last of each under "pdta"), read by seeking as above.
+struct PresetData {
+    std::vector<uint8_t> phdr, pbag, pgen, inst, ibag, igen;
+};
+bool readPresetData(const std::string& path, PresetData& data);
+
 } // namespace plughost::patch

@@ -111,6 +111,7 @@ struct ConstantPreset {
     uint16_t preset = 0;
     const char* name = "dc";
     int16_t level = 8000;
+    int16_t releaseTimecents = -12000; // the volume envelope's release (the default: 1 ms)
 };
 
 inline void writeConstantSoundfont(const std::string& path,
@@ -125,7 +126,8 @@ inline void writeConstantSoundfont(const std::string& path,
         s.loopEnd = 56;
         w.addSample(s);
         w.addInstrument(presets[i].name);
-        w.addInstrumentZone({genValue(54, 1), genSampleId(static_cast<uint16_t>(i))});
+        w.addInstrumentZone({genValue(54, 1), genValue(38, presets[i].releaseTimecents),
+                             genSampleId(static_cast<uint16_t>(i))});
     }
     for (size_t i = 0; i < presets.size(); ++i) {
         w.addPreset(presets[i].name, presets[i].preset, presets[i].bank);

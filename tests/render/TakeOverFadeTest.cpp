@@ -30,16 +30,17 @@ void writeThreeNotes(const std::string& path) {
 }
 
 TEST_F(RenderTest, TakenOverVoiceFadesWithinTheFadeTime) {
-    writeConstantSoundfont(path("dc.sf2"));
+    // A release of 100 s (8000 timecents): by itself it keeps a released voice near full level.
+    writeConstantSoundfont(path("dc.sf2"), {{0, 0, "dc", 8000, 8000}});
     writeThreeNotes(path("three.mid"));
     struct Case {
         const char* fade;
         int fadeSamples; // the module's fade length: fade / 10 x (rate / 100), truncated
     };
     for (const Case c : {Case{"5", 220}, Case{"20", 882}}) {
-        const auto run = plughost({"render", "--sf2", path("dc.sf2"), "--midi", path("three.mid"),
-                                   "--voices", "2", "--release", "1", "--mute-fade", c.fade,
-                                   "--gain", "0", "-o", path("o.wav")});
+        const auto run =
+            plughost({"render", "--sf2", path("dc.sf2"), "--midi", path("three.mid"), "--voices",
+                      "2", "--mute-fade", c.fade, "--gain", "0", "-o", path("o.wav")});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.out.find("stolen 1\n"), std::string::npos) << run.out;
         const auto wav = readWav(path("o.wav"));
@@ -61,7 +62,7 @@ TEST_F(RenderTest, TakenOverVoiceFadesWithinTheFadeTime) {
         for (int k = takeOver + 100; k + 20 < takeOver + c.fadeSamples; k += 20) {
             EXPECT_LT(at(k + 20), at(k)) << c.fade << " at " << k;
         }
-        // ...and is silent from the end of the fade on, while the release (1 s) alone would
+        // ...and is silent from the end of the fade on, while the release (100 s) alone would
         // have kept it near full level.
         EXPECT_NEAR(at(takeOver + c.fadeSamples + 1) / one, 2.0f, 1e-3) << c.fade;
         EXPECT_NEAR(at(kRate / 2 - 10) / one, 2.0f, 1e-3) << c.fade;

@@ -6,6 +6,8 @@
 //   bank 0 preset 2 "Demo Square": a soft-edged square wave
 //   bank 128 preset 0 "Demo Kit": percussion, one unlooped sample per key at its own pitch:
 //   36 a kick (a falling sine), 38 a snare (tone and noise), 42 a closed hi-hat (short noise)
+// Each instrument's global zone gives its volume envelope (a few milliseconds of attack, a
+// release of 0.2 to 0.5 s).
 // Usage: make_demo_soundfont OUT.sf2
 #include "tests/support/SoundfontWriter.h"
 
@@ -57,6 +59,17 @@ SampleDefinition looped(const std::string& name, std::vector<int16_t> data, uint
 }
 
 constexpr uint16_t kSampleModes = 54;
+constexpr uint16_t kAttackVolEnv = 34;
+constexpr uint16_t kReleaseVolEnv = 38;
+
+// Each instrument's global zone: its volume envelope in timecents (1200 log2 seconds).
+std::vector<Gen> envelope(double attackSeconds, double releaseSeconds) {
+    const auto timecents = [](double s) {
+        return static_cast<int16_t>(std::lround(1200.0 * std::log2(s)));
+    };
+    return {genValue(kAttackVolEnv, timecents(attackSeconds)),
+            genValue(kReleaseVolEnv, timecents(releaseSeconds))};
+}
 
 // A drum hit: length samples of tone (a sine falling from startHz to endHz) and noise, each with
 // its own exponential decay (time constants in seconds). The noise comes from a fixed generator,
@@ -117,14 +130,18 @@ int main(int argc, char** argv) {
     const uint16_t hat = w.addSample(drum("hat", hit(4410, 8000.0, 8000.0, 0.001, 0.6, 0.02), 42));
 
     w.addInstrument("layers");
+    w.addInstrumentZone(envelope(0.005, 0.3));
     w.addInstrumentZone({genVelRange(0, 59), genValue(kSampleModes, 1), genSampleId(soft)});
     w.addInstrumentZone({genVelRange(60, 99), genValue(kSampleModes, 1), genSampleId(mellow)});
     w.addInstrumentZone({genVelRange(100, 127), genValue(kSampleModes, 1), genSampleId(bright)});
     w.addInstrument("stereo");
+    w.addInstrumentZone(envelope(0.02, 0.5));
     w.addInstrumentZone({genValue(kSampleModes, 1), genSampleId(left)});
     w.addInstrument("square");
+    w.addInstrumentZone(envelope(0.005, 0.2));
     w.addInstrumentZone({genValue(kSampleModes, 1), genSampleId(square)});
     w.addInstrument("kit");
+    w.addInstrumentZone(envelope(0.001, 0.3));
     w.addInstrumentZone({genKeyRange(36, 36), genSampleId(kick)});
     w.addInstrumentZone({genKeyRange(38, 38), genSampleId(snare)});
     w.addInstrumentZone({genKeyRange(42, 42), genSampleId(hat)});

@@ -1,0 +1,171 @@
+#include "host/render/SoundfontEnvelopes.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace plughost::patch {
+
+namespace {
+
+// Generator numbers of SoundFont 2.04.
+enum Generator : uint16_t {
+    GEN_DELAY_VOL_ENV = 33,
+    GEN_ATTACK_VOL_ENV = 34,
+    GEN_HOLD_VOL_ENV = 35,
+    GEN_DECAY_VOL_ENV = 36,
+    GEN_SUSTAIN_VOL_ENV = 37,
+    GEN_RELEASE_VOL_ENV = 38,
+    GEN_KEY_TO_VOL_ENV_HOLD = 39,
+    GEN_KEY_TO_VOL_ENV_DECAY = 40,
+    GEN_INSTRUMENT = 41,
+    GEN_KEY_RANGE = 43,
+    GEN_VEL_RANGE = 44,
+    GEN_SAMPLE_ID = 53,
+    GEN_COUNT = 61,
+};
+
+constexpr size_t kPresetHeaderSize = 38;
+constexpr size_t kInstrumentSize = 22;
+constexpr size_t kBagSize = 4;
+constexpr size_t kGenSize = 4;
+
+uint16_t u16(const std::vector<uint8_t>& b, size_t at) {
+    return at + 2 <= b.size() ? uint16_t(b[at] | b[at + 1] << 8) : 0;
+}
+
+// One zone's generators: which are set, and their amounts.
+struct Zone {
+    std::array<int16_t, GEN_COUNT> amount{};
+    std::array<bool, GEN_COUNT> set{};
+    int lowKey = 0, highKey = 127, lowVelocity = 0, highVelocity = 127;
+    int link = -1; // instrument (preset zone) or sample (instrument zone); -1: a global zone
+
+    bool plays(int32_t key, int32_t velocity) const {
+        return key >= lowKey && key <= highKey && velocity >= lowVelocity &&
+               velocity <= highVelocity;
+    }
+};
+
+// The zones of record `index` of a header list (`headers` of `headerSize` bytes each, whose bag
+// index sits at bagAt), read from its bags and generators; the terminal record ends the list.
+std::vector<Zone> zonesOf(size_t index, const std::vector<uint8_t>& headers, size_t headerSize,
+                          size_t bagAt, const std::vector<uint8_t>& bags,
+                          const std::vector<uint8_t>& gens, uint16_t linkGenerator) {
+    std::vector<Zone> zones;
+    const size_t headerCount = headers.size() / headerSize;
+    if (index + 1 >= headerCount) {
+        return zones;
+    }
+    const size_t bagCount = bags.size() / kBagSize;
+    const size_t genCount = gens.size() / kGenSize;
+    const size_t firstBag = u16(headers, index * headerSize + bagAt);
+    const size_t endBag = std::min<size_t>(u16(headers, (index + 1) * headerSize + bagAt),
+                                           bagCount > 0 ? bagCount - 1 : 0);
+    for (size_t b = firstBag; b < endBag; ++b) {
+        const size_t firstGen = u16(bags, b * kBagSize);
+        const size_t endGen = std::min<size_t>(u16(bags, (b + 1) * kBagSize), genCount);
+        Zone zone;
+        for (size_t g = firstGen; g < endGen; ++g) {
+            const uint16_t oper = u16(gens, g * kGenSize);
+            const auto amount = static_cast<int16_t>(u16(gens, g * kGenSize + 2));
+            const uint8_t low = gens[g * kGenSize + 2], high = gens[g * kGenSize + 3];
+            if (oper == GEN_KEY_RANGE) {
+                zone.lowKey = low;
+                zone.highKey = high;
+            } else if (oper == GEN_VEL_RANGE) {
+                zone.lowVelocity = low;
+                zone.highVelocity = high;
+            } else if (oper == linkGenerator) {
+                zone.link = static_cast<uint16_t>(amount);
+                break; // the link ends the zone
+            } else if (oper < GEN_COUNT) {
+                zone.amount[oper] = amount;
+                zone.set[oper] = true;
+            }
+        }
+        // Only the first zone may be global; a later zone without its link is ignored.
+        if (zone.link >= 0 || b == firstBag) {
+            zones.push_back(zone);
+        }
+    }
+    return zones;
+}
+
+int16_t defaultOf(uint16_t g) {
+    return g == GEN_SUSTAIN_VOL_ENV || g == GEN_KEY_TO_VOL_ENV_HOLD || g == GEN_KEY_TO_VOL_ENV_DECAY
+               ? 0
+               : -12000;
+}
+
+double seconds(double timecents, double highest) {
+    return std::pow(2.0, std::clamp(timecents, -12000.0, highest) / 1200.0);
+}
+
+} // namespace
+
+bool SoundfontEnvelopes::read(const std::string& path) {
+    return readPresetData(path, data_);
+}
+
+std::optional<VolumeEnvelope> SoundfontEnvelopes::envelopeFor(int32_t bank, int32_t preset,
+                                                              int32_t key, int32_t velocity) const {
+    const size_t presets = data_.phdr.size() / kPresetHeaderSize;
+    size_t index = presets;
+    for (size_t i = 0; i + 1 < presets; ++i) {
+        if (u16(data_.phdr, i * kPresetHeaderSize + 20) == preset &&
+            u16(data_.phdr, i * kPresetHeaderSize + 22) == bank) {
+            index = i;
+            break;
+        }
+    }
+    if (index == presets) {
+        return std::nullopt;
+    }
+    const std::vector<Zone> presetZones =
+        zonesOf(index, data_.phdr, kPresetHeaderSize, 24, data_.pbag, data_.pgen, GEN_INSTRUMENT);
+    const Zone* presetGlobal =
+        !presetZones.empty() && presetZones[0].link < 0 ? &presetZones[0] : nullptr;
+    std::optional<VolumeEnvelope> best;
+    for (const Zone& pz : presetZones) {
+        if (pz.link < 0 || !pz.plays(key, velocity)) {
+            continue;
+        }
+        const std::vector<Zone> instrumentZones =
+            zonesOf(static_cast<size_t>(pz.link), data_.inst, kInstrumentSize, 20, data_.ibag,
+                    data_.igen, GEN_SAMPLE_ID);
+        const Zone* instrumentGlobal =
+            !instrumentZones.empty() && instrumentZones[0].link < 0 ? &instrumentZones[0] : nullptr;
+        for (const Zone& iz : instrumentZones) {
+            if (iz.link < 0 || !iz.plays(key, velocity)) {
+                continue;
+            }
+            const auto value = [&](uint16_t g) {
+                double v = iz.set[g] ? iz.amount[g]
+                           : instrumentGlobal != nullptr && instrumentGlobal->set[g]
+                               ? instrumentGlobal->amount[g]
+                               : defaultOf(g);
+                v += pz.set[g]                                         ? pz.amount[g]
+                     : presetGlobal != nullptr && presetGlobal->set[g] ? presetGlobal->amount[g]
+                                                                       : 0;
+                return v;
+            };
+            const double keyFromMiddle = 60.0 - key;
+            VolumeEnvelope e;
+            e.delay = seconds(value(GEN_DELAY_VOL_ENV), 5000.0);
+            e.attack = seconds(value(GEN_ATTACK_VOL_ENV), 8000.0);
+            e.hold = seconds(
+                value(GEN_HOLD_VOL_ENV) + keyFromMiddle * value(GEN_KEY_TO_VOL_ENV_HOLD), 5000.0);
+            e.decay = seconds(
+                value(GEN_DECAY_VOL_ENV) + keyFromMiddle * value(GEN_KEY_TO_VOL_ENV_DECAY), 8000.0);
+            e.sustainDb = std::clamp(value(GEN_SUSTAIN_VOL_ENV), 0.0, 1440.0) / 10.0;
+            e.release = seconds(value(GEN_RELEASE_VOL_ENV), 8000.0);
+            if (!best || e.release > best->release) {
+                best = e;
+            }
+        }
+    }
+    return best;
+}
+
+} // namespace plughost::patch

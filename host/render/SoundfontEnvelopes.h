@@ -1,0 +1,30 @@
+// The volume envelopes of a SoundFont's notes, read by the host itself from the preset data
+// (preset headers, bags and generators of presets and instruments): for a preset, key and
+// velocity, every pair of a preset zone and an instrument zone that the key and velocity fall
+// in, with the generators combined as SoundFont 2.04 does it (instrument values absolute, with
+// the instrument's global zone as their default; preset values added, with the preset's global
+// zone as theirs). Where a note's zones differ, the one with the longest release is taken: the
+// envelope of the voice is the one that sounds longest.
+#pragma once
+
+#include "host/patch/VoiceBank.h"
+#include "host/render/SoundfontPresets.h"
+
+#include <optional>
+#include <string>
+
+namespace plughost::patch {
+
+class SoundfontEnvelopes {
+public:
+    // False when the file cannot be read as a SoundFont.
+    bool read(const std::string& path);
+    // The envelope of the note, or none when no zone of the preset plays it.
+    std::optional<VolumeEnvelope> envelopeFor(int32_t bank, int32_t preset, int32_t key,
+                                              int32_t velocity) const;
+
+private:
+    PresetData data_;
+};
+
+} // namespace plughost::patch
