@@ -127,9 +127,7 @@ void VoiceBank::handle(const TimedInput& p, uint64_t t) {
         (data1 == kParameter ? parameterMsb_ : parameterLsb_) = data2;
     } else if (status == kController && (data1 == kDataEntry || data1 == kDataEntryFine)) {
         if (parameterMsb_ == 0 && parameterLsb_ == 0) { // pitch bend range
-            const double semitones = std::floor(bendRange_);
-            const double cents = std::round((bendRange_ - semitones) * 100.0);
-            bendRange_ = data1 == kDataEntry ? data2 + cents / 100.0 : semitones + data2 / 100.0;
+            (data1 == kDataEntry ? bendSemitones_ : bendCents_) = data2;
         }
     } else if (status == kController &&
                (data1 == kVolume || data1 == kExpression || data1 == kResetAllControllers)) {
@@ -255,8 +253,9 @@ void VoiceBank::startEnvelope(Voice& voice, const VolumeEnvelope& e) {
 }
 
 double VoiceBank::pitchOf(int32_t key) const {
-    const double bend =
-        options_.generalMidi ? (wheel_ - 8192) / 8192.0 * bendRange_ : 0.0; // semitones
+    const double bend = options_.generalMidi
+                            ? (wheel_ - 8192) / 8192.0 * (bendSemitones_ + bendCents_ / 100.0)
+                            : 0.0; // semitones
     return 0.5 + (key - 69 + bend) / 120.0;
 }
 

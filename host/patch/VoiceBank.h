@@ -138,7 +138,8 @@ private:
     int32_t wheel_ = 8192;        // pitch wheel, 0..16383, 8192 centred
     int32_t parameterMsb_ = 127;  // CC101: the registered parameter data entry goes to
     int32_t parameterLsb_ = 127;  // CC100 (127, 127: none)
-    double bendRange_ = 2.0;      // semitones the wheel reaches
+    int32_t bendSemitones_ = 2;   // the wheel's range (registered parameter 0):
+    int32_t bendCents_ = 0;       // semitones and cents
     int32_t volume_ = 100;     // CC7
     int32_t expression_ = 127; // CC11
     float channelGain_ = 1.0f; // of volume and expression (generalMidi)

@@ -1,7 +1,8 @@
 #include "host/render/ChannelPlan.h"
 
+#include "host/midi/BusiestChannel.h"
+
 #include <algorithm>
-#include <array>
 #include <set>
 #include <utility>
 
@@ -70,31 +71,25 @@ std::vector<ChannelPlan> planChannels(const std::vector<SongMessage>& song,
                                       const std::vector<SoundfontPreset>& presets,
                                       const ChannelPlanOptions& options,
                                       std::vector<std::string>& warnings) {
-    std::array<int64_t, 16> notes{};
+    BusiestChannel notes;
     for (const SongMessage& m : song) {
-        const uint32_t status = m.message & 0xF0;
-        if (status == 0x90 && ((m.message >> 16) & 0x7F) != 0) {
-            ++notes[m.message & 0x0F];
-        }
+        notes.count(m.message);
+    }
+    if (options.forced && !hasPreset(presets, *options.forced)) {
+        warnings.push_back(missing(*options.forced) + "; rendering silence");
     }
 
     PresetResolver resolver(presets, warnings);
     std::vector<ChannelPlan> plans;
     for (int32_t channel = 1; channel <= 16; ++channel) {
-        const auto index = static_cast<size_t>(channel - 1);
-        if (options.onlyChannel != 0 ? channel != options.onlyChannel : notes[index] == 0) {
+        if (options.onlyChannel != 0 ? channel != options.onlyChannel
+                                     : notes.noteOns(channel) == 0) {
             continue;
         }
         ChannelPlan plan;
         plan.channel = channel;
-        plan.notes = notes[index];
+        plan.notes = notes.noteOns(channel);
         if (options.forced) {
-            if (!hasPreset(presets, *options.forced)) {
-                const std::string line = missing(*options.forced) + "; rendering silence";
-                if (std::find(warnings.begin(), warnings.end(), line) == warnings.end()) {
-                    warnings.push_back(line);
-                }
-            }
             plan.presets.push_back({0.0, *options.forced});
             plans.push_back(std::move(plan));
             continue;

@@ -30,12 +30,16 @@ constexpr const char* kSuffix = ".dll";
 constexpr const char* kSuffix = ".so";
 #endif
 
+// The host time (in samples) of a time in seconds; times before the start count as 0.
+uint64_t hostTime(double seconds, int32_t rate) {
+    return static_cast<uint64_t>(std::llround(std::max(0.0, seconds) * rate));
+}
+
 std::vector<TimedMessage> timed(const std::vector<SongMessage>& song, int32_t rate) {
     std::vector<TimedMessage> out;
     out.reserve(song.size());
     for (const SongMessage& m : song) {
-        const double at = std::max(0.0, m.seconds) * rate;
-        out.push_back(TimedMessage{static_cast<uint64_t>(std::llround(at)), m.message});
+        out.push_back(TimedMessage{hostTime(m.seconds, rate), m.message});
     }
     return out;
 }
@@ -70,9 +74,8 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
     const uint64_t last = songNode->lastTime();
     // To the end of the song's longest track at least, and past its last message for the
     // module's delayed note-offs; then on until every voice has fallen silent, at most until
-    // every voice's release has had its time after the last message.
-    const auto songEnd = std::max(
-        last, static_cast<uint64_t>(std::llround(std::max(0.0, o.songEndSeconds) * o.sampleRate)));
+    // the tail below has passed after the last message.
+    const uint64_t songEnd = std::max(last, hostTime(o.songEndSeconds, o.sampleRate));
     const uint64_t minimum = std::max(last + 256, songEnd);
     // The SoundFont's own release times can be long: the render waits up to a minute for them.
     SoundfontEnvelopes envelopes;
@@ -110,12 +113,11 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
     for (const ChannelPlan& plan : o.channels) {
         std::vector<LoaderSelection> selections;
         for (const PresetChange& change : plan.presets) {
-            const double at = std::max(0.0, change.seconds) * o.sampleRate;
-            selections.push_back({static_cast<uint64_t>(std::llround(at)), change.preset.bank,
-                                  change.preset.preset});
+            selections.push_back(
+                {hostTime(change.seconds, o.sampleRate), change.preset.bank, change.preset.preset});
         }
-        auto& loader = patch.add(std::make_unique<LoaderNode>(
-            *sampler, o.blockSize, rate, toUtf16(o.soundfont), std::move(selections)));
+        auto& loader = patch.add(std::make_unique<LoaderNode>(*sampler, o.blockSize, rate,
+                                                              toUtf16(o.soundfont), selections));
         if (!loader.ok()) {
             error = loader.error();
             return false;
@@ -140,18 +142,18 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
             // The envelope of the preset the channel plays at the note's time.
             const std::optional<double> release =
                 o.releaseForced ? std::optional<double>(o.releaseSeconds) : std::nullopt;
-            bankOptions.envelopeFor = [&envelopes, plan = &plan, rate = o.sampleRate,
+            // The loader's selections say which preset that is: the last one due by then.
+            bankOptions.envelopeFor = [&envelopes, selections,
                                        release](int32_t key, int32_t velocity, uint64_t t) {
-                PresetChoice current = plan->presets.front().preset;
-                for (const PresetChange& change : plan->presets) {
-                    if (std::llround(std::max(0.0, change.seconds) * rate) >
-                        static_cast<long long>(t)) {
+                const LoaderSelection* current = &selections.front();
+                for (const LoaderSelection& s : selections) {
+                    if (s.time > t) {
                         break;
                     }
-                    current = change.preset;
+                    current = &s;
                 }
                 std::optional<VolumeEnvelope> e =
-                    envelopes.envelopeFor(current.bank, current.preset, key, velocity);
+                    envelopes.envelopeFor(current->bank, current->preset, key, velocity);
                 if (e && release) {
                     e->release = *release;
                 }
