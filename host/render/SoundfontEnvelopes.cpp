@@ -160,9 +160,17 @@ std::optional<VolumeEnvelope> SoundfontEnvelopes::envelopeFor(int32_t bank, int3
                 value(GEN_DECAY_VOL_ENV) + keyFromMiddle * value(GEN_KEY_TO_VOL_ENV_DECAY), 8000.0);
             e.sustainDb = std::clamp(value(GEN_SUSTAIN_VOL_ENV), 0.0, 1440.0) / 10.0;
             e.release = seconds(value(GEN_RELEASE_VOL_ENV), 8000.0);
-            if (!best || e.release > best->release) {
+            if (!best) {
                 best = e;
+                continue;
             }
+            // Every layer of the voice must be heard: the soonest start, the longest stages.
+            best->delay = std::min(best->delay, e.delay);
+            best->attack = std::min(best->attack, e.attack);
+            best->hold = std::max(best->hold, e.hold);
+            best->decay = std::max(best->decay, e.decay);
+            best->sustainDb = std::min(best->sustainDb, e.sustainDb);
+            best->release = std::max(best->release, e.release);
         }
     }
     return best;

@@ -3,8 +3,9 @@
 // velocity, every pair of a preset zone and an instrument zone that the key and velocity fall
 // in, with the generators combined as SoundFont 2.04 does it (instrument values absolute, with
 // the instrument's global zone as their default; preset values added, with the preset's global
-// zone as theirs). Where a note's zones differ, the one with the longest release is taken: the
-// envelope of the voice is the one that sounds longest.
+// zone as theirs). Where a note's zones differ, the voice takes, stage by stage, the most open
+// of them (the shortest delay and attack, the longest hold, decay and release, the highest
+// sustain level), so that no layer is silenced by another layer's envelope.
 #pragma once
 
 #include "host/patch/VoiceBank.h"

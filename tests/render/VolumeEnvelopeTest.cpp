@@ -71,3 +71,34 @@ TEST_F(RenderTest, TheSoundfontVolumeEnvelopeStagesLandAtTheirTimes) {
 }
 
 } // namespace
+
+namespace {
+
+// A note with two layers, one of them delayed by a second: the voice's envelope follows the
+// layer that starts at once, so the note sounds from its start (the delayed layer must not
+// silence the other).
+TEST_F(RenderTest, ALayersDelayDoesNotSilenceTheOtherLayers) {
+    SoundfontWriter w;
+    SampleDefinition s;
+    s.data.assign(64, 8000);
+    s.loopStart = 8;
+    s.loopEnd = 56;
+    w.addSample(s);
+    w.addInstrument("two layers");
+    w.addInstrumentZone({genValue(33, 0), genValue(54, 1), genSampleId(0)}); // delay 1 s
+    w.addInstrumentZone({genValue(54, 1), genSampleId(0)});
+    w.addPreset("two layers", 0, 0);
+    w.addPresetZone({genInstrument(0)});
+    writeFileBytes(path("layers.sf2"), w.build());
+    MidiFileWriter f(0, 500);
+    f.addTrack().noteOn(0, 0, 60, 127).noteOff(500, 0, 60);
+    ASSERT_TRUE(f.writeTo(path("one.mid")));
+    const auto run = plughost({"render", "--sf2", path("layers.sf2"), "--midi", path("one.mid"),
+                               "-o", path("layers.wav")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto wav = readWav(path("layers.wav"));
+    ASSERT_TRUE(wav.ok);
+    EXPECT_GT(wav.samples.at(2 * size_t(0.1 * kRate)), 0.0f);
+}
+
+} // namespace
