@@ -31,8 +31,16 @@ void PlayerNode::receive(int32_t input, const PatchEvent& event) {
     pending_.insert(input, event);
 }
 
+void PlayerNode::receiveAudio(int32_t input, std::span<const float> samples) {
+    if (input == sampler::PIN_PITCH) {
+        pitchAudio_ = samples;
+    }
+}
+
 void PlayerNode::process(uint64_t blockStart, int32_t frames) {
     clearOutputs();
+    const std::span<const float> pitchAudio = pitchAudio_;
+    pitchAudio_ = {};
     if (!driver_->ok()) {
         return;
     }
@@ -56,6 +64,20 @@ void PlayerNode::process(uint64_t blockStart, int32_t frames) {
         }
     }
     filled_ = std::max(filled_, frames);
+    // The pitch's samples, or the end of them, come first: they hold from the block's start.
+    float* pitch = driver_->buffer(sampler::PIN_PITCH);
+    if (pitchAudio.size() >= static_cast<size_t>(frames)) {
+        std::copy_n(pitchAudio.begin(), frames, pitch);
+        stale_[sampler::PIN_PITCH] = true;
+        if (!pitchStreaming_) {
+            driver_->streamStart(sampler::PIN_PITCH, 0);
+            pitchStreaming_ = true;
+        }
+    } else if (pitchStreaming_) {
+        std::fill(pitch, pitch + frames, current_[sampler::PIN_PITCH]);
+        driver_->streamStop(sampler::PIN_PITCH, 0);
+        pitchStreaming_ = false;
+    }
     bool suspendAfter = suspended_;
     for (const TimedInput& c : pending_.take(end)) {
         const int32_t at = blockOffset(c.event.time, blockStart);
@@ -69,6 +91,12 @@ void PlayerNode::process(uint64_t blockStart, int32_t frames) {
             driver_->setInt(pin, static_cast<int32_t>(std::lround(c.event.value)), at);
             break;
         case sampler::PIN_PITCH:
+            if (pitchStreaming_ || !pitchAudio.empty()) {
+                // The samples carry the pitch; the value is kept for when they stop.
+                current_[static_cast<size_t>(pin)] = static_cast<float>(c.event.value);
+                break;
+            }
+            [[fallthrough]];
         case sampler::PIN_RETRIGGER:
         case sampler::PIN_GATE:
         case sampler::PIN_VELOCITY: {

@@ -2,6 +2,9 @@
 // module's pins (sampler/SoundfontOscillator2PinIndex.h). Its audio inputs (pitch, gate,
 // velocity) follow the values the voice sends: a value arriving at sample t holds the input's
 // buffer from t on and reaches the module as a stream stop at t, so the module reads it there.
+// The pitch may also arrive as audio (a modulated note): while it does, its samples fill the
+// buffer and the input streams; the first block without them stops the stream at the last
+// value sent.
 // Besides the module's pins the node has the voice's "active" input: while the voice is
 // suspended the module is not called and its outputs carry nothing.
 #pragma once
@@ -33,6 +36,7 @@ public:
 
     void process(uint64_t blockStart, int32_t frames) override;
     void receive(int32_t input, const PatchEvent& event) override;
+    void receiveAudio(int32_t input, std::span<const float> samples) override;
 
 private:
     AudioHost audio_; // not recording: the node reads only the module's audio outputs
@@ -41,11 +45,13 @@ private:
     const float* left_ = nullptr; // the host's output buffers, attached for the module's life
     const float* right_ = nullptr;
     bool started_ = false;
-    bool suspended_ = true;          // every voice starts idle
-    std::array<float, 5> current_{}; // audio input values, by pin
-    std::array<bool, 5> stale_{};    // the buffer holds an older value somewhere
-    int32_t filled_ = 0;             // samples of every input buffer that hold current_
-    TimedQueue pending_;             // input changes, the input being the pin
+    bool suspended_ = true;             // every voice starts idle
+    std::array<float, 5> current_{};    // audio input values, by pin
+    std::array<bool, 5> stale_{};       // the buffer holds an older value somewhere
+    int32_t filled_ = 0;                // samples of every input buffer that hold current_
+    std::span<const float> pitchAudio_; // this block's pitch samples, when they come as audio
+    bool pitchStreaming_ = false;       // the module's pitch input streams
+    TimedQueue pending_;                // input changes, the input being the pin
 };
 
 } // namespace plughost::patch

@@ -21,6 +21,12 @@ constexpr int32_t kHoldPedal = 64;
 constexpr int32_t kResetAllControllers = 121;
 constexpr int32_t kAllSoundOff = 120;
 constexpr int32_t kAllNotesOff = 123;
+constexpr int32_t kModulationWheel = 1;
+constexpr int32_t kPan = 10;
+// Samples between two updates of a voice's modulation sources.
+constexpr int32_t kControlPeriod = 16;
+// The cutoff of an open filter, in absolute cents (19.9 kHz).
+constexpr double kOpenCutoff = 13500.0;
 
 // The SoundFont 2.04 default modulators' attenuation for a 7-bit value: the negative concave
 // curve over 960 cB is -400 log10(value / 127) cB, at most 960; as an amplitude, (value / 127)^2
@@ -28,6 +34,18 @@ constexpr int32_t kAllNotesOff = 123;
 float concaveGain(int32_t value) {
     const double ratio = static_cast<double>(value) / 127.0;
     return static_cast<float>(std::max(ratio * ratio, std::pow(10.0, -960.0 / 200.0)));
+}
+
+float decibelsToGain(double db) {
+    return static_cast<float>(std::pow(10.0, db / 20.0));
+}
+
+// The gains the player gives a mono layer at a pan of -500 (left) .. 500 (right).
+double leftGainAt(double pan) {
+    return std::sqrt(std::max(0.5 - pan * 0.001, 0.0));
+}
+double rightGainAt(double pan) {
+    return std::sqrt(std::max(0.5 + pan * 0.001, 0.0));
 }
 
 float stepFor(double seconds, double rate) {
@@ -46,7 +64,11 @@ VoiceBank::VoiceBank(const VoiceBankOptions& options)
     voices_.resize(n);
     declareOutputs(options_.voices * PINS_PER_VOICE);
     envelopes_.assign(n * static_cast<size_t>(options_.blockSize), 0.0f);
+    pitches_.assign(envelopes_.size(), 0.0f);
+    cutoffs_.assign(envelopes_.size(), 0.0f);
     rendered_.assign(n, false);
+    pitchRendered_.assign(n, false);
+    cutoffRendered_.assign(n, false);
     updateChannelGain();
 }
 
@@ -71,7 +93,10 @@ void VoiceBank::process(uint64_t blockStart, int32_t frames) {
     frames_ = std::clamp(frames, 1, options_.blockSize);
     clearOutputs();
     for (size_t v = 0; v < voices_.size(); ++v) {
-        rendered_[v] = voices_[v].stage != Stage::Idle;
+        const Voice& voice = voices_[v];
+        rendered_[v] = voice.stage != Stage::Idle;
+        pitchRendered_[v] = rendered_[v] && voice.pitchStreams;
+        cutoffRendered_[v] = rendered_[v] && voice.filtered;
     }
     const uint64_t end = blockStart + static_cast<uint64_t>(frames_);
     position_ = 0;
@@ -86,13 +111,21 @@ void VoiceBank::process(uint64_t blockStart, int32_t frames) {
     renderEnvelopes(position_, frames_);
 
     int32_t sounding = 0;
+    const auto block = [this](const std::vector<float>& samples, size_t v) {
+        return std::span<const float>(samples.data() + v * static_cast<size_t>(options_.blockSize),
+                                      static_cast<size_t>(frames_));
+    };
     for (size_t v = 0; v < voices_.size(); ++v) {
+        const auto voice = static_cast<int32_t>(v);
         if (rendered_[v]) {
             ++sounding;
-            setAudio(output(static_cast<int32_t>(v), PIN_ENVELOPE),
-                     std::span<const float>(envelopes_.data() +
-                                                v * static_cast<size_t>(options_.blockSize),
-                                            static_cast<size_t>(frames_)));
+            setAudio(output(voice, PIN_ENVELOPE), block(envelopes_, v));
+        }
+        if (pitchRendered_[v]) {
+            setAudio(output(voice, PIN_PITCH), block(pitches_, v));
+        }
+        if (cutoffRendered_[v]) {
+            setAudio(output(voice, PIN_CUTOFF), block(cutoffs_, v));
         }
     }
     maxSounding_ = std::max(maxSounding_, sounding);
@@ -139,6 +172,8 @@ void VoiceBank::handle(const TimedInput& p, uint64_t t) {
         }
         if (data1 == kResetAllControllers) {
             parameterMsb_ = parameterLsb_ = 127;
+            modulationWheel_ = 0;
+            releaseSustained(t);
             if (wheel_ != 8192) {
                 wheel_ = 8192;
                 if (options_.generalMidi) {
@@ -148,12 +183,24 @@ void VoiceBank::handle(const TimedInput& p, uint64_t t) {
         }
         updateChannelGain();
     } else if (status == kController && data1 == kHoldPedal) {
-        pedal_ = data2 >= 64;
-        if (!pedal_) {
-            for (size_t v = 0; v < voices_.size(); ++v) {
-                if (voices_[v].sustained) {
-                    release(t, static_cast<int32_t>(v));
-                }
+        if (data2 >= 64) {
+            pedal_ = true;
+        } else {
+            releaseSustained(t);
+        }
+    } else if (status == kController && data1 == kModulationWheel) {
+        modulationWheel_ = data2;
+        for (Voice& voice : voices_) {
+            // A note whose pitch did not stream yet starts to now that the wheel adds vibrato.
+            voice.pitchStreams =
+                voice.pitchStreams || (voice.soundfont && voice.stage != Stage::Idle &&
+                                       voice.modulation.modulatesPitch(vibratoExtraCents()));
+        }
+    } else if (status == kController && data1 == kPan && options_.generalMidi) {
+        pan_ = data2;
+        for (size_t v = 0; v < voices_.size(); ++v) {
+            if (voices_[v].stage != Stage::Idle) {
+                sendPan(t, static_cast<int32_t>(v));
             }
         }
     } else if (status == kController && (data1 == kAllNotesOff || data1 == kAllSoundOff)) {
@@ -163,6 +210,20 @@ void VoiceBank::handle(const TimedInput& p, uint64_t t) {
             }
         }
     }
+}
+
+void VoiceBank::releaseSustained(uint64_t t) {
+    pedal_ = false;
+    for (size_t v = 0; v < voices_.size(); ++v) {
+        if (voices_[v].sustained) {
+            release(t, static_cast<int32_t>(v));
+        }
+    }
+}
+
+double VoiceBank::vibratoExtraCents() const {
+    // The default modulator of the modulation wheel: up to 50 cents of vibrato depth.
+    return 50.0 * modulationWheel_ / 128.0;
 }
 
 int32_t VoiceBank::chooseVoice() const {
@@ -213,17 +274,40 @@ void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity, double voiceNu
     }
     voice.gate = true;
     voice.sustained = false;
-    voice.key = key;
     voice.serial = serial;
     voice.started = ++order_;
     voice.stage = Stage::Attack;
     voice.soundfont = false;
-    if (options_.envelopeFor) {
-        if (const std::optional<VolumeEnvelope> e = options_.envelopeFor(key, velocity, t)) {
-            startEnvelope(voice, *e);
-        }
-    }
     voice.velocityGain = options_.generalMidi ? concaveGain(velocity) : 1.0f;
+    std::optional<NoteVoicing> voicing;
+    if (options_.voicingFor) {
+        voicing = options_.voicingFor(key, velocity, t);
+    }
+    // The pitch and cutoff outputs hold the old note's values up to the new note.
+    const double oldPitch = pitchOf(voice.key);
+    voice.key = key;
+    if (voicing) {
+        startEnvelope(voice, voicing->volume);
+        startVoicing(t, v, *voicing, velocity);
+    } else {
+        voice.pitchStreams = false;
+        voice.filtered = false;
+        voice.monoPans.clear();
+    }
+    const auto block = static_cast<size_t>(v) * static_cast<size_t>(options_.blockSize);
+    if (voice.pitchStreams && !pitchRendered_[static_cast<size_t>(v)]) {
+        std::fill_n(pitches_.begin() + static_cast<ptrdiff_t>(block), position_,
+                    static_cast<float>(oldPitch));
+        pitchRendered_[static_cast<size_t>(v)] = true;
+    }
+    if (voice.filtered && !cutoffRendered_[static_cast<size_t>(v)]) {
+        std::fill_n(cutoffs_.begin() + static_cast<ptrdiff_t>(block), position_,
+                    static_cast<float>(kOpenCutoff));
+        cutoffRendered_[static_cast<size_t>(v)] = true;
+    }
+    if (options_.generalMidi) {
+        sendPan(t, v);
+    }
     ++notes_;
     send(v, PIN_VOICE_ID, t, voiceNumber);
     send(v, PIN_PITCH, t, pitchOf(key));
@@ -250,6 +334,51 @@ void VoiceBank::startEnvelope(Voice& voice, const VolumeEnvelope& e) {
     voice.decayFactor = fall(e.decay);
     voice.sustainLevel = static_cast<float>(std::pow(10.0, -std::max(0.0, e.sustainDb) / 20.0));
     voice.releaseFactor = fall(e.release);
+}
+
+void VoiceBank::startVoicing(uint64_t t, int32_t v, const NoteVoicing& voicing, int32_t velocity) {
+    Voice& voice = voices_[static_cast<size_t>(v)];
+    voice.velocityGain *= decibelsToGain(-voicing.attenuationDb);
+    voice.modulation.start(voicing, options_.sampleRate);
+    voice.controlLeft = 0;
+    voice.pitchStreams = voice.modulation.modulatesPitch(vibratoExtraCents());
+    // The default modulator of the note-on velocity: the cutoff falls by up to 2400 cents as
+    // the velocity falls (negative, linear, unipolar).
+    voice.cutoffCents = voicing.cutoffCents - 2400.0 * (1.0 - velocity / 128.0);
+    voice.filtered = voice.cutoffCents < kOpenCutoff || voicing.resonanceDb > 0.0 ||
+                     voice.modulation.modulatesCutoff();
+    if (voice.filtered) {
+        send(v, PIN_RESONANCE, t, voicing.resonanceDb);
+    }
+    voice.monoPans.clear();
+    if (!voicing.stereoLayers) {
+        voice.monoPans = voicing.monoPans;
+    }
+}
+
+void VoiceBank::sendPan(uint64_t t, int32_t v) {
+    const Voice& voice = voices_[static_cast<size_t>(v)];
+    // The default modulator of CC10 moves a mono layer's pan by up to half the width each way
+    // (bipolar, 500 units of 0.1 %), so that 0 and 127 reach the sides as General MIDI has it.
+    const double shift = (pan_ - 64) / 64.0 * 500.0;
+    double left = 1.0, right = 1.0;
+    double leftBefore = 0.0, rightBefore = 0.0, leftAfter = 0.0, rightAfter = 0.0;
+    for (const double pan : voice.monoPans) {
+        const double moved = std::clamp(pan + shift, -500.0, 500.0);
+        leftBefore += leftGainAt(pan);
+        rightBefore += rightGainAt(pan);
+        leftAfter += leftGainAt(moved);
+        rightAfter += rightGainAt(moved);
+    }
+    // A side the layers do not reach at all stays as it is.
+    if (leftBefore > 0.0) {
+        left = leftAfter / leftBefore;
+    }
+    if (rightBefore > 0.0) {
+        right = rightAfter / rightBefore;
+    }
+    send(v, PIN_PAN_LEFT, t, left);
+    send(v, PIN_PAN_RIGHT, t, right);
 }
 
 double VoiceBank::pitchOf(int32_t key) const {
@@ -289,6 +418,9 @@ void VoiceBank::release(uint64_t t, int32_t v) {
     voice.released = ++order_;
     if (voice.stage != Stage::Idle) {
         voice.stage = Stage::Release;
+    }
+    if (voice.soundfont) {
+        voice.modulation.release();
     }
     send(v, PIN_GATE, t, 0.0);
 }
@@ -378,6 +510,45 @@ void VoiceBank::renderEnvelopes(int32_t from, int32_t to) {
         }
         std::fill(out + k, out + to, 0.0f); // idle for the rest of the stretch
         voice.level = level;
+        if (voice.soundfont || pitchRendered_[v] || cutoffRendered_[v]) {
+            renderModulation(v, out, from, to);
+        }
+    }
+}
+
+void VoiceBank::renderModulation(size_t v, float* envelope, int32_t from, int32_t to) {
+    Voice& voice = voices_[v];
+    const size_t first = v * static_cast<size_t>(options_.blockSize);
+    float* pitch = pitches_.data() + first;
+    float* cutoff = cutoffs_.data() + first;
+    const auto basePitch = static_cast<float>(pitchOf(voice.key));
+    const bool modulated = voice.soundfont && voice.stage != Stage::Idle;
+    for (int32_t k = from; k < to;) {
+        if (modulated && voice.controlLeft == 0) {
+            voice.current = voice.modulation.step(kControlPeriod, vibratoExtraCents());
+            voice.controlLeft = kControlPeriod;
+        }
+        const int32_t n = modulated ? std::min(to - k, voice.controlLeft) : to - k;
+        const VoiceModulation::Values m = modulated ? voice.current : VoiceModulation::Values{};
+        if (pitchRendered_[v]) {
+            const float value = voice.pitchStreams
+                                    ? basePitch + static_cast<float>(m.pitchCents / 12000.0)
+                                    : basePitch;
+            std::fill(pitch + k, pitch + k + n, value);
+        }
+        if (cutoffRendered_[v]) {
+            const double value = voice.filtered ? voice.cutoffCents + m.cutoffCents : kOpenCutoff;
+            std::fill(cutoff + k, cutoff + k + n, static_cast<float>(value));
+        }
+        if (m.volumeGain != 1.0f) {
+            for (int32_t i = k; i < k + n; ++i) {
+                envelope[i] *= m.volumeGain;
+            }
+        }
+        if (modulated) {
+            voice.controlLeft -= n;
+        }
+        k += n;
     }
 }
 

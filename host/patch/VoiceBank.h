@@ -12,8 +12,10 @@
 // voices.
 #pragma once
 
+#include "host/patch/NoteVoicing.h"
 #include "host/patch/Patch.h"
 #include "host/patch/TimedQueue.h"
+#include "host/patch/VoiceModulation.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,19 +23,6 @@
 #include <vector>
 
 namespace plughost::patch {
-
-// A SoundFont volume envelope, in seconds: after the delay the level rises linearly to full over
-// the attack, stays there for the hold, then falls in decibels at 96 dB per decay time down to
-// the sustain level (sustainDb below full), where it stays while the key is held; from the key's
-// release it falls at 96 dB per release time until it is 96 dB down, and the voice ends.
-struct VolumeEnvelope {
-    double delay = 0.0;
-    double attack = 0.0;
-    double hold = 0.0;
-    double decay = 0.0;
-    double sustainDb = 0.0;
-    double release = 0.0;
-};
 
 struct VoiceBankOptions {
     int32_t voices = 16;
@@ -46,12 +35,17 @@ struct VoiceBankOptions {
     // 127) each attenuate along the concave curve over 960 cB, that is by (value / 127)^2, at
     // most 96 dB. Pitch: the pitch wheel bends every voice of the channel by up to its range,
     // set through registered parameter 0 (CC101 0, CC100 0, then CC6 semitones and CC38 cents;
-    // 2 semitones at the start). Reset all controllers (CC121) centres the wheel and restores
-    // expression. Off: the envelope alone (0 to 1) and the key's pitch.
+    // 2 semitones at the start). Pan (CC10, 64 at the start) moves the mono layers of the
+    // notes that start after it and of those sounding. The modulation wheel (CC1) deepens the
+    // vibrato by up to 50 cents. Reset all controllers (CC121) centres the wheel, restores
+    // expression, lifts the hold pedal and the modulation wheel. Off: the envelope alone (0 to
+    // 1) and the key's pitch.
     bool generalMidi = false;
-    // The volume envelope of a note (key, velocity, host time of its note-on); none, or no
-    // answer, gives the host's own: a short linear attack, full level, a linear release.
-    std::function<std::optional<VolumeEnvelope>(int32_t, int32_t, uint64_t)> envelopeFor;
+    // What the SoundFont says of a note (key, velocity, host time of its note-on): its volume
+    // envelope, initial attenuation, filter, modulation envelope, LFOs and layer pans. None, or
+    // no answer, gives the host's own voice: a short linear attack, full level, a linear
+    // release, no filter.
+    std::function<std::optional<NoteVoicing>(int32_t, int32_t, uint64_t)> voicingFor;
 };
 
 class VoiceBank : public PatchNode {
@@ -60,12 +54,22 @@ public:
     // Outputs of voice v are output(v, ...).
     enum VoiceOutput : int32_t {
         PIN_GATE = 0,     // 1 or 0
-        PIN_PITCH = 1,    // 0.1 per octave, 0.5 = note 69
+        PIN_PITCH = 1,    // 0.1 per octave, 0.5 = note 69; audio while the note's pitch is
+                          // modulated (vibrato, modulation envelope or LFO), else values
         PIN_VELOCITY = 2, // 0..1
         PIN_VOICE_ID = 3, // the voice number to compare against
         PIN_ACTIVE = 4,   // 1 from a note-on, 0 once the envelope has ended
         PIN_ENVELOPE = 5, // audio: the amplitude envelope
-        PINS_PER_VOICE = 6,
+        // The voice's lowpass filter (SoundFont voices): the cutoff in absolute cents (audio;
+        // none while the voice has no filter), and each filtered note's resonance in dB, sent at
+        // its note-on (the filter starts from rest there).
+        PIN_CUTOFF = 6,
+        PIN_RESONANCE = 7,
+        // Factors on the player's left and right outputs that move its mono layers to the
+        // channel's pan; 1 and 1 for notes without mono layers.
+        PIN_PAN_LEFT = 8,
+        PIN_PAN_RIGHT = 9,
+        PINS_PER_VOICE = 10,
     };
     static int32_t output(int32_t voice, VoiceOutput o) { return voice * PINS_PER_VOICE + o; }
 
@@ -95,6 +99,14 @@ private:
         float decayFactor = 1.0f;
         float sustainLevel = 1.0f;
         float releaseFactor = 1.0f;
+        // The SoundFont's modulation of the note (soundfont true).
+        VoiceModulation modulation;
+        VoiceModulation::Values current; // of the control period under way
+        int32_t controlLeft = 0;         // samples left in it
+        bool pitchStreams = false;       // the pitch output carries the modulation
+        bool filtered = false;           // the cutoff output carries the filter
+        double cutoffCents = 13500.0;    // with the velocity's modulation
+        std::vector<double> monoPans;    // of the note's mono layers, when it has no stereo ones
         bool gate = false;
         bool sustained = false; // key up while the hold pedal is down
         int32_t key = -1;
@@ -112,6 +124,14 @@ private:
     void send(int32_t v, VoiceOutput o, uint64_t t, double value);
     int32_t chooseVoice() const;
     void startEnvelope(Voice& voice, const VolumeEnvelope& envelope);
+    // The filter, modulation and pans of a SoundFont note that starts at t on voice v.
+    void startVoicing(uint64_t t, int32_t v, const NoteVoicing& voicing, int32_t velocity);
+    void sendPan(uint64_t t, int32_t v);
+    // Pitch and cutoff samples [from, to) of voice v (modulation advanced), envelope samples
+    // multiplied by the modulation's volume.
+    void renderModulation(size_t v, float* envelope, int32_t from, int32_t to);
+    double vibratoExtraCents() const;
+    void releaseSustained(uint64_t t); // the hold pedal lifted
     // channelGain_ from volume_ and expression_ (1 without generalMidi).
     void updateChannelGain();
     // Envelope samples [from, to) of the block, for every voice not idle.
@@ -122,8 +142,12 @@ private:
     float releaseStep_;
     std::vector<Voice> voices_;
     TimedQueue pending_;
-    std::vector<float> envelopes_; // voices x block size
-    std::vector<bool> rendered_;   // the voice's envelope is audible in this block
+    std::vector<float> envelopes_;     // voices x block size
+    std::vector<bool> rendered_;       // the voice's envelope is audible in this block
+    std::vector<float> pitches_;       // voices x block size: pitch samples
+    std::vector<float> cutoffs_;       // voices x block size: cutoff samples
+    std::vector<bool> pitchRendered_;  // the voice's pitch output carries audio this block
+    std::vector<bool> cutoffRendered_; // the voice's cutoff output carries audio this block
     uint64_t blockStart_ = 0;
     int32_t frames_ = 0;
     int32_t position_ = 0; // where the envelopes have been rendered to in this block
@@ -140,9 +164,11 @@ private:
     int32_t parameterLsb_ = 127;  // CC100 (127, 127: none)
     int32_t bendSemitones_ = 2;   // the wheel's range (registered parameter 0):
     int32_t bendCents_ = 0;       // semitones and cents
-    int32_t volume_ = 100;     // CC7
-    int32_t expression_ = 127; // CC11
-    float channelGain_ = 1.0f; // of volume and expression (generalMidi)
+    int32_t volume_ = 100;        // CC7
+    int32_t expression_ = 127;    // CC11
+    int32_t pan_ = 64;            // CC10
+    int32_t modulationWheel_ = 0; // CC1
+    float channelGain_ = 1.0f;    // of volume and expression (generalMidi)
 };
 
 } // namespace plughost::patch

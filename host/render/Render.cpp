@@ -12,7 +12,8 @@
 #include "host/patch/SongNode.h"
 #include "host/patch/VoiceBank.h"
 #include "host/patch/VoiceMuteNode.h"
-#include "host/render/SoundfontEnvelopes.h"
+#include "host/patch/VoiceToneNode.h"
+#include "host/render/SoundfontVoicing.h"
 #include "polyglide/PolyglidePinIndex.h"
 #include "sampler/SoundfontOscillator2PinIndex.h"
 #include "voicemute/VoiceMutePinIndex.h"
@@ -78,9 +79,9 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
     const uint64_t songEnd = std::max(last, hostTime(o.songEndSeconds, o.sampleRate));
     const uint64_t minimum = std::max(last + 256, songEnd);
     // The SoundFont's own release times can be long: the render waits up to a minute for them.
-    SoundfontEnvelopes envelopes;
-    const bool soundfontEnvelopes = envelopes.read(o.soundfont);
-    const double tailSeconds = std::max(o.releaseSeconds, soundfontEnvelopes ? 60.0 : 0.0) + 2.0;
+    SoundfontVoicing voicing;
+    const bool soundfontVoicing = voicing.read(o.soundfont);
+    const double tailSeconds = std::max(o.releaseSeconds, soundfontVoicing ? 60.0 : 0.0) + 2.0;
     const auto tail = static_cast<uint64_t>(tailSeconds * o.sampleRate);
     const uint64_t limit = std::max(minimum, last + tail);
 
@@ -138,13 +139,13 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
         bankOptions.sampleRate = o.sampleRate;
         bankOptions.releaseSeconds = o.releaseSeconds;
         bankOptions.generalMidi = true;
-        if (soundfontEnvelopes) {
-            // The envelope of the preset the channel plays at the note's time.
+        if (soundfontVoicing) {
+            // The voicing of the preset the channel plays at the note's time.
             const std::optional<double> release =
                 o.releaseForced ? std::optional<double>(o.releaseSeconds) : std::nullopt;
             // The loader's selections say which preset that is: the last one due by then.
-            bankOptions.envelopeFor = [&envelopes, selections,
-                                       release](int32_t key, int32_t velocity, uint64_t t) {
+            bankOptions.voicingFor = [&voicing, selections, release](int32_t key, int32_t velocity,
+                                                                     uint64_t t) {
                 const LoaderSelection* current = &selections.front();
                 for (const LoaderSelection& s : selections) {
                     if (s.time > t) {
@@ -152,12 +153,12 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
                     }
                     current = &s;
                 }
-                std::optional<VolumeEnvelope> e =
-                    envelopes.envelopeFor(current->bank, current->preset, key, velocity);
-                if (e && release) {
-                    e->release = *release;
+                std::optional<NoteVoicing> v =
+                    voicing.voicingFor(current->bank, current->preset, key, velocity);
+                if (v && release) {
+                    v->volume.release = *release;
                 }
-                return e;
+                return v;
             };
         }
         auto& bank = patch.add(std::make_unique<VoiceBank>(bankOptions));
@@ -178,6 +179,7 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
                 return false;
             }
             auto& mute = patch.add(std::move(muteNode));
+            auto& tone = patch.add(std::make_unique<VoiceToneNode>(o.blockSize, o.sampleRate));
             patch.connect(loader, sampler::loader::PIN_HANDLE, player, sampler::PIN_HANDLE);
             const auto out = [v](VoiceBank::VoiceOutput which) {
                 return VoiceBank::output(v, which);
@@ -190,8 +192,15 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
             patch.connect(bank, out(VoiceBank::PIN_GATE), mute, voicemute::PIN_GATE);
             patch.connect(bank, out(VoiceBank::PIN_VOICE_ID), mute, voicemute::PIN_ID_IN);
             patch.connect(bank, out(VoiceBank::PIN_ACTIVE), mute, VoiceMuteNode::PIN_VOICE_ACTIVE);
-            patch.connect(player, sampler::PIN_LEFT, mix, MixNode::input(m, MixNode::PIN_LEFT));
-            patch.connect(player, sampler::PIN_RIGHT, mix, MixNode::input(m, MixNode::PIN_RIGHT));
+            patch.connect(player, sampler::PIN_LEFT, tone, VoiceToneNode::PIN_LEFT);
+            patch.connect(player, sampler::PIN_RIGHT, tone, VoiceToneNode::PIN_RIGHT);
+            patch.connect(bank, out(VoiceBank::PIN_CUTOFF), tone, VoiceToneNode::PIN_CUTOFF);
+            patch.connect(bank, out(VoiceBank::PIN_RESONANCE), tone, VoiceToneNode::PIN_RESONANCE);
+            patch.connect(bank, out(VoiceBank::PIN_PAN_LEFT), tone, VoiceToneNode::PIN_PAN_LEFT);
+            patch.connect(bank, out(VoiceBank::PIN_PAN_RIGHT), tone, VoiceToneNode::PIN_PAN_RIGHT);
+            patch.connect(tone, VoiceToneNode::PIN_LEFT, mix, MixNode::input(m, MixNode::PIN_LEFT));
+            patch.connect(tone, VoiceToneNode::PIN_RIGHT, mix,
+                          MixNode::input(m, MixNode::PIN_RIGHT));
             patch.connect(mute, voicemute::PIN_LEVEL_OUT, mix,
                           MixNode::input(m, MixNode::PIN_LEVEL));
             patch.connect(bank, out(VoiceBank::PIN_ENVELOPE), mix,

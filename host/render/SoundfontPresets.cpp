@@ -10,8 +10,8 @@ namespace plughost::patch {
 namespace {
 
 constexpr size_t kPresetHeaderSize = 38;
-constexpr std::array<const char*, 6> kPresetDataChunks = {"phdr", "pbag", "pgen",
-                                                          "inst", "ibag", "igen"};
+constexpr std::array<const char*, 7> kPresetDataChunks = {"phdr", "pbag", "pgen", "inst",
+                                                          "ibag", "igen", "shdr"};
 constexpr int kMaxListDepth = 29;
 
 uint32_t u32(const uint8_t* b) {
@@ -109,7 +109,7 @@ public:
 
     uint64_t phdrAt = 0;
     uint64_t phdrSize = 0;
-    std::array<std::pair<uint64_t, uint64_t>, 6> chunks{}; // body, size; by kPresetDataChunks
+    std::array<std::pair<uint64_t, uint64_t>, kPresetDataChunks.size()> chunks{}; // body, size; by kPresetDataChunks
 
 private:
     // A header of four printable characters whose size stays inside [.., end).
@@ -199,8 +199,8 @@ bool readPresetData(const std::string& path, PresetData& data) {
     const uint64_t formEnd = 8 + std::min<uint64_t>(u32(head + 4), source.size() - 8);
     PresetHeaderFinder finder(source);
     finder.walk(12, formEnd, false, 0);
-    std::array<std::vector<uint8_t>*, 6> out = {&data.phdr, &data.pbag, &data.pgen,
-                                                &data.inst, &data.ibag, &data.igen};
+    std::array<std::vector<uint8_t>*, kPresetDataChunks.size()> out = {
+        &data.phdr, &data.pbag, &data.pgen, &data.inst, &data.ibag, &data.igen, &data.shdr};
     for (size_t k = 0; k < out.size(); ++k) {
         const auto [at, length] = finder.chunks[k];
         // The preset data is small (a few hundred kilobytes for a large General MIDI set); a

@@ -7,6 +7,8 @@
 #include "tests/support/MidiFileWriter.h"
 #include "tests/support/SoundfontWriter.h"
 
+#include <cmath>
+
 namespace {
 
 using rendertest::readWav;
@@ -46,6 +48,15 @@ float leftAt(const rendertest::Wav& wav, double seconds) {
     return wav.samples.at(2 * size_t(seconds * kRate));
 }
 
+// Levels of one preset against another: each voice runs through its filter, whose settled output
+// matches a constant to float rounding, not bit for bit.
+::testing::AssertionResult levelIs(float actual, float expected) {
+    if (std::fabs(actual - expected) <= 1e-5f * std::fabs(expected)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << actual << " is not " << expected;
+}
+
 TEST_F(RenderTest, EveryChannelPlaysThePresetsItsSongSelects) {
     writeLevelsSoundfont(path("levels.sf2"));
     writeSong(path("song.mid"));
@@ -57,10 +68,10 @@ TEST_F(RenderTest, EveryChannelPlaysThePresetsItsSongSelects) {
 
     const float up = leftAt(wav, 0.1); // channel 1, program 0
     ASSERT_GT(up, 0.0f);
-    EXPECT_EQ(leftAt(wav, 0.6), 4.0f * up);  // channel 10: bank 128, the kit
-    EXPECT_EQ(leftAt(wav, 1.6), -2.0f * up); // channel 1 after its program change
-    EXPECT_EQ(leftAt(wav, 2.1), -2.0f * up); // channel 2: 8:1 fell back to 0:1
-    EXPECT_EQ(leftAt(wav, 1.2), 0.0f);       // nothing sounds between the notes
+    EXPECT_TRUE(levelIs(leftAt(wav, 0.6), 4.0f * up));  // channel 10: bank 128, the kit
+    EXPECT_TRUE(levelIs(leftAt(wav, 1.6), -2.0f * up)); // channel 1 after its program change
+    EXPECT_TRUE(levelIs(leftAt(wav, 2.1), -2.0f * up)); // channel 2: 8:1 fell back to 0:1
+    EXPECT_EQ(leftAt(wav, 1.2), 0.0f);                  // nothing sounds between the notes
 
     EXPECT_NE(run.out.find("ch 1: 0:0 Up, 0:1 Down, 2 notes\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("ch 2: 0:1 Down, 1 notes\n"), std::string::npos) << run.out;
@@ -88,12 +99,12 @@ TEST_F(RenderTest, ChannelAndForcedPresetNarrowTheRender) {
     const float up = leftAt(a, 0.1);
     // Channel 10 alone: its note only.
     EXPECT_EQ(leftAt(b, 0.1), 0.0f);
-    EXPECT_EQ(leftAt(b, 0.6), 4.0f * up);
+    EXPECT_TRUE(levelIs(leftAt(b, 0.6), 4.0f * up));
     EXPECT_EQ(leftAt(b, 1.6), 0.0f);
     EXPECT_EQ(one.out.rfind("ch 10: 128:0 Kit, 1 notes\n", 0), 0u) << one.out;
     // 0:1 forced on every channel, the kit's included; no program change switches it.
     for (const double t : {0.1, 0.6, 1.6, 2.1}) {
-        EXPECT_EQ(leftAt(c, t), -2.0f * up) << t;
+        EXPECT_TRUE(levelIs(leftAt(c, t), -2.0f * up)) << t;
     }
     EXPECT_TRUE(forced.err.empty()) << forced.err;
 }

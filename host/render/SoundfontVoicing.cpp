@@ -1,4 +1,4 @@
-#include "host/render/SoundfontEnvelopes.h"
+#include "host/render/SoundfontVoicing.h"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +10,27 @@ namespace {
 
 // Generator numbers of SoundFont 2.04.
 enum Generator : uint16_t {
+    GEN_MOD_LFO_TO_PITCH = 5,
+    GEN_VIB_LFO_TO_PITCH = 6,
+    GEN_MOD_ENV_TO_PITCH = 7,
+    GEN_INITIAL_FILTER_FC = 8,
+    GEN_INITIAL_FILTER_Q = 9,
+    GEN_MOD_LFO_TO_FILTER_FC = 10,
+    GEN_MOD_ENV_TO_FILTER_FC = 11,
+    GEN_MOD_LFO_TO_VOLUME = 13,
+    GEN_PAN = 17,
+    GEN_DELAY_MOD_LFO = 21,
+    GEN_FREQ_MOD_LFO = 22,
+    GEN_DELAY_VIB_LFO = 23,
+    GEN_FREQ_VIB_LFO = 24,
+    GEN_DELAY_MOD_ENV = 25,
+    GEN_ATTACK_MOD_ENV = 26,
+    GEN_HOLD_MOD_ENV = 27,
+    GEN_DECAY_MOD_ENV = 28,
+    GEN_SUSTAIN_MOD_ENV = 29,
+    GEN_RELEASE_MOD_ENV = 30,
+    GEN_KEY_TO_MOD_ENV_HOLD = 31,
+    GEN_KEY_TO_MOD_ENV_DECAY = 32,
     GEN_DELAY_VOL_ENV = 33,
     GEN_ATTACK_VOL_ENV = 34,
     GEN_HOLD_VOL_ENV = 35,
@@ -21,6 +42,7 @@ enum Generator : uint16_t {
     GEN_INSTRUMENT = 41,
     GEN_KEY_RANGE = 43,
     GEN_VEL_RANGE = 44,
+    GEN_INITIAL_ATTENUATION = 48,
     GEN_SAMPLE_ID = 53,
     GEN_COUNT = 61,
 };
@@ -29,6 +51,10 @@ constexpr size_t kPresetHeaderSize = 38;
 constexpr size_t kInstrumentSize = 22;
 constexpr size_t kBagSize = 4;
 constexpr size_t kGenSize = 4;
+constexpr size_t kSampleHeaderSize = 46;
+constexpr size_t kSampleTypeAt = 44;
+constexpr uint16_t kMonoSample = 1;
+constexpr uint16_t kRomSample = 0x8000;
 
 uint16_t u16(const std::vector<uint8_t>& b, size_t at) {
     return at + 2 <= b.size() ? uint16_t(b[at] | b[at + 1] << 8) : 0;
@@ -92,24 +118,88 @@ std::vector<Zone> zonesOf(size_t index, const std::vector<uint8_t>& headers, siz
     return zones;
 }
 
+// The default of every generator the voicing reads.
 int16_t defaultOf(uint16_t g) {
-    return g == GEN_SUSTAIN_VOL_ENV || g == GEN_KEY_TO_VOL_ENV_HOLD || g == GEN_KEY_TO_VOL_ENV_DECAY
-               ? 0
-               : -12000;
+    switch (g) {
+    case GEN_DELAY_MOD_LFO:
+    case GEN_DELAY_VIB_LFO:
+    case GEN_DELAY_MOD_ENV:
+    case GEN_ATTACK_MOD_ENV:
+    case GEN_HOLD_MOD_ENV:
+    case GEN_DECAY_MOD_ENV:
+    case GEN_RELEASE_MOD_ENV:
+    case GEN_DELAY_VOL_ENV:
+    case GEN_ATTACK_VOL_ENV:
+    case GEN_HOLD_VOL_ENV:
+    case GEN_DECAY_VOL_ENV:
+    case GEN_RELEASE_VOL_ENV:
+        return -12000;
+    case GEN_INITIAL_FILTER_FC:
+        return 13500;
+    default:
+        return 0;
+    }
 }
 
 double seconds(double timecents, double highest) {
     return std::pow(2.0, std::clamp(timecents, -12000.0, highest) / 1200.0);
 }
 
+// An LFO's frequency in Hz from absolute cents (8.176 Hz at 0).
+double hertz(double cents) {
+    return 8.176 * std::pow(2.0, std::clamp(cents, -16000.0, 4500.0) / 1200.0);
+}
+
+// The volume envelope of one zone pair.
+VolumeEnvelope volumeEnvelope(const auto& value, int32_t key) {
+    const double keyFromMiddle = 60.0 - key;
+    VolumeEnvelope e;
+    e.delay = seconds(value(GEN_DELAY_VOL_ENV), 5000.0);
+    e.attack = seconds(value(GEN_ATTACK_VOL_ENV), 8000.0);
+    e.hold =
+        seconds(value(GEN_HOLD_VOL_ENV) + keyFromMiddle * value(GEN_KEY_TO_VOL_ENV_HOLD), 5000.0);
+    e.decay =
+        seconds(value(GEN_DECAY_VOL_ENV) + keyFromMiddle * value(GEN_KEY_TO_VOL_ENV_DECAY), 8000.0);
+    e.sustainDb = std::clamp(value(GEN_SUSTAIN_VOL_ENV), 0.0, 1440.0) / 10.0;
+    e.release = seconds(value(GEN_RELEASE_VOL_ENV), 8000.0);
+    return e;
+}
+
+// Everything but the volume envelope and the pans, of one zone pair.
+void modulation(const auto& value, int32_t key, NoteVoicing& v) {
+    const double keyFromMiddle = 60.0 - key;
+    v.attenuationDb = std::clamp(value(GEN_INITIAL_ATTENUATION), 0.0, 1440.0) / 10.0;
+    v.cutoffCents = std::clamp(value(GEN_INITIAL_FILTER_FC), 1500.0, 13500.0);
+    v.resonanceDb = std::clamp(value(GEN_INITIAL_FILTER_Q), 0.0, 960.0) / 10.0;
+    ModulationEnvelope& m = v.modulationEnvelope;
+    m.delay = seconds(value(GEN_DELAY_MOD_ENV), 5000.0);
+    m.attack = seconds(value(GEN_ATTACK_MOD_ENV), 8000.0);
+    m.hold =
+        seconds(value(GEN_HOLD_MOD_ENV) + keyFromMiddle * value(GEN_KEY_TO_MOD_ENV_HOLD), 5000.0);
+    m.decay =
+        seconds(value(GEN_DECAY_MOD_ENV) + keyFromMiddle * value(GEN_KEY_TO_MOD_ENV_DECAY), 8000.0);
+    m.sustain = 1.0 - std::clamp(value(GEN_SUSTAIN_MOD_ENV), 0.0, 1000.0) / 1000.0;
+    m.release = seconds(value(GEN_RELEASE_MOD_ENV), 8000.0);
+    const auto cents = [&](uint16_t g) { return std::clamp(value(g), -12000.0, 12000.0); };
+    v.modulationEnvelopeToPitch = cents(GEN_MOD_ENV_TO_PITCH);
+    v.modulationEnvelopeToCutoff = cents(GEN_MOD_ENV_TO_FILTER_FC);
+    v.vibrato = Lfo{seconds(value(GEN_DELAY_VIB_LFO), 5000.0), hertz(value(GEN_FREQ_VIB_LFO))};
+    v.vibratoToPitch = cents(GEN_VIB_LFO_TO_PITCH);
+    v.modulationLfo =
+        Lfo{seconds(value(GEN_DELAY_MOD_LFO), 5000.0), hertz(value(GEN_FREQ_MOD_LFO))};
+    v.modulationLfoToPitch = cents(GEN_MOD_LFO_TO_PITCH);
+    v.modulationLfoToCutoff = cents(GEN_MOD_LFO_TO_FILTER_FC);
+    v.modulationLfoToVolumeDb = std::clamp(value(GEN_MOD_LFO_TO_VOLUME), -960.0, 960.0) / 10.0;
+}
+
 } // namespace
 
-bool SoundfontEnvelopes::read(const std::string& path) {
+bool SoundfontVoicing::read(const std::string& path) {
     return readPresetData(path, data_);
 }
 
-std::optional<VolumeEnvelope> SoundfontEnvelopes::envelopeFor(int32_t bank, int32_t preset,
-                                                              int32_t key, int32_t velocity) const {
+std::optional<NoteVoicing> SoundfontVoicing::voicingFor(int32_t bank, int32_t preset, int32_t key,
+                                                        int32_t velocity) const {
     const size_t presets = data_.phdr.size() / kPresetHeaderSize;
     size_t index = presets;
     for (size_t i = 0; i + 1 < presets; ++i) {
@@ -126,7 +216,9 @@ std::optional<VolumeEnvelope> SoundfontEnvelopes::envelopeFor(int32_t bank, int3
         zonesOf(index, data_.phdr, kPresetHeaderSize, 24, data_.pbag, data_.pgen, GEN_INSTRUMENT);
     const Zone* presetGlobal =
         !presetZones.empty() && presetZones[0].link < 0 ? &presetZones[0] : nullptr;
-    std::optional<VolumeEnvelope> best;
+    const size_t samples = data_.shdr.size() / kSampleHeaderSize;
+    std::optional<NoteVoicing> voicing;
+    double leadingAttenuation = 0.0;
     for (const Zone& pz : presetZones) {
         if (pz.link < 0 || !pz.plays(key, velocity)) {
             continue;
@@ -140,6 +232,13 @@ std::optional<VolumeEnvelope> SoundfontEnvelopes::envelopeFor(int32_t bank, int3
             if (iz.link < 0 || !iz.plays(key, velocity)) {
                 continue;
             }
+            const auto sample = static_cast<size_t>(iz.link);
+            const uint16_t type = sample < samples
+                                      ? u16(data_.shdr, sample * kSampleHeaderSize + kSampleTypeAt)
+                                      : kMonoSample;
+            if (type & kRomSample) {
+                continue; // the player makes no layer of it
+            }
             const auto value = [&](uint16_t g) {
                 double v = iz.set[g] ? iz.amount[g]
                            : instrumentGlobal != nullptr && instrumentGlobal->set[g]
@@ -150,30 +249,32 @@ std::optional<VolumeEnvelope> SoundfontEnvelopes::envelopeFor(int32_t bank, int3
                                                                        : 0;
                 return v;
             };
-            const double keyFromMiddle = 60.0 - key;
-            VolumeEnvelope e;
-            e.delay = seconds(value(GEN_DELAY_VOL_ENV), 5000.0);
-            e.attack = seconds(value(GEN_ATTACK_VOL_ENV), 8000.0);
-            e.hold = seconds(
-                value(GEN_HOLD_VOL_ENV) + keyFromMiddle * value(GEN_KEY_TO_VOL_ENV_HOLD), 5000.0);
-            e.decay = seconds(
-                value(GEN_DECAY_VOL_ENV) + keyFromMiddle * value(GEN_KEY_TO_VOL_ENV_DECAY), 8000.0);
-            e.sustainDb = std::clamp(value(GEN_SUSTAIN_VOL_ENV), 0.0, 1440.0) / 10.0;
-            e.release = seconds(value(GEN_RELEASE_VOL_ENV), 8000.0);
-            if (!best) {
-                best = e;
-                continue;
+            const VolumeEnvelope e = volumeEnvelope(value, key);
+            const double attenuation = std::clamp(value(GEN_INITIAL_ATTENUATION), 0.0, 1440.0);
+            if (!voicing || attenuation < leadingAttenuation) {
+                if (!voicing) {
+                    voicing.emplace();
+                    voicing->volume = e;
+                }
+                modulation(value, key, *voicing);
+                leadingAttenuation = attenuation;
+            }
+            if (type & kMonoSample) {
+                voicing->monoPans.push_back(std::clamp(value(GEN_PAN), -500.0, 500.0));
+            } else {
+                voicing->stereoLayers = true;
             }
             // Every layer of the voice must be heard: the soonest start, the longest stages.
-            best->delay = std::min(best->delay, e.delay);
-            best->attack = std::min(best->attack, e.attack);
-            best->hold = std::max(best->hold, e.hold);
-            best->decay = std::max(best->decay, e.decay);
-            best->sustainDb = std::min(best->sustainDb, e.sustainDb);
-            best->release = std::max(best->release, e.release);
+            VolumeEnvelope& best = voicing->volume;
+            best.delay = std::min(best.delay, e.delay);
+            best.attack = std::min(best.attack, e.attack);
+            best.hold = std::max(best.hold, e.hold);
+            best.decay = std::max(best.decay, e.decay);
+            best.sustainDb = std::min(best.sustainDb, e.sustainDb);
+            best.release = std::max(best.release, e.release);
         }
     }
-    return best;
+    return voicing;
 }
 
 } // namespace plughost::patch

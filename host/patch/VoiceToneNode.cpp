@@ -1,0 +1,134 @@
+#include "host/patch/VoiceToneNode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace plughost::patch {
+
+namespace {
+
+// Coefficients are computed again when the cutoff moves by more than this many cents, at most
+// once per this many samples.
+constexpr float kCutoffTolerance = 1.0f;
+constexpr int32_t kCoefficientPeriod = 16;
+
+} // namespace
+
+VoiceToneNode::VoiceToneNode(int32_t blockSize, double sampleRate)
+    : sampleRate_(sampleRate), left_(static_cast<size_t>(std::max(blockSize, 1))),
+      right_(static_cast<size_t>(std::max(blockSize, 1))) {
+    declareOutputs(PIN_RIGHT + 1);
+}
+
+void VoiceToneNode::receive(int32_t input, const PatchEvent& event) {
+    if (input == PIN_RESONANCE || input == PIN_PAN_LEFT || input == PIN_PAN_RIGHT) {
+        pending_.insert(input, event);
+    }
+}
+
+void VoiceToneNode::receiveAudio(int32_t input, std::span<const float> samples) {
+    if (input == PIN_LEFT) {
+        inLeft_ = samples;
+    } else if (input == PIN_RIGHT) {
+        inRight_ = samples;
+    } else if (input == PIN_CUTOFF) {
+        cutoff_ = samples;
+    }
+}
+
+void VoiceToneNode::setCutoff(float cents) {
+    // The filter's cutoff stays within 1500 cents (20 Hz) and just below half the sample rate.
+    const double hz = std::min(8.176 * std::pow(2.0, std::clamp(cents, 1500.0f, 13500.0f) / 1200.0),
+                               0.45 * sampleRate_);
+    const double w = 2.0 * std::numbers::pi * hz / sampleRate_;
+    const double cosine = std::cos(w);
+    const double alpha = std::sin(w) / (2.0 * resonance_);
+    const double a0 = 1.0 + alpha;
+    b1_ = static_cast<float>((1.0 - cosine) / a0);
+    b0_ = b2_ = b1_ * 0.5f;
+    a1_ = static_cast<float>(-2.0 * cosine / a0);
+    a2_ = static_cast<float>((1.0 - alpha) / a0);
+    coefficientsCents_ = cents;
+}
+
+void VoiceToneNode::filter(int32_t from, int32_t to) {
+    std::array<float*, 2> sides = {left_.data(), right_.data()};
+    for (int32_t k = from; k < to;) {
+        const float cents = cutoff_[static_cast<size_t>(k)];
+        if (std::fabs(cents - coefficientsCents_) > kCutoffTolerance) {
+            setCutoff(cents);
+        }
+        const int32_t end = std::min(to, k + kCoefficientPeriod);
+        for (size_t side = 0; side < 2; ++side) {
+            float* x = sides[side];
+            float z1 = z1_[side], z2 = z2_[side];
+            for (int32_t i = k; i < end; ++i) {
+                // Transposed direct form II.
+                const float in = x[i];
+                const float out = b0_ * in + z1;
+                z1 = b1_ * in - a1_ * out + z2;
+                z2 = b2_ * in - a2_ * out;
+                x[i] = out;
+            }
+            z1_[side] = z1;
+            z2_[side] = z2;
+        }
+        k = end;
+    }
+}
+
+void VoiceToneNode::process(uint64_t blockStart, int32_t frames) {
+    clearOutputs();
+    const auto n = static_cast<int32_t>(std::min(
+        {static_cast<size_t>(std::max(frames, 0)), left_.size(), inLeft_.size(), inRight_.size()}));
+    const bool filtering = cutoff_.size() >= static_cast<size_t>(n);
+    if (n > 0) {
+        std::copy_n(inLeft_.begin(), n, left_.begin());
+        std::copy_n(inRight_.begin(), n, right_.begin());
+    }
+    int32_t done = 0;
+    // Up to each change, the stretch is filtered and moved with the values before it.
+    const auto finish = [&](int32_t to) {
+        to = std::min(to, n);
+        if (to <= done) {
+            return;
+        }
+        if (filtering) {
+            filter(done, to);
+        }
+        if (panLeft_ != 1.0f || panRight_ != 1.0f) {
+            for (int32_t k = done; k < to; ++k) {
+                left_[static_cast<size_t>(k)] *= panLeft_;
+                right_[static_cast<size_t>(k)] *= panRight_;
+            }
+        }
+        done = to;
+    };
+    for (const TimedInput& p :
+         pending_.take(blockStart + static_cast<uint64_t>(std::max(frames, 0)))) {
+        finish(blockOffset(p.event.time, blockStart));
+        const auto value = static_cast<float>(p.event.value);
+        if (p.input == PIN_RESONANCE) {
+            resonance_ = std::pow(10.0, std::max(0.0f, value) / 20.0);
+            coefficientsCents_ = -1.0f; // recomputed with the new resonance
+            z1_ = {};
+            z2_ = {};
+        } else if (p.input == PIN_PAN_LEFT) {
+            panLeft_ = value;
+        } else {
+            panRight_ = value;
+        }
+    }
+    finish(n);
+    if (n > 0) {
+        setAudio(PIN_LEFT, std::span<const float>(left_.data(), static_cast<size_t>(n)));
+        setAudio(PIN_RIGHT, std::span<const float>(right_.data(), static_cast<size_t>(n)));
+    } else {
+        z1_ = {};
+        z2_ = {};
+    }
+    inLeft_ = inRight_ = cutoff_ = {};
+}
+
+} // namespace plughost::patch

@@ -1,0 +1,37 @@
+// What a SoundFont's notes carry besides their samples (host/patch/NoteVoicing.h), read by the
+// host itself from the preset data (preset headers, bags and generators of presets and
+// instruments, sample headers): for a preset, key and velocity, every pair of a preset zone and
+// an instrument zone that the key and velocity fall in, with the generators combined as
+// SoundFont 2.04 does it (instrument values absolute, with the instrument's global zone as their
+// default; preset values added, with the preset's global zone as theirs).
+//
+// Where a note's zones differ:
+// - the volume envelope takes, stage by stage, the most open of them (the shortest delay and
+//   attack, the longest hold, decay and release, the highest sustain level), so that no layer is
+//   silenced by another layer's envelope;
+// - everything else (initial attenuation, filter, modulation envelope, LFOs) is the leading
+//   zone's: the one with the least initial attenuation, the first of them when equal;
+// - every mono layer's pan is kept.
+#pragma once
+
+#include "host/patch/NoteVoicing.h"
+#include "host/render/SoundfontPresets.h"
+
+#include <optional>
+#include <string>
+
+namespace plughost::patch {
+
+class SoundfontVoicing {
+public:
+    // False when the file cannot be read as a SoundFont.
+    bool read(const std::string& path);
+    // The note's voicing, or none when no zone of the preset plays it.
+    std::optional<NoteVoicing> voicingFor(int32_t bank, int32_t preset, int32_t key,
+                                          int32_t velocity) const;
+
+private:
+    PresetData data_;
+};
+
+} // namespace plughost::patch
