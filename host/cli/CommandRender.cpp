@@ -42,7 +42,7 @@
 namespace plughost {
 namespace {
 
-constexpr double kDefaultGainDb = -9.2;
+constexpr double kDefaultGainDb = -7.2;
 
 struct RenderArgs {
     std::string sf2;
@@ -343,7 +343,7 @@ const bool registered = registerCommand(
      "  --release SECONDS   release every voice over this time, 0 to 60 (default: each note's\n"
      "                      SoundFont volume envelope)\n"
      "  --mute-fade MS      the voice mute's fade, 0 to 10000 (default 5)\n"
-     "  --gain DB           master gain on the mix, -60 to 40 (default -9.2: General MIDI\n"
+     "  --gain DB           master gain on the mix, -60 to 40 (default -7.2: General MIDI\n"
      "                      songs near fluidsynth's default level)\n"
      "  --plot PNG          also draw the render as a picture\n"
      "  --pcm16             16-bit PCM instead of 32-bit float; samples over full scale are\n"

@@ -68,6 +68,9 @@ int32_t AudioHost::SendPinValue(int32_t time, int32_t pinId, int32_t size, const
 }
 
 int32_t AudioHost::SendPinStreaming(int32_t time, int32_t pinId, int32_t streaming) {
+    if (pinId >= 0 && pinId < kTrackedPins) {
+        streamingPins_.set(static_cast<size_t>(pinId), streaming != 0);
+    }
     if (recording_) {
         recorded_.push_back(
             {AudioHostCall::Kind::PinStreaming, currentBlock_, time, pinId, {}, streaming != 0});

@@ -10,6 +10,7 @@
 #include "host/common/FileServices.h"
 #include "sdk3/IMpAudioHost.h"
 
+#include <bitset>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -102,6 +103,11 @@ public:
     int32_t releaseCalls() const { return releases_; }
     // RequestSleep calls so far (also kept in calls() while recording).
     int32_t sleepRequests() const { return sleeps_; }
+    // The streaming state the module last sent for a pin (of the first 64), false before any.
+    bool streaming(int32_t pinId) const {
+        return pinId >= 0 && pinId < kTrackedPins &&
+               streamingPins_.test(static_cast<size_t>(pinId));
+    }
 
 private:
     int32_t blockSize_;
@@ -110,6 +116,8 @@ private:
     int32_t references_ = 0;
     int32_t releases_ = 0;
     int32_t sleeps_ = 0;
+    static constexpr int32_t kTrackedPins = 64;
+    std::bitset<kTrackedPins> streamingPins_;
     std::vector<AudioHostCall> recorded_;
     bool recording_ = true;
     AudioHostSink* sink_ = nullptr;

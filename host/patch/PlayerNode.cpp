@@ -112,9 +112,12 @@ void PlayerNode::process(uint64_t blockStart, int32_t frames) {
             break;
         }
     }
+    const bool soundedBefore = sounding();
     driver_->processBlock(frames);
     suspended_ = suspendAfter;
-    if (left_ != nullptr && right_ != nullptr) {
+    // Outputs that do not stream are silent: they pass nothing on, unless they stopped during
+    // this block (the samples before the stop count).
+    if (left_ != nullptr && right_ != nullptr && (soundedBefore || sounding())) {
         setAudio(sampler::PIN_LEFT, std::span<const float>(left_, static_cast<size_t>(frames)));
         setAudio(sampler::PIN_RIGHT, std::span<const float>(right_, static_cast<size_t>(frames)));
     }

@@ -34,6 +34,11 @@ public:
     bool ok() const { return driver_->ok(); }
     const std::string& error() const { return driver_->error(); }
 
+    // The module's outputs stream: a note of it still sounds (its samples have not ended).
+    bool sounding() const {
+        return audio_.streaming(sampler::PIN_LEFT) || audio_.streaming(sampler::PIN_RIGHT);
+    }
+
     void process(uint64_t blockStart, int32_t frames) override;
     void receive(int32_t input, const PatchEvent& event) override;
     void receiveAudio(int32_t input, std::span<const float> samples) override;

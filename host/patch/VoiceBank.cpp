@@ -24,7 +24,7 @@ constexpr int32_t kAllNotesOff = 123;
 constexpr int32_t kModulationWheel = 1;
 constexpr int32_t kPan = 10;
 // Samples between two updates of a voice's modulation sources.
-constexpr int32_t kControlPeriod = 16;
+constexpr int32_t kControlPeriod = 32;
 // The cutoff of an open filter, in absolute cents (19.9 kHz).
 constexpr double kOpenCutoff = 13500.0;
 
@@ -86,6 +86,11 @@ void VoiceBank::receive(int32_t input, const PatchEvent& event) {
 bool VoiceBank::allIdle() const {
     return std::all_of(voices_.begin(), voices_.end(),
                        [](const Voice& v) { return v.stage == Stage::Idle; });
+}
+
+bool VoiceBank::idle(int32_t voice) const {
+    return voice < 0 || static_cast<size_t>(voice) >= voices_.size() ||
+           voices_[static_cast<size_t>(voice)].stage == Stage::Idle;
 }
 
 void VoiceBank::process(uint64_t blockStart, int32_t frames) {
@@ -447,6 +452,10 @@ void VoiceBank::renderEnvelopes(int32_t from, int32_t to) {
         float level = voice.level;
         int32_t k = from;
         const float gain = voice.velocityGain * channelGain_;
+        // A voice 96 dB below full scale counts as silent, its gains included, as a
+        // synthesizer's noise floor does.
+        constexpr float kSilent = 1.5848932e-5f;
+        const float floor = kSilent / std::max(gain, kSilent);
         if (voice.stage == Stage::Delay) {
             for (; k < to && voice.stageLeft > 0; ++k, --voice.stageLeft) {
                 out[k] = 0.0f;
@@ -487,14 +496,16 @@ void VoiceBank::renderEnvelopes(int32_t from, int32_t to) {
             if (!voice.soundfont) {
                 level = 1.0f;
             }
-            std::fill(out + k, out + to, level * gain);
-            k = to;
+            if (voice.soundfont && level <= floor) {
+                // Sustained below the floor: the voice is silent for good and ends here.
+                level = 0.0f;
+                voice.stage = Stage::Release;
+            } else {
+                std::fill(out + k, out + to, level * gain);
+                k = to;
+            }
         }
         if (voice.stage == Stage::Release) {
-            // A voice 96 dB below full scale counts as silent, its gains included, as a
-            // synthesizer's noise floor does.
-            constexpr float kSilent = 1.5848932e-5f;
-            const float floor = kSilent / std::max(gain, kSilent);
             for (; k < to && level > 0.0f; ++k) {
                 level =
                     voice.soundfont

@@ -80,6 +80,7 @@ public:
 
     int32_t voiceCount() const { return static_cast<int32_t>(voices_.size()); }
     bool allIdle() const;
+    bool idle(int32_t voice) const;
     // Note-ons played so far, and the most voices sounding at once.
     int64_t notes() const { return notes_; }
     int32_t maxSounding() const { return maxSounding_; }

@@ -11,7 +11,7 @@ namespace {
 // Coefficients are computed again when the cutoff moves by more than this many cents, at most
 // once per this many samples.
 constexpr float kCutoffTolerance = 1.0f;
-constexpr int32_t kCoefficientPeriod = 16;
+constexpr int32_t kCoefficientPeriod = 32;
 
 } // namespace
 
@@ -37,6 +37,10 @@ void VoiceToneNode::receiveAudio(int32_t input, std::span<const float> samples) 
     }
 }
 
+void VoiceToneNode::rest() {
+    x1_ = x2_ = y1_ = y2_ = {};
+}
+
 void VoiceToneNode::setCutoff(float cents) {
     // The filter's cutoff stays within 1500 cents (20 Hz) and just below half the sample rate.
     const double hz = std::min(8.176 * std::pow(2.0, std::clamp(cents, 1500.0f, 13500.0f) / 1200.0),
@@ -53,29 +57,50 @@ void VoiceToneNode::setCutoff(float cents) {
 }
 
 void VoiceToneNode::filter(int32_t from, int32_t to) {
-    std::array<float*, 2> sides = {left_.data(), right_.data()};
+    float* left = left_.data();
+    float* right = right_.data();
+    // Each side's last two inputs and outputs.
+    float lx1 = x1_[0], lx2 = x2_[0], ly1 = y1_[0], ly2 = y2_[0];
+    float rx1 = x1_[1], rx2 = x2_[1], ry1 = y1_[1], ry2 = y2_[1];
     for (int32_t k = from; k < to;) {
         const float cents = cutoff_[static_cast<size_t>(k)];
         if (std::fabs(cents - coefficientsCents_) > kCutoffTolerance) {
             setCutoff(cents);
         }
         const int32_t end = std::min(to, k + kCoefficientPeriod);
-        for (size_t side = 0; side < 2; ++side) {
-            float* x = sides[side];
-            float z1 = z1_[side], z2 = z2_[side];
-            for (int32_t i = k; i < end; ++i) {
-                // Transposed direct form II.
-                const float in = x[i];
-                const float out = b0_ * in + z1;
-                z1 = b1_ * in - a1_ * out + z2;
-                z2 = b2_ * in - a2_ * out;
-                x[i] = out;
+        // Locals, so that the compiler keeps them in registers (the samples could alias them).
+        const float b0 = b0_, b1 = b1_, b2 = b2_, a1 = a1_, a2 = a2_;
+        // Direct form I, both sides together: only the a1 term waits on the last output, so
+        // the two sides' chains overlap.
+        for (int32_t i = k; i < end; ++i) {
+            const float inL = left[i], inR = right[i];
+            const float outL = (b0 * inL + b1 * lx1 + b2 * lx2 - a2 * ly2) - a1 * ly1;
+            const float outR = (b0 * inR + b1 * rx1 + b2 * rx2 - a2 * ry2) - a1 * ry1;
+            lx2 = lx1;
+            lx1 = inL;
+            ly2 = ly1;
+            ly1 = outL;
+            rx2 = rx1;
+            rx1 = inR;
+            ry2 = ry1;
+            ry1 = outR;
+            left[i] = outL;
+            right[i] = outR;
+        }
+        // Outputs that have died away to nothing are set to zero before they turn subnormal,
+        // where the arithmetic would crawl.
+        constexpr float kTiny = 1e-18f;
+        for (float* y : {&ly1, &ly2, &ry1, &ry2}) {
+            if (std::fabs(*y) < kTiny) {
+                *y = 0.0f;
             }
-            z1_[side] = z1;
-            z2_[side] = z2;
         }
         k = end;
     }
+    x1_ = {lx1, rx1};
+    x2_ = {lx2, rx2};
+    y1_ = {ly1, ry1};
+    y2_ = {ly2, ry2};
 }
 
 void VoiceToneNode::process(uint64_t blockStart, int32_t frames) {
@@ -112,8 +137,7 @@ void VoiceToneNode::process(uint64_t blockStart, int32_t frames) {
         if (p.input == PIN_RESONANCE) {
             resonance_ = std::pow(10.0, std::max(0.0f, value) / 20.0);
             coefficientsCents_ = -1.0f; // recomputed with the new resonance
-            z1_ = {};
-            z2_ = {};
+            rest();
         } else if (p.input == PIN_PAN_LEFT) {
             panLeft_ = value;
         } else {
@@ -125,8 +149,7 @@ void VoiceToneNode::process(uint64_t blockStart, int32_t frames) {
         setAudio(PIN_LEFT, std::span<const float>(left_.data(), static_cast<size_t>(n)));
         setAudio(PIN_RIGHT, std::span<const float>(right_.data(), static_cast<size_t>(n)));
     } else {
-        z1_ = {};
-        z2_ = {};
+        rest();
     }
     inLeft_ = inRight_ = cutoff_ = {};
 }

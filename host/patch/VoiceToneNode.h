@@ -37,6 +37,7 @@ private:
     // Filters samples [from, to) of both sides in place.
     void filter(int32_t from, int32_t to);
     void setCutoff(float cents);
+    void rest(); // the filter's memory cleared
 
     double sampleRate_;
     std::vector<float> left_;
@@ -46,10 +47,11 @@ private:
     float panLeft_ = 1.0f;
     float panRight_ = 1.0f;
     double resonance_ = 1.0; // the gain at the cutoff, as a factor
-    // Biquad coefficients (normalised: a0 = 1) for coefficientsCents_, and each side's state.
+    // Biquad coefficients (normalised: a0 = 1) for coefficientsCents_, and each side's last inputs
+    // and outputs.
     float coefficientsCents_ = -1.0f;
     float b0_ = 1.0f, b1_ = 0.0f, b2_ = 0.0f, a1_ = 0.0f, a2_ = 0.0f;
-    std::array<float, 2> z1_{}, z2_{};
+    std::array<float, 2> x1_{}, x2_{}, y1_{}, y2_{};
 };
 
 } // namespace plughost::patch

@@ -109,9 +109,12 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
         LoaderNode* loader;
         PolyphonyNode* poly;
         VoiceBank* bank;
+        std::vector<const PlayerNode*> players; // by voice
     };
     std::vector<Chain> chains;
+    std::vector<const PlayerNode*> players;
     for (const ChannelPlan& plan : o.channels) {
+        players.clear();
         std::vector<LoaderSelection> selections;
         for (const PresetChange& change : plan.presets) {
             selections.push_back(
@@ -173,6 +176,7 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
                 error = player.error();
                 return false;
             }
+            players.push_back(&player);
             auto muteNode = makeOlderModuleNode<VoiceMuteNode>(*voicemute, o.blockSize, rate,
                                                                o.muteFadeMs, error);
             if (!muteNode) {
@@ -206,15 +210,23 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
             patch.connect(bank, out(VoiceBank::PIN_ENVELOPE), mix,
                           MixNode::input(m, MixNode::PIN_ENVELOPE));
         }
-        chains.push_back(Chain{&loader, &poly, &bank});
+        chains.push_back(Chain{&loader, &poly, &bank, players});
     }
     if (!patch.prepare(error)) {
         return false;
     }
 
-    const auto allIdle = [&chains] {
-        return std::all_of(chains.begin(), chains.end(),
-                           [](const Chain& c) { return c.bank->allIdle(); });
+    // Every voice idle, or its player's samples ended (a release longer than its sample has
+    // nothing left to sound).
+    const auto allSilent = [&chains] {
+        for (const Chain& c : chains) {
+            for (size_t v = 0; v < c.players.size(); ++v) {
+                if (!c.bank->idle(static_cast<int32_t>(v)) && c.players[v]->sounding()) {
+                    return false;
+                }
+            }
+        }
+        return true;
     };
     const auto sounding = [&chains] {
         int32_t n = 0;
@@ -233,7 +245,7 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
     }
     const auto progressEvery = static_cast<uint64_t>(o.sampleRate) / 4;
     uint64_t nextProgress = progressEvery;
-    while (patch.now() < limit && (patch.now() < minimum || !song.finished() || !allIdle())) {
+    while (patch.now() < limit && (patch.now() < minimum || !song.finished() || !allSilent())) {
         patch.runBlock(o.blockSize);
         result.maxVoices = std::max(result.maxVoices, sounding());
         if (o.progress && patch.now() >= nextProgress) {

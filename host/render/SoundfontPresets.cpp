@@ -109,7 +109,8 @@ public:
 
     uint64_t phdrAt = 0;
     uint64_t phdrSize = 0;
-    std::array<std::pair<uint64_t, uint64_t>, kPresetDataChunks.size()> chunks{}; // body, size; by kPresetDataChunks
+    std::array<std::pair<uint64_t, uint64_t>, kPresetDataChunks.size()>
+        chunks{}; // body, size; by kPresetDataChunks
 
 private:
     // A header of four printable characters whose size stays inside [.., end).

@@ -51,6 +51,7 @@ constexpr size_t kPresetHeaderSize = 38;
 constexpr size_t kInstrumentSize = 22;
 constexpr size_t kBagSize = 4;
 constexpr size_t kGenSize = 4;
+constexpr double kAttenuationScale = 0.4;
 constexpr size_t kSampleHeaderSize = 46;
 constexpr size_t kSampleTypeAt = 44;
 constexpr uint16_t kMonoSample = 1;
@@ -168,7 +169,11 @@ VolumeEnvelope volumeEnvelope(const auto& value, int32_t key) {
 // Everything but the volume envelope and the pans, of one zone pair.
 void modulation(const auto& value, int32_t key, NoteVoicing& v) {
     const double keyFromMiddle = 60.0 - key;
-    v.attenuationDb = std::clamp(value(GEN_INITIAL_ATTENUATION), 0.0, 1440.0) / 10.0;
+    // SoundFonts are voiced on hardware that attenuates by 0.4 of the generator's centibels,
+    // and General MIDI sets are balanced for it (fluidsynth plays them so): the full value
+    // leaves attenuated instruments up to 5 dB too quiet against the rest.
+    v.attenuationDb =
+        kAttenuationScale * std::clamp(value(GEN_INITIAL_ATTENUATION), 0.0, 1440.0) / 10.0;
     v.cutoffCents = std::clamp(value(GEN_INITIAL_FILTER_FC), 1500.0, 13500.0);
     v.resonanceDb = std::clamp(value(GEN_INITIAL_FILTER_Q), 0.0, 960.0) / 10.0;
     ModulationEnvelope& m = v.modulationEnvelope;
@@ -250,7 +255,7 @@ std::optional<NoteVoicing> SoundfontVoicing::voicingFor(int32_t bank, int32_t pr
                 return v;
             };
             const VolumeEnvelope e = volumeEnvelope(value, key);
-            const double attenuation = std::clamp(value(GEN_INITIAL_ATTENUATION), 0.0, 1440.0);
+            const double attenuation = value(GEN_INITIAL_ATTENUATION);
             if (!voicing || attenuation < leadingAttenuation) {
                 if (!voicing) {
                     voicing.emplace();
