@@ -1,0 +1,237 @@
+// What the SoundFont says of a note beyond its samples, as plughost render plays it through the
+// real plug-ins: initial attenuation, the channel's pan on mono layers (stereo pairs keep their
+// sides), the lowpass filter's cutoff and resonance, the vibrato LFO and the modulation envelope
+// on the pitch, and a voice whose samples have ended no longer keeping the render going. Each
+// case renders one note of a one-zone preset whose generators it chooses.
+#include "RenderFixture.h"
+
+#include "tests/support/MidiFileWriter.h"
+#include "tests/support/SoundfontWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using rendertest::readWav;
+using rendertest::RenderTest;
+using rendertest::Wav;
+using namespace testsupport;
+
+constexpr int kRate = 44100;
+
+int16_t timecents(double seconds) {
+    return int16_t(std::lround(1200.0 * std::log2(seconds)));
+}
+
+// A looped sine of `period` samples (a whole number of cycles in the loop).
+SampleDefinition sine(int period, int16_t amplitude = 8000) {
+    SampleDefinition s;
+    const int cycles = std::max(1, 4000 / period);
+    for (int i = 0; i < period * cycles; ++i) {
+        s.data.push_back(
+            int16_t(std::lround(amplitude * std::sin(2.0 * std::numbers::pi * i / period))));
+    }
+    s.loopStart = 0;
+    s.loopEnd = uint32_t(s.data.size());
+    return s;
+}
+
+SampleDefinition constant(int16_t level = 8000) {
+    SampleDefinition s;
+    s.data.assign(64, level);
+    s.loopStart = 8;
+    s.loopEnd = 56;
+    return s;
+}
+
+// Preset 0:0 with one zone per sample, each looping, with the given generators.
+void writeSoundfont(const std::string& path, const std::vector<SampleDefinition>& samples,
+                    const std::vector<Gen>& gens, bool loop = true) {
+    SoundfontWriter w;
+    for (const SampleDefinition& s : samples) {
+        w.addSample(s);
+    }
+    w.addInstrument("voiced");
+    for (size_t i = 0; i < samples.size(); ++i) {
+        std::vector<Gen> zone = gens;
+        zone.push_back(genValue(54, loop ? 1 : 0));
+        zone.push_back(genSampleId(uint16_t(i)));
+        w.addInstrumentZone(zone);
+    }
+    w.addPreset("voiced", 0, 0);
+    w.addPresetZone({genInstrument(0)});
+    writeFileBytes(path, w.build());
+}
+
+class VoicingTest : public RenderTest {
+protected:
+    // Key 60 at velocity 127 held for `seconds` after the channel's pan (CC10) is set.
+    Wav renderNote(const std::string& sf2, int pan = 64, double seconds = 1.0) {
+        MidiFileWriter f(0, 500); // ticks of 1 ms
+        f.addTrack()
+            .controller(0, 0, 10, pan)
+            .noteOn(0, 0, 60, 127)
+            .noteOff(uint32_t(seconds * 1000), 0, 60);
+        const std::string midi = path("note.mid");
+        EXPECT_TRUE(f.writeTo(midi));
+        const std::string wav = path("note.wav");
+        const auto run = plughost({"render", "--sf2", sf2, "--midi", midi, "-o", wav});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return readWav(wav);
+    }
+};
+
+// RMS of one side (0 left, 1 right) over [from, to) seconds.
+double rms(const Wav& w, int side, double from, double to) {
+    double sum = 0.0;
+    size_t n = 0;
+    for (size_t i = size_t(from * kRate); i < size_t(to * kRate) && 2 * i + 1 < w.samples.size();
+         ++i) {
+        const double s = w.samples[2 * i + size_t(side)];
+        sum += s * s;
+        ++n;
+    }
+    return n > 0 ? std::sqrt(sum / double(n)) : 0.0;
+}
+
+double db(double ratio) {
+    return 20.0 * std::log10(ratio);
+}
+
+// The frequencies of the left side's cycles in [from, to) seconds, from its rising zero
+// crossings.
+std::vector<double> cycleFrequencies(const Wav& w, double from, double to) {
+    std::vector<double> crossings;
+    for (size_t i = size_t(from * kRate) + 1; i < size_t(to * kRate) && 2 * i < w.samples.size();
+         ++i) {
+        const double a = w.samples[2 * (i - 1)], b = w.samples[2 * i];
+        if (a < 0.0 && b >= 0.0) {
+            crossings.push_back(double(i - 1) + -a / (b - a));
+        }
+    }
+    std::vector<double> hz;
+    for (size_t k = 1; k < crossings.size(); ++k) {
+        hz.push_back(kRate / (crossings[k] - crossings[k - 1]));
+    }
+    return hz;
+}
+
+TEST_F(VoicingTest, InitialAttenuationLowersTheNoteByFourTenthsOfItsCentibels) {
+    writeSoundfont(path("plain.sf2"), {constant()}, {});
+    const double plain = rms(renderNote(path("plain.sf2")), 0, 0.2, 0.8);
+    ASSERT_GT(plain, 0.0);
+    for (const int16_t centibels : {100, 250, 600}) {
+        writeSoundfont(path("quiet.sf2"), {constant()}, {genValue(48, centibels)});
+        const double quiet = rms(renderNote(path("quiet.sf2")), 0, 0.2, 0.8);
+        EXPECT_NEAR(db(quiet / plain), -0.04 * centibels, 0.05) << centibels;
+    }
+}
+
+TEST_F(VoicingTest, TheChannelsPanMovesMonoLayersAndLeavesStereoPairs) {
+    writeSoundfont(path("mono.sf2"), {constant()}, {});
+    const Wav centre = renderNote(path("mono.sf2"), 64);
+    const double centreLeft = rms(centre, 0, 0.2, 0.8);
+    ASSERT_GT(centreLeft, 0.0);
+    EXPECT_NEAR(rms(centre, 1, 0.2, 0.8) / centreLeft, 1.0, 1e-4);
+    struct Case {
+        int pan;
+        double left, right; // relative to the centre's sides: the player's equal-power gains
+    };
+    const double half = std::sqrt(0.5);
+    const double hardRight = 500.0 * 63.0 / 64.0; // CC10 127
+    for (const Case c : {Case{0, 1.0 / half, 0.0}, Case{32, std::sqrt(0.75) / half, 0.5 / half},
+                         Case{127, std::sqrt(0.5 - hardRight / 1000.0) / half,
+                              std::sqrt(0.5 + hardRight / 1000.0) / half}}) {
+        const Wav moved = renderNote(path("mono.sf2"), c.pan);
+        EXPECT_NEAR(rms(moved, 0, 0.2, 0.8) / centreLeft, c.left, 1e-3) << c.pan;
+        EXPECT_NEAR(rms(moved, 1, 0.2, 0.8) / centreLeft, c.right, 1e-3) << c.pan;
+    }
+
+    // A stereo pair: left-hand sample (type 4) linked to a right-hand one (type 2) of another
+    // level; the instrument names both, as stereo instruments do.
+    SampleDefinition left = constant(8000), right = constant(4000);
+    left.sampleType = 4;
+    left.sampleLink = 1;
+    right.sampleType = 2;
+    right.sampleLink = 0;
+    writeSoundfont(path("stereo.sf2"), {left, right}, {});
+    const Wav stereoCentre = renderNote(path("stereo.sf2"), 64);
+    const Wav stereoLeft = renderNote(path("stereo.sf2"), 0);
+    for (const int side : {0, 1}) {
+        ASSERT_GT(rms(stereoCentre, side, 0.2, 0.8), 0.0) << side;
+        EXPECT_NEAR(rms(stereoLeft, side, 0.2, 0.8) / rms(stereoCentre, side, 0.2, 0.8), 1.0, 1e-4)
+            << side;
+    }
+}
+
+TEST_F(VoicingTest, TheLowpassFilterFollowsItsCutoffAndResonance) {
+    // 4410 Hz against a cutoff of about 830 Hz (8000 cents): 2.4 octaves above it, where two
+    // poles take some 29 dB.
+    writeSoundfont(path("open.sf2"), {sine(10)}, {});
+    writeSoundfont(path("closed.sf2"), {sine(10)}, {genValue(8, 8000)});
+    const double open = rms(renderNote(path("open.sf2")), 0, 0.2, 0.8);
+    const double closed = rms(renderNote(path("closed.sf2")), 0, 0.2, 0.8);
+    ASSERT_GT(open, 0.0);
+    EXPECT_LT(db(closed / open), -25.0);
+    EXPECT_GT(db(closed / open), -33.0);
+
+    // 441 Hz at a cutoff of 441 Hz (6900 cents, plus the 19 that velocity 127 takes off): the
+    // resonance is the gain there above the gain with none.
+    const int16_t atTone = 6900 + 19;
+    writeSoundfont(path("flat.sf2"), {sine(100)}, {genValue(8, atTone)});
+    const double flat = rms(renderNote(path("flat.sf2")), 0, 0.2, 0.8);
+    for (const int16_t centibels : {60, 120, 200}) {
+        writeSoundfont(path("peak.sf2"), {sine(100)},
+                       {genValue(8, atTone), genValue(9, centibels)});
+        const double peak = rms(renderNote(path("peak.sf2")), 0, 0.2, 0.8);
+        EXPECT_NEAR(db(peak / flat), centibels / 10.0, 0.3) << centibels;
+    }
+}
+
+TEST_F(VoicingTest, TheVibratoLfoSwingsThePitchByItsDepth) {
+    // 441 Hz; the vibrato at 8.176 Hz (0 cents) and 100 cents deep: the cycles' frequencies
+    // range over 200 cents. Without it they stay put.
+    writeSoundfont(path("steady.sf2"), {sine(100)}, {});
+    writeSoundfont(path("vibrato.sf2"), {sine(100)}, {genValue(6, 100)});
+    for (const auto& [file, spanCents] : {std::pair{"steady.sf2", 0.0}, {"vibrato.sf2", 200.0}}) {
+        const std::vector<double> hz = cycleFrequencies(renderNote(path(file)), 0.1, 0.9);
+        ASSERT_GT(hz.size(), 300u) << file;
+        const auto [low, high] = std::minmax_element(hz.begin(), hz.end());
+        EXPECT_NEAR(1200.0 * std::log2(*high / *low), spanCents, 6.0) << file;
+        EXPECT_NEAR(1200.0 * std::log2(std::sqrt(*high * *low) / 441.0), 0.0, 3.0) << file;
+    }
+}
+
+TEST_F(VoicingTest, TheModulationEnvelopeBendsThePitchThroughItsStages) {
+    // An octave up at once, held 0.3 s, then down over 0.2 s to a sustain of nothing.
+    writeSoundfont(path("sweep.sf2"), {sine(100)},
+                   {genValue(7, 1200), genValue(27, timecents(0.3)), genValue(28, timecents(0.2)),
+                    genValue(29, 1000)});
+    const Wav w = renderNote(path("sweep.sf2"));
+    const auto meanHz = [&w](double from, double to) {
+        const std::vector<double> hz = cycleFrequencies(w, from, to);
+        double sum = 0.0;
+        for (const double f : hz) {
+            sum += f;
+        }
+        return hz.empty() ? 0.0 : sum / double(hz.size());
+    };
+    EXPECT_NEAR(meanHz(0.05, 0.25), 882.0, 3.0);                      // hold
+    EXPECT_NEAR(meanHz(0.39, 0.41), 441.0 * std::pow(2.0, 0.5), 8.0); // half-way down
+    EXPECT_NEAR(meanHz(0.6, 0.9), 441.0, 1.5);                        // sustain
+}
+
+TEST_F(VoicingTest, AVoiceWhoseSamplesEndedDoesNotKeepTheRenderGoing) {
+    // 0.1 s of sound, not looped, with a release of 8 s: the render ends with the song.
+    SampleDefinition s = sine(100);
+    s.data.resize(4410);
+    writeSoundfont(path("short.sf2"), {s}, {genValue(38, timecents(8.0))}, false);
+    const Wav w = renderNote(path("short.sf2"), 64, 0.5);
+    ASSERT_TRUE(w.ok);
+    EXPECT_GT(rms(w, 0, 0.0, 0.1), 0.0);
+    EXPECT_LT(w.frames(), size_t(0.6 * kRate));
+}
+
+} // namespace
