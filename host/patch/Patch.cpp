@@ -71,6 +71,17 @@ bool Patch::prepare(std::string& error) {
             }
             f->targets.push_back(Target{l.to, l.input});
         }
+        e.fanoutOf.clear();
+        for (size_t i = 0; i < e.fanouts.size(); ++i) {
+            const int32_t output = e.fanouts[i].output;
+            if (output < 0) {
+                continue; // no node writes there
+            }
+            if (static_cast<size_t>(output) >= e.fanoutOf.size()) {
+                e.fanoutOf.resize(static_cast<size_t>(output) + 1, -1);
+            }
+            e.fanoutOf[static_cast<size_t>(output)] = static_cast<int32_t>(i);
+        }
     }
     prepared_ = true;
     return true;
@@ -95,7 +106,18 @@ void Patch::runBlock(int32_t frames) {
     for (const int32_t index : order_) {
         Entry& e = nodes_[static_cast<size_t>(index)];
         e.node->process(now_, frames);
-        for (const Fanout& f : e.fanouts) {
+        // The connected outputs the node wrote to, delivered in the order they were connected
+        // (so that what reaches one input at one time keeps its order from block to block).
+        busy_.clear();
+        for (const int32_t output : e.node->touchedOutputs()) {
+            if (static_cast<size_t>(output) < e.fanoutOf.size() &&
+                e.fanoutOf[static_cast<size_t>(output)] >= 0) {
+                busy_.push_back(e.fanoutOf[static_cast<size_t>(output)]);
+            }
+        }
+        std::sort(busy_.begin(), busy_.end());
+        for (const int32_t busy : busy_) {
+            const Fanout& f = e.fanouts[static_cast<size_t>(busy)];
             const std::span<const PatchEvent> events = e.node->sent(f.output);
             const std::span<const float> samples = e.node->audio(f.output);
             if (events.empty() && samples.empty()) {

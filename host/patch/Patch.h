@@ -56,6 +56,10 @@ public:
     std::span<const float> audio(int32_t output) const {
         return valid(output) ? outputs_[size_t(output)].audio : std::span<const float>();
     }
+    // The outputs written to during the last process call, each once, in the order first
+    // written: the patch delivers these alone (a voice bank has hundreds of outputs, few of them
+    // busy in a block).
+    std::span<const int32_t> touchedOutputs() const { return touched_; }
 
 protected:
     // Sizes the output table, once: a node with outputs calls it in its constructor. Nothing else
@@ -69,30 +73,44 @@ protected:
             refused_.clear();
             return refused_;
         }
+        touch(output);
         return outputs_[static_cast<size_t>(output)].events;
     }
     void setAudio(int32_t output, std::span<const float> samples) {
         if (valid(output)) {
+            touch(output);
             outputs_[static_cast<size_t>(output)].audio = samples;
         }
     }
     // Every output empty: the first thing a process call does.
     void clearOutputs() {
-        for (Output& o : outputs_) {
+        for (const int32_t output : touched_) {
+            Output& o = outputs_[static_cast<size_t>(output)];
             o.events.clear();
             o.audio = {};
+            o.touched = false;
         }
+        touched_.clear();
     }
 
 private:
     struct Output {
         std::vector<PatchEvent> events;
         std::span<const float> audio;
+        bool touched = false;
     };
+    void touch(int32_t output) {
+        Output& o = outputs_[static_cast<size_t>(output)];
+        if (!o.touched) {
+            o.touched = true;
+            touched_.push_back(output);
+        }
+    }
     bool valid(int32_t output) const {
         return output >= 0 && static_cast<size_t>(output) < outputs_.size();
     }
     std::vector<Output> outputs_;
+    std::vector<int32_t> touched_;
     std::vector<PatchEvent> refused_; // what events() hands out for an undeclared output
 };
 
@@ -138,8 +156,9 @@ private:
     };
     struct Entry {
         std::unique_ptr<PatchNode> node;
-        std::vector<Link> links;     // connections leaving this node
-        std::vector<Fanout> fanouts; // the same, by output (built by prepare)
+        std::vector<Link> links;       // connections leaving this node
+        std::vector<Fanout> fanouts;   // the same, by output (built by prepare)
+        std::vector<int32_t> fanoutOf; // by output: its place in fanouts, -1 for none
     };
     int32_t indexOf(const PatchNode& node) const;
 
@@ -149,6 +168,7 @@ private:
     bool broken_ = false; // a connection named a node outside the patch
     std::vector<Entry> nodes_;
     std::vector<int32_t> order_; // indices into nodes_, upstream first
+    std::vector<int32_t> busy_;  // runBlock's scratch: the fanouts of a node's touched outputs
 };
 
 } // namespace plughost::patch

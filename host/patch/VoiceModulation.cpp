@@ -7,6 +7,9 @@ namespace plughost::patch {
 
 namespace {
 
+// 10^(dB / 20) = 2^(dB x log2(10) / 20).
+constexpr double kLog2TenOver20 = 0.16609640474436813;
+
 int64_t samplesOf(double seconds, double rate) {
     return static_cast<int64_t>(std::llround(std::max(0.0, seconds) * rate));
 }
@@ -66,7 +69,7 @@ VoiceModulation::Values VoiceModulation::step(int32_t samples, double vibratoExt
         level_ * toPitch_ + vibrato * (vibratoToPitch_ + vibratoExtraCents) + lfo * lfoToPitch_;
     v.cutoffCents = level_ * toCutoff_ + lfo * lfoToCutoff_;
     v.volumeGain = lfoToVolumeDb_ != 0.0
-                       ? static_cast<float>(std::pow(10.0, lfo * lfoToVolumeDb_ / 20.0))
+                       ? static_cast<float>(std::exp2(lfo * lfoToVolumeDb_ * kLog2TenOver20))
                        : 1.0f;
     vibrato_.advance(samples);
     lfo_.advance(samples);

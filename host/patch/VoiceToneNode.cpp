@@ -43,7 +43,7 @@ void VoiceToneNode::rest() {
 
 void VoiceToneNode::setCutoff(float cents) {
     // The filter's cutoff stays within 1500 cents (20 Hz) and just below half the sample rate.
-    const double hz = std::min(8.176 * std::pow(2.0, std::clamp(cents, 1500.0f, 13500.0f) / 1200.0),
+    const double hz = std::min(8.176 * std::exp2(std::clamp(cents, 1500.0f, 13500.0f) / 1200.0),
                                0.45 * sampleRate_);
     const double w = 2.0 * std::numbers::pi * hz / sampleRate_;
     const double cosine = std::cos(w);
@@ -57,8 +57,11 @@ void VoiceToneNode::setCutoff(float cents) {
 }
 
 void VoiceToneNode::filter(int32_t from, int32_t to) {
+    const float* inLeft = inLeft_.data();
+    const float* inRight = inRight_.data();
     float* left = left_.data();
     float* right = right_.data();
+    const float panLeft = panLeft_, panRight = panRight_;
     // Each side's last two inputs and outputs.
     float lx1 = x1_[0], lx2 = x2_[0], ly1 = y1_[0], ly2 = y2_[0];
     float rx1 = x1_[1], rx2 = x2_[1], ry1 = y1_[1], ry2 = y2_[1];
@@ -73,7 +76,7 @@ void VoiceToneNode::filter(int32_t from, int32_t to) {
         // Direct form I, both sides together: only the a1 term waits on the last output, so
         // the two sides' chains overlap.
         for (int32_t i = k; i < end; ++i) {
-            const float inL = left[i], inR = right[i];
+            const float inL = inLeft[i], inR = inRight[i];
             const float outL = (b0 * inL + b1 * lx1 + b2 * lx2 - a2 * ly2) - a1 * ly1;
             const float outR = (b0 * inR + b1 * rx1 + b2 * rx2 - a2 * ry2) - a1 * ry1;
             lx2 = lx1;
@@ -84,8 +87,8 @@ void VoiceToneNode::filter(int32_t from, int32_t to) {
             rx1 = inR;
             ry2 = ry1;
             ry1 = outR;
-            left[i] = outL;
-            right[i] = outR;
+            left[i] = outL * panLeft;
+            right[i] = outR * panRight;
         }
         // Outputs that have died away to nothing are set to zero before they turn subnormal,
         // where the arithmetic would crawl.
@@ -108,10 +111,6 @@ void VoiceToneNode::process(uint64_t blockStart, int32_t frames) {
     const auto n = static_cast<int32_t>(std::min(
         {static_cast<size_t>(std::max(frames, 0)), left_.size(), inLeft_.size(), inRight_.size()}));
     const bool filtering = cutoff_.size() >= static_cast<size_t>(n);
-    if (n > 0) {
-        std::copy_n(inLeft_.begin(), n, left_.begin());
-        std::copy_n(inRight_.begin(), n, right_.begin());
-    }
     int32_t done = 0;
     // Up to each change, the stretch is filtered and moved with the values before it.
     const auto finish = [&](int32_t to) {
@@ -121,11 +120,10 @@ void VoiceToneNode::process(uint64_t blockStart, int32_t frames) {
         }
         if (filtering) {
             filter(done, to);
-        }
-        if (panLeft_ != 1.0f || panRight_ != 1.0f) {
+        } else {
             for (int32_t k = done; k < to; ++k) {
-                left_[static_cast<size_t>(k)] *= panLeft_;
-                right_[static_cast<size_t>(k)] *= panRight_;
+                left_[static_cast<size_t>(k)] = inLeft_[static_cast<size_t>(k)] * panLeft_;
+                right_[static_cast<size_t>(k)] = inRight_[static_cast<size_t>(k)] * panRight_;
             }
         }
         done = to;

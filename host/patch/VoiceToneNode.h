@@ -34,7 +34,7 @@ public:
     void receiveAudio(int32_t input, std::span<const float> samples) override;
 
 private:
-    // Filters samples [from, to) of both sides in place.
+    // Samples [from, to) of both inputs, filtered and panned, into the outputs.
     void filter(int32_t from, int32_t to);
     void setCutoff(float cents);
     void rest(); // the filter's memory cleared
