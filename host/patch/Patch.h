@@ -121,7 +121,7 @@ public:
     // Adds a node; the patch owns it. The reference stays valid for the patch's life.
     template <class Node> Node& add(std::unique_ptr<Node> node) {
         Node& added = *node;
-        nodes_.push_back(Entry{std::move(node), {}, {}});
+        nodes_.push_back(Entry{std::move(node), {}, {}, {}});
         prepared_ = false;
         return added;
     }
