@@ -1,6 +1,7 @@
 #include "host/patch/VoiceBank.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace plughost::patch {
@@ -46,6 +47,30 @@ double leftGainAt(double pan) {
 }
 double rightGainAt(double pan) {
     return std::sqrt(std::max(0.5 + pan * 0.001, 0.0));
+}
+
+// factor^1 .. factor^8.
+void powersOf(float factor, std::array<float, 8>& powers) {
+    double p = 1.0;
+    for (float& power : powers) {
+        p *= factor;
+        power = static_cast<float>(p);
+    }
+}
+
+// A fall by a constant factor per sample, eight samples at a time from the powers of the factor
+// (so no sample waits on the one before), for as long as a whole group stays above `above`;
+// the per-sample loop takes the rest.
+void fallInGroups(const std::array<float, 8>& powers, float above, float gain, float* out,
+                  int32_t& k, int32_t to, float& level) {
+    while (to - k >= 8 && level * powers[7] > above) {
+        const float scaled = level * gain;
+        for (size_t j = 0; j < 8; ++j) {
+            out[k + static_cast<int32_t>(j)] = scaled * powers[j];
+        }
+        level *= powers[7];
+        k += 8;
+    }
 }
 
 float stepFor(double seconds, double rate) {
@@ -337,8 +362,10 @@ void VoiceBank::startEnvelope(Voice& voice, const VolumeEnvelope& e) {
     voice.attackStep = static_cast<float>(1.0 / std::max(1.0, e.attack * rate));
     voice.holdSamples = samples(e.hold);
     voice.decayFactor = fall(e.decay);
+    powersOf(voice.decayFactor, voice.decayPowers);
     voice.sustainLevel = static_cast<float>(std::pow(10.0, -std::max(0.0, e.sustainDb) / 20.0));
     voice.releaseFactor = fall(e.release);
+    powersOf(voice.releaseFactor, voice.releasePowers);
 }
 
 void VoiceBank::startVoicing(uint64_t t, int32_t v, const NoteVoicing& voicing, int32_t velocity) {
@@ -484,6 +511,7 @@ void VoiceBank::renderEnvelopes(int32_t from, int32_t to) {
             }
         }
         if (voice.stage == Stage::Decay) {
+            fallInGroups(voice.decayPowers, voice.sustainLevel, gain, out, k, to, level);
             for (; k < to && level > voice.sustainLevel; ++k) {
                 level = std::max(voice.sustainLevel, level * voice.decayFactor);
                 out[k] = level * gain;
@@ -506,6 +534,9 @@ void VoiceBank::renderEnvelopes(int32_t from, int32_t to) {
             }
         }
         if (voice.stage == Stage::Release) {
+            if (voice.soundfont) {
+                fallInGroups(voice.releasePowers, floor, gain, out, k, to, level);
+            }
             for (; k < to && level > 0.0f; ++k) {
                 level =
                     voice.soundfont

@@ -17,6 +17,7 @@
 #include "host/patch/TimedQueue.h"
 #include "host/patch/VoiceModulation.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -100,6 +101,8 @@ private:
         float decayFactor = 1.0f;
         float sustainLevel = 1.0f;
         float releaseFactor = 1.0f;
+        std::array<float, 8> decayPowers{};   // decayFactor^1 .. ^8
+        std::array<float, 8> releasePowers{}; // releaseFactor^1 .. ^8
         // The SoundFont's modulation of the note (soundfont true).
         VoiceModulation modulation;
         VoiceModulation::Values current; // of the control period under way

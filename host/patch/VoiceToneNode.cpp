@@ -62,48 +62,47 @@ void VoiceToneNode::filter(int32_t from, int32_t to) {
     float* left = left_.data();
     float* right = right_.data();
     const float panLeft = panLeft_, panRight = panRight_;
+    // Both sides as one pair of lanes: the same arithmetic, one instruction for the two.
+    using Pair = float __attribute__((vector_size(8)));
+    const Pair pan = {panLeft, panRight};
     // Each side's last two inputs and outputs.
-    float lx1 = x1_[0], lx2 = x2_[0], ly1 = y1_[0], ly2 = y2_[0];
-    float rx1 = x1_[1], rx2 = x2_[1], ry1 = y1_[1], ry2 = y2_[1];
+    Pair x1 = {x1_[0], x1_[1]}, x2 = {x2_[0], x2_[1]}, y1 = {y1_[0], y1_[1]}, y2 = {y2_[0], y2_[1]};
     for (int32_t k = from; k < to;) {
         const float cents = cutoff_[static_cast<size_t>(k)];
         if (std::fabs(cents - coefficientsCents_) > kCutoffTolerance) {
             setCutoff(cents);
         }
         const int32_t end = std::min(to, k + kCoefficientPeriod);
-        // Locals, so that the compiler keeps them in registers (the samples could alias them).
-        const float b0 = b0_, b1 = b1_, b2 = b2_, a1 = a1_, a2 = a2_;
-        // Direct form I, both sides together: only the a1 term waits on the last output, so
-        // the two sides' chains overlap.
+        const Pair b0 = {b0_, b0_}, b1 = {b1_, b1_}, b2 = {b2_, b2_}, a1 = {a1_, a1_},
+                   a2 = {a2_, a2_};
+        // Direct form I: only the a1 term waits on the last output.
         for (int32_t i = k; i < end; ++i) {
-            const float inL = inLeft[i], inR = inRight[i];
-            const float outL = (b0 * inL + b1 * lx1 + b2 * lx2 - a2 * ly2) - a1 * ly1;
-            const float outR = (b0 * inR + b1 * rx1 + b2 * rx2 - a2 * ry2) - a1 * ry1;
-            lx2 = lx1;
-            lx1 = inL;
-            ly2 = ly1;
-            ly1 = outL;
-            rx2 = rx1;
-            rx1 = inR;
-            ry2 = ry1;
-            ry1 = outR;
-            left[i] = outL * panLeft;
-            right[i] = outR * panRight;
+            const Pair in = {inLeft[i], inRight[i]};
+            const Pair out = (b0 * in + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
+            x2 = x1;
+            x1 = in;
+            y2 = y1;
+            y1 = out;
+            const Pair panned = out * pan;
+            left[i] = panned[0];
+            right[i] = panned[1];
         }
         // Outputs that have died away to nothing are set to zero before they turn subnormal,
         // where the arithmetic would crawl.
         constexpr float kTiny = 1e-18f;
-        for (float* y : {&ly1, &ly2, &ry1, &ry2}) {
-            if (std::fabs(*y) < kTiny) {
-                *y = 0.0f;
+        for (Pair* y : {&y1, &y2}) {
+            for (int lane = 0; lane < 2; ++lane) {
+                if (std::fabs((*y)[lane]) < kTiny) {
+                    (*y)[lane] = 0.0f;
+                }
             }
         }
         k = end;
     }
-    x1_ = {lx1, rx1};
-    x2_ = {lx2, rx2};
-    y1_ = {ly1, ry1};
-    y2_ = {ly2, ry2};
+    x1_ = {x1[0], x1[1]};
+    x2_ = {x2[0], x2[1]};
+    y1_ = {y1[0], y1[1]};
+    y2_ = {y2[0], y2[1]};
 }
 
 void VoiceToneNode::process(uint64_t blockStart, int32_t frames) {
