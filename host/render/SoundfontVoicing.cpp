@@ -151,24 +151,33 @@ double hertz(double cents) {
     return 8.176 * std::pow(2.0, std::clamp(cents, -16000.0, 4500.0) / 1200.0);
 }
 
+// The times of an envelope whose eight generators start at `first` (delay, attack, hold, decay,
+// sustain, release, key number to hold, key number to decay: the volume and the modulation
+// envelope lay them out alike), in seconds.
+struct StageTimes {
+    double delay, attack, hold, decay, release;
+};
+StageTimes stageTimes(const auto& value, uint16_t first, int32_t key) {
+    const double keyFromMiddle = 60.0 - key;
+    const auto at = [&](int offset) { return value(static_cast<uint16_t>(first + offset)); };
+    return {seconds(at(0), 5000.0), seconds(at(1), 8000.0),
+            seconds(at(2) + keyFromMiddle * at(6), 5000.0),
+            seconds(at(3) + keyFromMiddle * at(7), 8000.0), seconds(at(5), 8000.0)};
+}
+
 // The volume envelope of one zone pair.
 VolumeEnvelope volumeEnvelope(const auto& value, int32_t key) {
-    const double keyFromMiddle = 60.0 - key;
-    VolumeEnvelope e;
-    e.delay = seconds(value(GEN_DELAY_VOL_ENV), 5000.0);
-    e.attack = seconds(value(GEN_ATTACK_VOL_ENV), 8000.0);
-    e.hold =
-        seconds(value(GEN_HOLD_VOL_ENV) + keyFromMiddle * value(GEN_KEY_TO_VOL_ENV_HOLD), 5000.0);
-    e.decay =
-        seconds(value(GEN_DECAY_VOL_ENV) + keyFromMiddle * value(GEN_KEY_TO_VOL_ENV_DECAY), 8000.0);
-    e.sustainDb = std::clamp(value(GEN_SUSTAIN_VOL_ENV), 0.0, 1440.0) / 10.0;
-    e.release = seconds(value(GEN_RELEASE_VOL_ENV), 8000.0);
-    return e;
+    const StageTimes t = stageTimes(value, GEN_DELAY_VOL_ENV, key);
+    return {t.delay,
+            t.attack,
+            t.hold,
+            t.decay,
+            std::clamp(value(GEN_SUSTAIN_VOL_ENV), 0.0, 1440.0) / 10.0,
+            t.release};
 }
 
 // Everything but the volume envelope and the pans, of one zone pair.
 void modulation(const auto& value, int32_t key, NoteVoicing& v) {
-    const double keyFromMiddle = 60.0 - key;
     // SoundFonts are voiced on hardware that attenuates by 0.4 of the generator's centibels,
     // and General MIDI sets are balanced for it (fluidsynth plays them so): the full value
     // leaves attenuated instruments up to 5 dB too quiet against the rest.
@@ -176,15 +185,13 @@ void modulation(const auto& value, int32_t key, NoteVoicing& v) {
         kAttenuationScale * std::clamp(value(GEN_INITIAL_ATTENUATION), 0.0, 1440.0) / 10.0;
     v.cutoffCents = std::clamp(value(GEN_INITIAL_FILTER_FC), 1500.0, 13500.0);
     v.resonanceDb = std::clamp(value(GEN_INITIAL_FILTER_Q), 0.0, 960.0) / 10.0;
-    ModulationEnvelope& m = v.modulationEnvelope;
-    m.delay = seconds(value(GEN_DELAY_MOD_ENV), 5000.0);
-    m.attack = seconds(value(GEN_ATTACK_MOD_ENV), 8000.0);
-    m.hold =
-        seconds(value(GEN_HOLD_MOD_ENV) + keyFromMiddle * value(GEN_KEY_TO_MOD_ENV_HOLD), 5000.0);
-    m.decay =
-        seconds(value(GEN_DECAY_MOD_ENV) + keyFromMiddle * value(GEN_KEY_TO_MOD_ENV_DECAY), 8000.0);
-    m.sustain = 1.0 - std::clamp(value(GEN_SUSTAIN_MOD_ENV), 0.0, 1000.0) / 1000.0;
-    m.release = seconds(value(GEN_RELEASE_MOD_ENV), 8000.0);
+    const StageTimes t = stageTimes(value, GEN_DELAY_MOD_ENV, key);
+    v.modulationEnvelope = {t.delay,
+                            t.attack,
+                            t.hold,
+                            t.decay,
+                            1.0 - std::clamp(value(GEN_SUSTAIN_MOD_ENV), 0.0, 1000.0) / 1000.0,
+                            t.release};
     const auto cents = [&](uint16_t g) { return std::clamp(value(g), -12000.0, 12000.0); };
     v.modulationEnvelopeToPitch = cents(GEN_MOD_ENV_TO_PITCH);
     v.modulationEnvelopeToCutoff = cents(GEN_MOD_ENV_TO_FILTER_FC);

@@ -53,7 +53,7 @@ TEST_F(RenderTest, DefaultRenderIsAudibleBelowFullScaleAndTakesVoicesOver) {
     EXPECT_NEAR(std::stod(m[1]), double(wav.frames()) / 44100.0, 0.05);
     EXPECT_NEAR(std::stod(m[2]), 20.0 * std::log10(wav.peak()), 0.06);
     EXPECT_EQ(std::stoll(m[3]), countNoteOns(plughost::patch::demoTune()));
-    EXPECT_GT(std::stoi(m[4]), 8); // released voices still sound beside the 8 held ones
+    EXPECT_GT(std::stoi(m[4]), 8);      // released voices still sound beside the 8 held ones
     EXPECT_LE(std::stoi(m[4]), 3 * 16); // three channels of 8 + 8 voices
     EXPECT_GT(std::stoll(m[5]), 0);
     // Three channels, one of them percussion on the demo SoundFont's kit.

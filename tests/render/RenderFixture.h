@@ -104,6 +104,11 @@ protected:
     std::filesystem::path folder_;
 };
 
+// A time in seconds as a SoundFont generator's timecents.
+inline int16_t timecents(double seconds) {
+    return static_cast<int16_t>(std::lround(1200.0 * std::log2(seconds)));
+}
+
 // A preset of writeConstantSoundfont: a looped run of one sample value, so that the mix shows
 // each voice's gain directly.
 struct ConstantPreset {

@@ -16,14 +16,11 @@ namespace {
 
 using rendertest::readWav;
 using rendertest::RenderTest;
+using rendertest::timecents;
 using rendertest::Wav;
 using namespace testsupport;
 
 constexpr int kRate = 44100;
-
-int16_t timecents(double seconds) {
-    return int16_t(std::lround(1200.0 * std::log2(seconds)));
-}
 
 // A looped sine of `period` samples (a whole number of cycles in the loop).
 SampleDefinition sine(int period, int16_t amplitude = 8000) {

@@ -12,13 +12,10 @@ namespace {
 
 using rendertest::readWav;
 using rendertest::RenderTest;
+using rendertest::timecents;
 using namespace testsupport;
 
 constexpr int kRate = 44100;
-
-int16_t timecents(double seconds) {
-    return int16_t(std::lround(1200.0 * std::log2(seconds)));
-}
 
 // Delay 0.1 s, attack 0.1 s, hold 0.1 s, decay 96 dB per 0.48 s down to 20 dB below full
 // (200 cB), release 96 dB per 0.96 s. The instrument's global zone gives the delay and the
