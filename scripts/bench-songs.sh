@@ -5,6 +5,8 @@
 # Prints, for three songs and two SoundFonts:
 #   song FILE SF env_corr=C level_db=L centroid_ratio=R dur_diff=D
 # Targets for every line: C >= 0.9, |L| <= 3, 0.67 <= R <= 1.5, |D| <= 2.
+# D counts whole files: fluidsynth's ends with 2.0 s of digital silence after its last sound
+# (2.003 s in each of the six), ours ends when the last voice has fallen silent.
 # Then one song with TimGM6mb, each renderer timed as a whole process (best of three):
 #   render_song ours_s=X fluidsynth_s=Y ratio=R        (target R <= 0.5)
 set -euo pipefail
