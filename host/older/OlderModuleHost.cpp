@@ -212,10 +212,7 @@ void OlderModuleHost::setInput(int32_t pin, double value, std::optional<uint64_t
     const uint64_t when = std::max(at.value_or(now_), now_);
     std::optional<double> variableValue;
     if (pins_[pin].datatype == sdk2::DT_FSAMPLE) {
-        auto& changes = state_[pin].changes;
-        auto place = std::upper_bound(changes.begin(), changes.end(), when,
-                                      [](uint64_t t, const SampleChange& c) { return t < c.at; });
-        changes.insert(place, SampleChange{when, static_cast<float>(value)});
+        state_[pin].changes.insert(SampleChange{when, static_cast<float>(value)});
     } else {
         variableValue = value;
     }
@@ -261,9 +258,7 @@ void OlderModuleHost::enqueue(uint64_t at, const sdk2::HostEvent& event,
                               std::optional<double> value) {
     const uint64_t when = std::max(at, now_);
     // After every event of the same time: simultaneous events arrive in the order queued.
-    auto place = std::upper_bound(pending_.begin(), pending_.end(), when,
-                                  [](uint64_t t, const Pending& p) { return t < p.at; });
-    pending_.insert(place, Pending{when, sequence_++, event, value});
+    pending_.insert(Pending{when, sequence_++, event, value});
 }
 
 void OlderModuleHost::run(int64_t frames) {
@@ -286,8 +281,8 @@ void OlderModuleHost::processBlock(int32_t frames) {
     const uint64_t end = now_ + static_cast<uint64_t>(frames);
     int32_t position = 0;
     while (!pending_.empty() && pending_.front().at < end && record_ != nullptr) {
-        Pending next = pending_.front();
-        pending_.erase(pending_.begin());
+        // Taken out before delivery: the module's calls may queue more.
+        Pending next = pending_.pop();
         const auto offset = static_cast<int32_t>(next.at - blockStart_);
         if (offset > position) {
             processSpan(position, offset - position);
@@ -325,6 +320,15 @@ bool OlderModuleHost::suspendBlock(int32_t frames) {
     lastFrames_ = frames;
     now_ = end;
     return true;
+}
+
+uint64_t OlderModuleHost::hostTimeOf(uint32_t moduleClock) const {
+    // During a block now_ is its start; between blocks, the start of the next.
+    const auto offset = static_cast<int32_t>(moduleClock - static_cast<uint32_t>(now_));
+    if (offset < 0 && static_cast<uint64_t>(-static_cast<int64_t>(offset)) > now_) {
+        return 0;
+    }
+    return now_ + static_cast<uint64_t>(static_cast<int64_t>(offset));
 }
 
 void OlderModuleHost::deliver(Pending& pending) {
@@ -384,8 +388,7 @@ void OlderModuleHost::fillInputBuffers(int32_t frames) {
         while (k < frames) {
             const uint64_t t = blockStart_ + static_cast<uint64_t>(k);
             while (!s.changes.empty() && s.changes.front().at <= t) {
-                s.current = s.changes.front().value;
-                s.changes.erase(s.changes.begin());
+                s.current = s.changes.pop().value;
             }
             int32_t next = frames;
             if (!s.changes.empty() && s.changes.front().at - blockStart_ < uint64_t(frames)) {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "host/older/OlderPlugin.h"
+#include "host/older/TimeOrderedQueue.h"
 #include "sdk2/HostEvent.h"
 #include "sdk2/Opcodes.h"
 #include "sdk2/PinTypes.h"
@@ -177,6 +178,10 @@ public:
 
     uint64_t now() const { return now_; }                          // host time of the next sample
     uint32_t clock() const { return static_cast<uint32_t>(now_); } // the same as the module sees it
+    // The host time a clock the module gave names: the one nearest the current block's start
+    // (the module's clock holds 32 bits and wraps; a clock within 2^31 samples of the block's
+    // start is read as that far after it, or before it; never before time 0).
+    uint64_t hostTimeOf(uint32_t moduleClock) const;
     bool asleep() const { return asleep_; }
 
     // --- pins and outputs -------------------------------------------------------------------
@@ -219,8 +224,8 @@ private:
     struct PinState {
         std::vector<float> buffer;
         std::vector<float> history;
-        std::vector<SampleChange> changes; // sample inputs: pending steps, by time
-        float current = 0.0f;              // sample inputs: the value before the next step
+        TimeOrderedQueue<SampleChange> changes; // sample inputs: pending steps, by time
+        float current = 0.0f;                   // sample inputs: the value before the next step
         bool connected = true;
         bool streaming = false;
         float held = 0.0f;            // sample outputs: the last sample of the last block
@@ -254,7 +259,7 @@ private:
     std::vector<HostPinDescription> descriptions_;
     std::vector<HostPin> pins_;
     std::vector<PinState> state_;
-    std::vector<Pending> pending_;
+    TimeOrderedQueue<Pending> pending_; // by time, then queue order
     uint64_t sequence_ = 0;
     bool described_ = false;
     bool opened_ = false;
