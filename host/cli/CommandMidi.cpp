@@ -8,7 +8,10 @@
 //   CLOCK voice V                   a status of "Voice ID (index)", V its value at that call
 //   CLOCK glide X                   a status of "Glide_Reset", X the output's sample at CLOCK
 //   CLOCK notemod X                 a status of "New Note ModFX", likewise
-// ordered by clock and, at equal clocks, by the order of the calls.
+// ordered by clock and, at equal clocks, by the order of the calls. CLOCK is the host's sample
+// count from the start, in 64 bits: the module's own 32-bit clock wraps after 2^32 samples (27
+// hours at 44100 Hz, 1.5 at 768000), the printed one does not. Lines are printed as the run goes,
+// so memory stays the same however long the song.
 #include "host/cli/ArgumentText.h"
 #include "host/cli/Command.h"
 #include "host/midi/SmfReader.h"
@@ -20,13 +23,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <queue>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
-
-#include <climits>
 
 namespace plughost {
 namespace {
@@ -173,15 +178,78 @@ std::string defaultPluginPath() {
     return patch::pluginBesideExecutable("jqpolyglide");
 }
 
-// The sample output's value at host time clock (the last one written if processing ended first).
-double sampleAt(const older::OlderModuleHost& host, int32_t pin, uint32_t clock) {
-    const auto& history = host.outputHistory(pin);
-    if (history.empty()) {
-        return 0.0;
+// Prints what the module sends as it sends it (the command is its host's output sink), so that
+// memory does not grow with the song: a line waits only until no later call can come before it.
+// The module sends at its current sample clock or later, so after a block every line for a
+// clock before the block's end is final; those are printed in clock order, lines of one clock in
+// the order of the calls. A "glide" or "notemod" line shows the output's sample at its clock,
+// read from the block that holds it (the last sample when the run ends first).
+class LinePrinter final : public older::OlderOutputSink {
+public:
+    explicit LinePrinter(const older::OlderModuleHost& host) : host_(host) {}
+
+    void midiSent(int32_t pin, uint32_t clock, int32_t message,
+                  const sdk2::HostEvent* /*handling*/) override {
+        if (pin != PIN_MIDI_NOTES) {
+            return;
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, "midi %d %d %d", sdk2::midiStatus(message),
+                      sdk2::midiData1(message), sdk2::midiData2(message));
+        add(clock, -1, text);
     }
-    const uint64_t k = clock >= host.openTime() ? clock - host.openTime() : 0;
-    return history[std::min<uint64_t>(k, history.size() - 1)];
-}
+    void pinStatusSent(int32_t pin, uint32_t clock, std::optional<double> value) override {
+        if (pin == PIN_VOICE_ID) {
+            add(clock, -1, "voice " + std::to_string(static_cast<int>(value.value_or(0.0))));
+        } else if (pin == PIN_GLIDE_RESET || pin == PIN_NEW_NOTE_MODFX) {
+            add(clock, pin, pin == PIN_GLIDE_RESET ? "glide" : "notemod");
+        }
+    }
+
+    // After a block that started at host time blockStart: prints every line before its end.
+    void blockDone(uint64_t blockStart, uint64_t blockEnd) { print(blockStart, blockEnd); }
+    // After the last block: prints the rest.
+    void finish(uint64_t lastBlockStart) { print(lastBlockStart, UINT64_MAX); }
+
+private:
+    struct Line {
+        uint64_t clock;
+        uint64_t order;
+        int32_t samplePin; // the sample output whose value ends the line; -1 for none
+        std::string text;
+    };
+
+    // The heap's order: the line to print next on top.
+    struct PrintsLater {
+        bool operator()(const Line& a, const Line& b) const {
+            return a.clock != b.clock ? a.clock > b.clock : a.order > b.order;
+        }
+    };
+
+    void add(uint32_t clock, int32_t samplePin, std::string text) {
+        waiting_.push(Line{host_.hostTimeOf(clock), order_++, samplePin, std::move(text)});
+    }
+
+    void print(uint64_t blockStart, uint64_t end) {
+        for (; !waiting_.empty() && waiting_.top().clock < end; waiting_.pop()) {
+            const Line& l = waiting_.top();
+            if (l.samplePin < 0) {
+                std::printf("%llu %s\n", static_cast<unsigned long long>(l.clock), l.text.c_str());
+                continue;
+            }
+            const std::span<const float> block = host_.buffer(l.samplePin);
+            const uint64_t k = l.clock > blockStart ? l.clock - blockStart : 0;
+            const double sample =
+                block.empty() ? 0.0 : block[std::min<uint64_t>(k, block.size() - 1)];
+            std::printf("%llu %s %.6g\n", static_cast<unsigned long long>(l.clock), l.text.c_str(),
+                        sample);
+        }
+    }
+
+    const older::OlderModuleHost& host_;
+    std::priority_queue<Line, std::vector<Line>, PrintsLater> waiting_;
+    uint64_t order_ = 0;
+};
 
 int runMidi(const std::vector<std::string>& args) {
     MidiOptions o;
@@ -207,55 +275,40 @@ int runMidi(const std::vector<std::string>& args) {
     older::OlderHostOptions hostOptions;
     hostOptions.blockSize = o.block;
     hostOptions.sampleRate = static_cast<float>(o.rate);
+    hostOptions.keepHistory = false; // the lines are made as the module sends
+    hostOptions.keepCalls = false;
     auto host = older::OlderModuleHost::create(*plugin, hostOptions, error);
     if (!host) {
         std::fprintf(stderr, "plughost midi: %s\n", error.c_str());
         return 1;
     }
+    LinePrinter printer(*host);
+    host->setOutputSink(&printer);
     patch::presetPolyphonyInputs(*host, o.inputs);
     host->open();
 
-    uint64_t last = 0;
-    for (const SmfEvent& e : song.events) {
-        const auto clock = static_cast<uint64_t>(std::llround(e.seconds * o.rate));
-        host->queueMidi(PIN_MIDI_IN, clock, static_cast<int32_t>(e.message));
-        last = std::max(last, clock);
-    }
-    host->run(static_cast<int64_t>(last) + o.rate);
-
-    struct Line {
-        uint32_t clock;
-        std::string text;
+    // The song's messages go to the module block by block, each queued just before its block.
+    const auto clockOf = [&o](const SmfEvent& e) {
+        return static_cast<uint64_t>(std::llround(e.seconds * o.rate));
     };
-    std::vector<Line> lines;
-    char text[96];
-    for (const OlderCall& c : host->calls()) {
-        if (c.kind != OlderCall::Kind::HostCall) {
-            continue;
+    const uint64_t last = song.events.empty() ? 0 : clockOf(song.events.back());
+    const uint64_t total = last + static_cast<uint64_t>(o.rate);
+    size_t next = 0;
+    uint64_t blockStart = host->now();
+    while (host->now() < total && host->record() != nullptr) {
+        blockStart = host->now();
+        const auto frames = static_cast<int32_t>(
+            std::min<uint64_t>(total - blockStart, static_cast<uint64_t>(o.block)));
+        const uint64_t end = blockStart + static_cast<uint64_t>(frames);
+        for (; next < song.events.size() && clockOf(song.events[next]) < end; ++next) {
+            host->queueMidi(PIN_MIDI_IN, clockOf(song.events[next]),
+                            static_cast<int32_t>(song.events[next].message));
         }
-        const uint32_t clock = c.pointerClock();
-        if (c.opcode == sdk2::HOST_SEND_MIDI && c.index == PIN_MIDI_NOTES) {
-            std::snprintf(text, sizeof text, "%u midi %d %d %d", clock, sdk2::midiStatus(c.value),
-                          sdk2::midiData1(c.value), sdk2::midiData2(c.value));
-        } else if (c.opcode != sdk2::HOST_SET_PIN_STATUS) {
-            continue;
-        } else if (c.index == PIN_VOICE_ID) {
-            std::snprintf(text, sizeof text, "%u voice %d", clock,
-                          static_cast<int>(c.pinValue.value_or(0.0)));
-        } else if (c.index == PIN_GLIDE_RESET || c.index == PIN_NEW_NOTE_MODFX) {
-            std::snprintf(text, sizeof text, "%u %s %.6g", clock,
-                          c.index == PIN_GLIDE_RESET ? "glide" : "notemod",
-                          sampleAt(*host, c.index, clock));
-        } else {
-            continue;
-        }
-        lines.push_back(Line{clock, text});
+        host->processBlock(frames);
+        printer.blockDone(blockStart, end);
     }
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const Line& a, const Line& b) { return a.clock < b.clock; });
-    for (const Line& l : lines) {
-        std::printf("%s\n", l.text.c_str());
-    }
+    printer.finish(blockStart);
+    host->setOutputSink(nullptr);
     return 0;
 }
 
@@ -266,7 +319,7 @@ const bool registered = registerCommand(
      "[--gate-comp G] [--off-comp O] [--rate R] [--block B] [--plugin PATH]",
      runMidi,
      "Runs a Standard MIDI File through the polyphony control (jqpolyglide) and prints what it\n"
-     "sends, one line per call, ordered by clock:\n"
+     "sends, one line per call, ordered by clock (the sample count from the start, 64 bits):\n"
      "  CLOCK midi STATUS DATA1 DATA2   a message on \"MIDI Notes\"\n"
      "  CLOCK voice V                   \"Voice ID (index)\" changed to V\n"
      "  CLOCK glide X                   \"Glide_Reset\" changed; X its sample at CLOCK\n"
