@@ -37,6 +37,29 @@ void putVlq(std::vector<uint8_t>& out, uint32_t value) {
     out.push_back(bytes[0]);
 }
 
+// The longest delta time a file can hold: four bytes of seven bits.
+constexpr uint64_t kMaxDelta = 0x0FFFFFFF;
+// A track chunk's size field holds 32 bits.
+constexpr uint64_t kMaxTrackBytes = 0xFFFFFFFF;
+// Bytes of one bridge below: its delta time (four bytes) and an empty text event (three).
+constexpr uint64_t kBridgeBytes = 7;
+
+// A delta time of any length: a longer gap is bridged by empty text events (meta type 1, no
+// bytes), each at most kMaxDelta after the one before, which readers skip. False, writing
+// nothing, when the bridges would take the track past what its size field can say.
+bool putDelta(std::vector<uint8_t>& out, uint64_t ticks) {
+    const uint64_t bridges = ticks == 0 ? 0 : (ticks - 1) / kMaxDelta;
+    if (bridges > (kMaxTrackBytes - out.size()) / kBridgeBytes) {
+        return false;
+    }
+    for (; ticks > kMaxDelta; ticks -= kMaxDelta) {
+        putVlq(out, static_cast<uint32_t>(kMaxDelta));
+        out.insert(out.end(), {0xFF, 0x01, 0x00});
+    }
+    putVlq(out, static_cast<uint32_t>(ticks));
+    return true;
+}
+
 void putU32(std::vector<uint8_t>& out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) {
         out.push_back(static_cast<uint8_t>(v >> shift));
@@ -103,8 +126,15 @@ int runExtract(const std::vector<std::string>& args) {
             (status != 0x80 && status != 0x90)) {
             continue;
         }
-        const auto tick = static_cast<uint64_t>(std::llround(e.seconds * kDivision));
-        putVlq(track, static_cast<uint32_t>(tick - lastTick));
+        // Times a track cannot reach are refused before they are converted.
+        const double ticks = e.seconds * kDivision;
+        const auto tick = ticks < 0x1p62 ? static_cast<uint64_t>(std::llround(ticks)) : 0;
+        if (ticks >= 0x1p62 || !putDelta(track, tick - lastTick)) {
+            std::fprintf(stderr,
+                         "plughost extract: %s lasts too long for one track of a MIDI file\n",
+                         in.c_str());
+            return 1;
+        }
         lastTick = tick;
         track.insert(track.end(),
                      {static_cast<uint8_t>(status), static_cast<uint8_t>((e.message >> 8) & 0x7F),

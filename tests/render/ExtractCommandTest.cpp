@@ -51,4 +51,37 @@ TEST_F(RenderTest, ExtractKeepsTheBusiestChannelsNotesAtTheirTimes) {
     }
 }
 
+// A delta time holds at most 2^28 - 1 ticks; longer gaps are bridged so that our own reader takes
+// the file back with every note at its tick. Input ticks are output ticks here (32000 to the
+// quarter note at one quarter note a second), so the ticks compare exactly. Another channel's
+// controllers carry the input itself across its long gaps.
+TEST_F(RenderTest, ExtractBridgesGapsLongerThanOneDeltaTimeHolds) {
+    constexpr uint64_t kMaxDelta = 0x0FFFFFFF;
+    const uint64_t gaps[] = {kMaxDelta, kMaxDelta + 1, 3 * kMaxDelta + 5, 10'000'000'000};
+    testsupport::MidiFileWriter w(0, 32000);
+    auto& track = w.addTrack().tempo(0, 1000000).noteOn(0, 0, 60, 100);
+    std::vector<uint64_t> expected{0};
+    for (size_t i = 0; i < std::size(gaps); ++i) {
+        uint64_t left = gaps[i];
+        for (; left > kMaxDelta; left -= kMaxDelta) {
+            track.controller(static_cast<uint32_t>(kMaxDelta), 1, 7, 100);
+        }
+        track.noteOn(static_cast<uint32_t>(left), 0, 61 + static_cast<int>(i), 100);
+        expected.push_back(expected.back() + gaps[i]);
+    }
+    ASSERT_TRUE(w.writeTo(path("gaps.mid")));
+
+    const auto run = plughost({"extract", path("gaps.mid"), "-o", path("out.mid")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("channel 1 notes 5 ", 0), 0u) << run.out;
+    plughost::SmfSong out;
+    std::string error;
+    ASSERT_TRUE(plughost::readSmfFile(path("out.mid"), out, error)) << error;
+    ASSERT_EQ(out.events.size(), expected.size() + 1); // the program change first
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(out.events[i + 1].tick, expected[i]) << i;
+        EXPECT_EQ(out.events[i + 1].message, 0x90u | (60u + i) << 8 | 100u << 16) << i;
+    }
+}
+
 } // namespace
