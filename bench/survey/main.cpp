@@ -82,7 +82,7 @@ int comparePresets(const std::string& path, const std::string& listingPath) {
     std::vector<std::string> listed;
     std::ifstream listing(listingPath);
     for (std::string line; std::getline(listing, line);) {
-        listed.push_back(line);
+        listed.push_back(line.substr(0, line.find('\t'))); // without a "not selectable" mark
     }
     if (listed == expected) {
         std::fprintf(stderr, "presets: all %zu of the phdr listed\n", expected.size());

@@ -170,17 +170,19 @@ int runRender(const std::vector<std::string>& args) {
         return 2;
     }
 
-    // The SoundFont: it must exist and be one; its presets give the default and the check.
+    // The SoundFont: a regular file, small enough for the loader, and a SoundFont; its presets
+    // give the default and the check.
     std::string sf2 = a.sf2.empty() ? patch::sharedFileBesideExecutable("demo.sf2") : a.sf2;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(sf2, ec)) {
-        return fail("cannot open SoundFont " + sf2 + ": no such file");
-    }
-    sf2 = std::filesystem::absolute(sf2, ec).lexically_normal().string();
     std::vector<patch::SoundfontPreset> presets;
-    switch (patch::readSoundfontPresets(sf2, presets)) {
+    std::string why;
+    const patch::PresetReadStatus read = patch::readSoundfontPresets(sf2, presets, why);
+    std::error_code ec;
+    sf2 = std::filesystem::absolute(sf2, ec).lexically_normal().string();
+    switch (read) {
     case patch::PresetReadStatus::CannotOpen:
-        return fail("cannot open SoundFont " + sf2);
+        return fail("cannot open SoundFont " + (a.sf2.empty() ? sf2 : a.sf2) + ": " + why);
+    case patch::PresetReadStatus::TooLargeForLoader:
+        return fail("SoundFont " + sf2 + " is " + why);
     case patch::PresetReadStatus::NotSoundfont:
         return fail(sf2 + " is not a SoundFont 2 file");
     case patch::PresetReadStatus::Ok:

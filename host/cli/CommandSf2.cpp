@@ -4,7 +4,12 @@
 // up to the first zero, at most 20; control bytes in it are shown as '?' so each preset stays on
 // one line. A file that is not a SoundFont, or one in which no preset is found (no "phdr", only
 // its terminal record, or chunks that do not lead to it), gets one line on stderr and exit
-// status 1: an empty list would look like success.
+// status 1: an empty list would look like success. So does a path that is not a regular file
+// (the line says what it is) and a file of 2 GB or more, which the loader cannot take.
+//
+// A preset the loader can never select (its preset number above 127, its bank above 32767, or a
+// header of the same bank and preset before it in the file: host/render/SoundfontPresets.h) is
+// marked after its name, behind a tab: "BANK PRESET NAME<tab>not selectable: REASON".
 //
 // The host reads the file itself, the way the walk in the plug-in does: chunks are found by the
 // type of their enclosing LIST, odd-sized chunks carry a pad byte, a later "phdr" replaces an
@@ -25,9 +30,13 @@ int runSf2(const std::vector<std::string>& args) {
         return 2;
     }
     std::vector<patch::SoundfontPreset> presets;
-    switch (patch::readSoundfontPresets(args[0], presets)) {
+    std::string why;
+    switch (patch::readSoundfontPresets(args[0], presets, why)) {
     case patch::PresetReadStatus::CannotOpen:
-        std::fprintf(stderr, "plughost sf2: cannot open %s\n", args[0].c_str());
+        std::fprintf(stderr, "plughost sf2: cannot open %s: %s\n", args[0].c_str(), why.c_str());
+        return 1;
+    case patch::PresetReadStatus::TooLargeForLoader:
+        std::fprintf(stderr, "plughost sf2: %s is %s\n", args[0].c_str(), why.c_str());
         return 1;
     case patch::PresetReadStatus::NotSoundfont:
         std::fprintf(stderr, "plughost sf2: %s is not a SoundFont 2 file\n", args[0].c_str());
@@ -39,8 +48,12 @@ int runSf2(const std::vector<std::string>& args) {
         std::fprintf(stderr, "plughost sf2: %s holds no presets\n", args[0].c_str());
         return 1;
     }
-    for (const patch::SoundfontPreset& p : presets) {
-        std::printf("%d %d %s\n", p.bank, p.preset, p.name.c_str());
+    for (size_t i = 0; i < presets.size(); ++i) {
+        const patch::SoundfontPreset& p = presets[i];
+        // A tab never occurs in a name (controls show as '?'): what follows it is no part of it.
+        const std::string reason = patch::unselectableReason(presets, i);
+        std::printf("%d %d %s%s\n", p.bank, p.preset, p.name.c_str(),
+                    reason.empty() ? "" : ("\tnot selectable: " + reason).c_str());
     }
     return 0;
 }
@@ -49,8 +62,11 @@ const bool registered =
     registerCommand({"sf2", "sf2 FILE                 list the presets: BANK PRESET NAME", runSf2,
                      "Lists the presets of a SoundFont 2 file, one line per preset header:\n"
                      "\"BANK PRESET NAME\", sorted by bank, then preset, then file order; control\n"
-                     "bytes in a name show as '?'. A file that is not a SoundFont, or in which no\n"
-                     "preset is found, is an error: one line on stderr, exit status 1.\n"});
+                     "bytes in a name show as '?'. A preset the sample loader cannot select is\n"
+                     "marked after a tab: \"<tab>not selectable: REASON\". A path that is not a\n"
+                     "regular file, a file of 2 GB or more (too large for the loader), a file\n"
+                     "that is not a SoundFont, or one in which no preset is found, is an error:\n"
+                     "one line on stderr, exit status 1.\n"});
 
 } // namespace
 } // namespace plughost

@@ -1,11 +1,11 @@
 #include "host/common/FileServices.h"
 
+#include "host/common/InputFile.h"
 #include "host/common/Utf16.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 namespace plughost {
 
@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 // of megabytes is in memory once, in the plug-in that reads it.
 class FileServices::File final : public mp::HostFile {
 public:
-    File(FileServices& owner, std::ifstream stream, int32_t size)
-        : owner_(owner), stream_(std::move(stream)), size_(size) {}
+    File(FileServices& owner, std::unique_ptr<InputFile> in)
+        : owner_(owner), in_(std::move(in)), size_(static_cast<int32_t>(in_->size())) {}
     ~File() = default;
 
     // The object stays (the tally of open files reads it) but the file is closed: a long render
@@ -24,7 +24,7 @@ public:
     int32_t MP_STDCALL close() override {
         ++owner_.tally_.closes;
         closed_ = true;
-        stream_.close();
+        in_->close();
         return 0;
     }
     int32_t MP_STDCALL getSize(int32_t* out) override {
@@ -38,20 +38,15 @@ public:
         if (buffer == nullptr || byteCount < 0 || closed_) {
             return -1;
         }
-        const std::streamsize n = std::min(size_, byteCount);
-        stream_.clear();
-        stream_.seekg(0, std::ios::beg);
-        if (n > 0 && !stream_.read(static_cast<char*>(buffer), n)) {
-            return -1;
-        }
-        return 0;
+        const auto n = static_cast<size_t>(std::min(size_, byteCount));
+        return in_->readAt(0, buffer, n) ? 0 : -1;
     }
 
     bool isClosed() const { return closed_; }
 
 private:
     FileServices& owner_;
-    std::ifstream stream_;
+    std::unique_ptr<InputFile> in_;
     int32_t size_;
     bool closed_ = false;
 };
@@ -60,11 +55,14 @@ FileServices::FileServices() = default;
 FileServices::~FileServices() = default;
 
 bool FileServices::resolve(const std::u16string& name, std::u16string& fullPath) const {
-    if (name.empty()) {
+    // The name's own bytes: a name that is not UTF-8 reaches a plug-in escaped (pathToUtf16) and
+    // comes back as it was; a text that names no exact file resolves to nothing.
+    std::string bytes;
+    if (name.empty() || !pathFromUtf16(name, bytes)) {
         return false;
     }
     std::error_code ec;
-    const fs::path path(toUtf8(name));
+    const fs::path path(bytes);
     if (path.is_absolute()) {
         if (!fs::is_regular_file(path, ec)) {
             return false;
@@ -75,7 +73,7 @@ bool FileServices::resolve(const std::u16string& name, std::u16string& fullPath)
     for (const std::string& folder : searchFolders_) {
         const fs::path candidate = fs::path(folder) / path;
         if (fs::is_regular_file(candidate, ec)) {
-            fullPath = toUtf16(candidate.string());
+            fullPath = pathToUtf16(candidate.string());
             return true;
         }
     }
@@ -102,18 +100,14 @@ int32_t FileServices::openHostFile(const char16_t* name, mp::HostFile** file) {
         ++tally_.failedOpens;
         return -1;
     }
-    std::ifstream in(fs::path(toUtf8(full)), std::ios::binary);
-    if (!in.is_open()) {
-        ++tally_.failedOpens;
+    std::string bytes;
+    std::string why;
+    auto in = std::make_unique<InputFile>();
+    if (!pathFromUtf16(full, bytes) || !in->open(bytes, why) || in->size() > kMaxHostFileBytes) {
+        ++tally_.failedOpens; // gone or replaced since it resolved, or too large for getSize
         return -1;
     }
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    if (length < 0 || length > static_cast<std::streamoff>(INT32_MAX)) {
-        ++tally_.failedOpens; // getSize reports 32 bits
-        return -1;
-    }
-    files_.push_back(std::make_unique<File>(*this, std::move(in), static_cast<int32_t>(length)));
+    files_.push_back(std::make_unique<File>(*this, std::move(in)));
     opened_.push_back(full);
     ++tally_.opens;
     *file = files_.back().get();

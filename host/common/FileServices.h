@@ -2,7 +2,10 @@
 // and handing out HostFile objects. Used by the audio host and the GUI host alike.
 //
 // Resolution: an absolute path is taken as it is; otherwise the first search folder (in the
-// order given) that holds a regular file of that name wins.
+// order given) that holds a regular file of that name wins. Names are wide text made from the
+// file names' bytes by pathToUtf16 (host/common/Utf16.h), so a name that is not UTF-8 opens that
+// very file; a text that no file name makes (an unpaired surrogate other than those escapes)
+// resolves to nothing.
 #pragma once
 
 #include "sdk3/HostFile.h"
@@ -13,6 +16,9 @@
 #include <vector>
 
 namespace plughost {
+
+// The largest file the host hands a plug-in: a HostFile's size is a signed 32-bit number.
+constexpr uint64_t kMaxHostFileBytes = INT32_MAX;
 
 class FileServices {
 public:

@@ -5,6 +5,9 @@ namespace plughost {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+// A byte of a file name that is not part of valid UTF-8 travels as U+DC00 + the byte (0x80..0xFF):
+// a lone low surrogate, which no valid text holds.
+constexpr char32_t kEscapeBase = 0xDC00;
 
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -34,27 +37,11 @@ void appendUtf16(std::u16string& out, char32_t c) {
     }
 }
 
-} // namespace
+// What becomes of what is not text: U+FFFD, or (file names) the escape that keeps the byte.
+enum class Odd { Replace, Escape };
 
-std::string toUtf8(const std::u16string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char32_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            appendUtf8(out, kReplacement);
-        } else {
-            appendUtf8(out, unit);
-        }
-    }
-    return out;
-}
-
-std::u16string toUtf16(const std::string& text) {
+// UTF-8 to UTF-16 with what is not UTF-8 handled as `odd` says.
+std::u16string decode(const std::string& text, Odd odd) {
     std::u16string out;
     out.reserve(text.size());
     size_t i = 0;
@@ -87,7 +74,7 @@ std::u16string toUtf16(const std::string& text) {
             valid = false;
         }
         if (!valid) {
-            appendUtf16(out, kReplacement);
+            appendUtf16(out, odd == Odd::Escape ? kEscapeBase + lead : kReplacement);
             ++i;
             continue;
         }
@@ -95,6 +82,52 @@ std::u16string toUtf16(const std::string& text) {
         i += length;
     }
     return out;
+}
+
+// UTF-16 to UTF-8 with unpaired surrogates handled as `odd` says; false when an unpaired
+// surrogate is no escape of a byte (Escape only).
+bool encode(const std::u16string& text, Odd odd, std::string& out) {
+    out.clear();
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char32_t unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            if (odd == Odd::Replace) {
+                appendUtf8(out, kReplacement);
+            } else if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
+                out += static_cast<char>(unit - kEscapeBase);
+            } else {
+                return false;
+            }
+        } else {
+            appendUtf8(out, unit);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::string toUtf8(const std::u16string& text) {
+    std::string out;
+    encode(text, Odd::Replace, out);
+    return out;
+}
+
+std::u16string toUtf16(const std::string& text) {
+    return decode(text, Odd::Replace);
+}
+
+std::u16string pathToUtf16(const std::string& path) {
+    return decode(path, Odd::Escape);
+}
+
+bool pathFromUtf16(const std::u16string& text, std::string& path) {
+    return encode(text, Odd::Escape, path);
 }
 
 } // namespace plughost

@@ -1,8 +1,9 @@
 #include "host/midi/SmfReader.h"
 
+#include "host/common/InputFile.h"
+
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 
 namespace plughost {
 namespace {
@@ -372,22 +373,18 @@ bool parseSmf(const uint8_t* data, size_t size, SmfSong& song, std::string& erro
 
 bool readSmfFile(const std::string& path, SmfSong& song, std::string& error) {
     song = SmfSong{};
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        error = "cannot open " + path;
+    InputFile file;
+    std::string why;
+    if (!file.open(path, why)) {
+        error = "cannot open " + path + ": " + why;
         return false;
     }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[16384];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
-        if (bytes.size() + got > kSmfMaxFileBytes) {
-            error = path + ": file too large for a MIDI file";
-            return false;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
+    if (file.size() > kSmfMaxFileBytes) {
+        error = path + ": file too large for a MIDI file";
+        return false;
     }
-    if (std::ferror(file.get())) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(file.size()));
+    if (!file.readAt(0, bytes.data(), bytes.size())) {
         error = "cannot read " + path;
         return false;
     }

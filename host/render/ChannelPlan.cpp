@@ -3,6 +3,8 @@
 #include "host/midi/BusiestChannel.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -13,10 +15,19 @@ namespace {
 constexpr int32_t kPercussionChannel = 10;
 constexpr int32_t kPercussionBank = 128;
 
+// The loader has a preset for c: what it selects with c on its pins, not c's numbers as such.
 bool hasPreset(const std::vector<SoundfontPreset>& presets, const PresetChoice& c) {
-    return std::any_of(presets.begin(), presets.end(), [&](const SoundfontPreset& p) {
-        return p.bank == c.bank && p.preset == c.preset;
-    });
+    return loaderSelection(presets, c.bank, c.preset) != nullptr;
+}
+
+// The file's first preset that the loader can select, if any.
+std::optional<PresetChoice> firstSelectable(const std::vector<SoundfontPreset>& presets) {
+    for (size_t i = 0; i < presets.size(); ++i) {
+        if (unselectableReason(presets, i).empty()) {
+            return PresetChoice{presets[i].bank, presets[i].preset};
+        }
+    }
+    return std::nullopt;
 }
 
 std::string text(const PresetChoice& c) {
@@ -41,16 +52,26 @@ public:
         PresetChoice fallback =
             percussion ? PresetChoice{kPercussionBank, 0} : PresetChoice{0, wanted.preset};
         if (!hasPreset(presets_, fallback)) {
-            fallback = PresetChoice{presets_.front().bank, presets_.front().preset};
+            const std::optional<PresetChoice> first = firstSelectable(presets_);
+            if (!first) {
+                report(wanted,
+                       missing(wanted) + " nor any the loader can select; rendering silence");
+                return wanted;
+            }
+            fallback = *first;
         }
-        if (reported_.insert({wanted.bank, wanted.preset}).second) {
-            warnings_.push_back(missing(wanted) + "; playing " + text(fallback) + " " +
-                                presetName(presets_, fallback) + " instead");
-        }
+        report(wanted, missing(wanted) + "; playing " + text(fallback) + " " +
+                           presetName(presets_, fallback) + " instead");
         return fallback;
     }
 
 private:
+    void report(const PresetChoice& wanted, std::string line) {
+        if (reported_.insert({wanted.bank, wanted.preset}).second) {
+            warnings_.push_back(std::move(line));
+        }
+    }
+
     const std::vector<SoundfontPreset>& presets_;
     std::vector<std::string>& warnings_;
     std::set<std::pair<int32_t, int32_t>> reported_;
@@ -75,8 +96,26 @@ std::vector<ChannelPlan> planChannels(const std::vector<SongMessage>& song,
     for (const SongMessage& m : song) {
         notes.count(m.message);
     }
-    if (options.forced && !hasPreset(presets, *options.forced)) {
-        warnings.push_back(missing(*options.forced) + "; rendering silence");
+    // A forced preset is what the loader selects with those numbers on its pins.
+    std::optional<PresetChoice> forced = options.forced;
+    if (forced) {
+        const SoundfontPreset* selected = loaderSelection(presets, forced->bank, forced->preset);
+        const bool sameNumbers = selected != nullptr && selected->bank == forced->bank &&
+                                 selected->preset == forced->preset;
+        if (!sameNumbers) {
+            std::string line = missing(*forced);
+            if (selected != nullptr || int8_t(forced->preset) < 0 || int16_t(forced->bank) < 0) {
+                line += " that the loader can select (it reads the preset's low 8 bits and the "
+                        "bank's low 16 bits as signed numbers)";
+            }
+            if (selected == nullptr) {
+                warnings.push_back(line + "; rendering silence");
+            } else {
+                forced = PresetChoice{selected->bank, selected->preset};
+                warnings.push_back(line + "; playing " + text(*forced) + " " + selected->name +
+                                   ", which these numbers select");
+            }
+        }
     }
 
     PresetResolver resolver(presets, warnings);
@@ -89,8 +128,8 @@ std::vector<ChannelPlan> planChannels(const std::vector<SongMessage>& song,
         ChannelPlan plan;
         plan.channel = channel;
         plan.notes = notes.noteOns(channel);
-        if (options.forced) {
-            plan.presets.push_back({0.0, *options.forced});
+        if (forced) {
+            plan.presets.push_back({0.0, *forced});
             plans.push_back(std::move(plan));
             continue;
         }

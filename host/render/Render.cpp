@@ -120,8 +120,8 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
             selections.push_back(
                 {hostTime(change.seconds, o.sampleRate), change.preset.bank, change.preset.preset});
         }
-        auto& loader = patch.add(std::make_unique<LoaderNode>(*sampler, o.blockSize, rate,
-                                                              toUtf16(o.soundfont), selections));
+        auto& loader = patch.add(std::make_unique<LoaderNode>(
+            *sampler, o.blockSize, rate, pathToUtf16(o.soundfont), selections));
         if (!loader.ok()) {
             error = loader.error();
             return false;

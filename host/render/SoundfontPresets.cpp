@@ -1,8 +1,11 @@
 #include "host/render/SoundfontPresets.h"
 
+#include "host/common/FileServices.h"
+#include "host/common/InputFile.h"
+
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <cstdint>
 #include <utility>
 
 namespace plughost::patch {
@@ -52,20 +55,14 @@ private:
 
 class FileSource final : public ByteSource {
 public:
-    FileSource(std::ifstream& in, uint64_t length) : in_(in), length_(length) {}
-    uint64_t size() const override { return length_; }
+    explicit FileSource(InputFile& in) : in_(in) {}
+    uint64_t size() const override { return in_.size(); }
     bool read(uint64_t offset, size_t n, uint8_t* out) override {
-        if (offset > length_ || n > length_ - offset) {
-            return false;
-        }
-        in_.clear();
-        in_.seekg(std::streamoff(offset), std::ios::beg);
-        return bool(in_.read(reinterpret_cast<char*>(out), std::streamsize(n)));
+        return in_.readAt(offset, out, n);
     }
 
 private:
-    std::ifstream& in_;
-    uint64_t length_;
+    InputFile& in_;
 };
 
 // Walks chunks the way the plug-in's reader does and keeps the body range of the last "phdr"
@@ -159,6 +156,38 @@ bool readPresets(ByteSource& source, std::vector<SoundfontPreset>& presets) {
 
 } // namespace
 
+const SoundfontPreset* loaderSelection(const std::vector<SoundfontPreset>& presets, int32_t bank,
+                                       int32_t preset) {
+    const int wantedPreset = int8_t(preset);
+    const int wantedBank = int16_t(bank);
+    if (wantedPreset < 0 || wantedBank < 0) {
+        return nullptr; // a header's numbers are never negative
+    }
+    // Sorted by bank, preset, then file order: the first of equal numbers is the file's first.
+    for (const SoundfontPreset& p : presets) {
+        if (p.preset == wantedPreset && p.bank == wantedBank) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+std::string unselectableReason(const std::vector<SoundfontPreset>& presets, size_t i) {
+    const SoundfontPreset& p = presets[i];
+    if (p.preset > INT8_MAX) {
+        return "the loader selects presets 0 to 127 only";
+    }
+    if (p.bank > INT16_MAX) {
+        return "the loader selects banks 0 to 32767 only";
+    }
+    const SoundfontPreset* first = loaderSelection(presets, p.bank, p.preset);
+    if (first != &p) {
+        return "the loader selects the first " + std::to_string(p.bank) + ":" +
+               std::to_string(p.preset) + " in the file, \"" + first->name + "\"";
+    }
+    return {};
+}
+
 bool parseSoundfontPresets(const std::vector<uint8_t>& file,
                            std::vector<SoundfontPreset>& presets) {
     ImageSource source(file);
@@ -166,33 +195,29 @@ bool parseSoundfontPresets(const std::vector<uint8_t>& file,
 }
 
 PresetReadStatus readSoundfontPresets(const std::string& path,
-                                      std::vector<SoundfontPreset>& presets) {
+                                      std::vector<SoundfontPreset>& presets, std::string& why) {
     presets.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    InputFile in;
+    if (!in.open(path, why)) {
         return PresetReadStatus::CannotOpen;
     }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) {
-        return PresetReadStatus::CannotOpen;
+    if (in.size() > kMaxHostFileBytes) {
+        why = std::to_string(in.size()) +
+              " bytes: the loader's 32-bit file size cannot hold a SoundFont of 2 GB or more";
+        return PresetReadStatus::TooLargeForLoader;
     }
-    FileSource source(in, uint64_t(size));
+    FileSource source(in);
     return readPresets(source, presets) ? PresetReadStatus::Ok : PresetReadStatus::NotSoundfont;
 }
 
 bool readPresetData(const std::string& path, PresetData& data) {
     data = PresetData{};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    InputFile in;
+    std::string why;
+    if (!in.open(path, why)) {
         return false;
     }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) {
-        return false;
-    }
-    FileSource source(in, uint64_t(size));
+    FileSource source(in);
     uint8_t head[12];
     if (!source.read(0, 12, head) || !isId(head, "RIFF") || !isId(head + 8, "sfbk")) {
         return false;

@@ -19,11 +19,27 @@ struct SoundfontPreset {
     std::string name; // the header's bytes up to the first zero, at most 20; controls as '?'
 };
 
-enum class PresetReadStatus { Ok, CannotOpen, NotSoundfont };
+enum class PresetReadStatus { Ok, CannotOpen, NotSoundfont, TooLargeForLoader };
 
 // Every preset header but the terminal one, sorted by bank, then preset, then file order.
+// CannotOpen: why says what is wrong (missing, not a regular file, ...). TooLargeForLoader: the
+// file is larger than the host can hand a plug-in (its size is a signed 32-bit number), said in
+// why; nothing is read then.
 PresetReadStatus readSoundfontPresets(const std::string& path,
-                                      std::vector<SoundfontPreset>& presets);
+                                      std::vector<SoundfontPreset>& presets, std::string& why);
+// How the loader ("QO Sample Loader") picks a preset header for the numbers on its bank and
+// preset pins: the first header in file order whose preset equals the preset pin's low 8 bits
+// taken as a signed number and whose bank equals the bank pin's low 16 bits taken as a signed
+// number. So a header with a preset above 127 or a bank above 32767 is never picked, nor is one
+// that follows another of the same bank and preset; and a pin value of 256 picks preset 0.
+//
+// The header it picks in presets (as readSoundfontPresets sorts them) for these pin values; null
+// when it picks none and plays silence.
+const SoundfontPreset* loaderSelection(const std::vector<SoundfontPreset>& presets, int32_t bank,
+                                       int32_t preset);
+// Why the loader can never pick presets[i]; empty when it can.
+std::string unselectableReason(const std::vector<SoundfontPreset>& presets, size_t i);
+
 // The same from a file image.
 bool parseSoundfontPresets(const std::vector<uint8_t>& file, std::vector<SoundfontPreset>& presets);
 

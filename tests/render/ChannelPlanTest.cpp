@@ -109,4 +109,58 @@ TEST_F(RenderTest, ChannelAndForcedPresetNarrowTheRender) {
     EXPECT_TRUE(forced.err.empty()) << forced.err;
 }
 
+// A forced preset is what the loader selects with those numbers: it compares the preset's low 8
+// bits and the bank's low 16 bits, each as a signed number, with the file's headers. The warning
+// says what it plays, and the render plays that. The file has headers 0:256, 0:200 and 40000:0
+// too, which the loader never selects.
+TEST_F(RenderTest, AForcedPresetIsWhatTheLoaderSelectsWithItsNumbers) {
+    rendertest::writeConstantSoundfont(path("wide.sf2"), {{0, 0, "Up", 2000},
+                                                          {0, 1, "Down", -4000},
+                                                          {0, 256, "Wide", 1000},
+                                                          {0, 200, "High", 3000},
+                                                          {40000, 0, "Far", 500}});
+    writeSong(path("song.mid"));
+    const std::string warning = "plughost render: warning: " + path("wide.sf2") + " has ";
+    const std::string unreadable = " that the loader can select (it reads the preset's low 8 "
+                                   "bits and the bank's low 16 bits as signed numbers)";
+    const struct {
+        const char* bank;
+        const char* preset;
+        float level; // of 0:0's
+        std::string err;
+        const char* channel1;
+    } cases[] = {
+        {"0", "1", -2.0f, "", "ch 1: 0:1 Down"},
+        {"0", "256", 1.0f,
+         warning + "no preset 256 in bank 0" + unreadable + "; playing 0:0 Up, which these " +
+             "numbers select\n",
+         "ch 1: 0:0 Up"},
+        {"0", "257", -2.0f,
+         warning + "no preset 257 in bank 0" + unreadable +
+             "; playing 0:1 Down, which these numbers select\n",
+         "ch 1: 0:1 Down"},
+        {"0", "200", 0.0f,
+         warning + "no preset 200 in bank 0" + unreadable + "; rendering silence\n",
+         "ch 1: 0:200 High"},
+        {"40000", "0", 0.0f,
+         warning + "no preset 0 in bank 40000" + unreadable + "; rendering silence\n",
+         "ch 1: 40000:0 Far"},
+        {"0", "7", 0.0f, warning + "no preset 7 in bank 0; rendering silence\n", "ch 1: 0:7 ?"},
+    };
+    const auto reference = plughost({"render", "--sf2", path("wide.sf2"), "--midi",
+                                     path("song.mid"), "--preset", "0", "-o", path("ref.wav")});
+    ASSERT_EQ(reference.exitCode, 0) << reference.err;
+    const float up = leftAt(readWav(path("ref.wav")), 0.1);
+    ASSERT_GT(up, 0.0f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.bank) + ":" + c.preset);
+        const auto run = plughost({"render", "--sf2", path("wide.sf2"), "--midi", path("song.mid"),
+                                   "--bank", c.bank, "--preset", c.preset, "-o", path("out.wav")});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out.rfind(c.channel1, 0), 0u) << run.out;
+        EXPECT_EQ(leftAt(readWav(path("out.wav")), 0.1), c.level * up);
+    }
+}
+
 } // namespace

@@ -1,6 +1,6 @@
 // `plughost sf2 FILE`: one "BANK PRESET NAME" line per preset header, sorted by bank, preset and
-// file order; a file that is not a SoundFont, or holds no preset, gives one line on stderr and
-// status 1.
+// file order, a header the sample loader cannot select marked after a tab; a file that is not a
+// SoundFont, or holds no preset, gives one line on stderr and status 1.
 #include "tests/support/RunPlughost.h"
 #include "tests/support/SoundfontWriter.h"
 
@@ -43,7 +43,7 @@ protected:
 
 } // namespace
 
-TEST_F(Sf2Command, ListsPresetsSortedByBankPresetAndFileOrder) {
+TEST_F(Sf2Command, ListsPresetsSortedAndMarksThoseTheLoaderCannotSelect) {
     SoundfontWriter w;
     SampleDefinition s;
     s.data = {1};
@@ -63,6 +63,11 @@ TEST_F(Sf2Command, ListsPresetsSortedByBankPresetAndFileOrder) {
         {"Exactly20Characters!", 1, 300},
         {"Twenty one characters", 2, 300},
         {"New\nLine", 3, 300},
+        // Headers the sample loader never selects: it compares the preset as a signed 8-bit and
+        // the bank as a signed 16-bit number, and takes the first header of equal numbers.
+        {"High", 200, 0},
+        {"Far", 0, 40000},
+        {"Second Far", 0, 40000},
     };
     for (const auto& p : presets) {
         w.addPreset(p.name, p.preset, p.bank);
@@ -71,14 +76,19 @@ TEST_F(Sf2Command, ListsPresetsSortedByBankPresetAndFileOrder) {
     const ProgramRun o = run(write("set.sf2", w.build()));
     EXPECT_EQ(o.exitCode, 0) << o.err;
     EXPECT_EQ(o.out, "0 0 Piano\n"
-                     "0 0 Second Piano\n"
+                     "0 0 Second Piano\tnot selectable: the loader selects the first 0:0 in the "
+                     "file, \"Piano\"\n"
                      "0 33 Bass\n"
                      "0 48 Strings\n"
+                     "0 200 High\tnot selectable: the loader selects presets 0 to 127 only\n"
                      "1 5 Bank One\n"
                      "128 0 Drums\n"
                      "300 1 Exactly20Characters!\n"
                      "300 2 Twenty one character\n"
-                     "300 3 New?Line\n"); // one line per preset
+                     "300 3 New?Line\n"
+                     "40000 0 Far\tnot selectable: the loader selects banks 0 to 32767 only\n"
+                     "40000 0 Second Far\tnot selectable: the loader selects banks 0 to 32767 "
+                     "only\n"); // one line per preset
     EXPECT_EQ(o.err, "");
 }
 

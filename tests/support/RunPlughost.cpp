@@ -108,8 +108,12 @@ ProgramRun runProgram(const std::vector<std::string>& argv, const RunOptions& op
     return run;
 }
 
+std::string plughostPath() {
+    return PLUGHOST_PATH;
+}
+
 ProgramRun runPlughost(const std::vector<std::string>& arguments, const RunOptions& options) {
-    std::vector<std::string> argv{PLUGHOST_PATH};
+    std::vector<std::string> argv{plughostPath()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return runProgram(argv, options);
 }

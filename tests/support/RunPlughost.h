@@ -29,5 +29,7 @@ ProgramRun runProgram(const std::vector<std::string>& argv, const RunOptions& op
 
 // Runs build/bin/plughost with these arguments.
 ProgramRun runPlughost(const std::vector<std::string>& arguments, const RunOptions& options = {});
+// The path of build/bin/plughost, for a test that runs it under another program.
+std::string plughostPath();
 
 } // namespace testsupport
