@@ -8,6 +8,7 @@
 
 #if !defined(_WIN32)
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -193,6 +194,55 @@ TEST_F(SystemCommand, NonAsciiNamesArriveAsUtf8) {
     const std::vector<Arguments> seen = waitForCalls(1);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], Arguments{"Caf\xC3\xA9 \xE2\x99\xAB \xF0\x9F\x8E\xB9.sf2"});
+}
+
+// The host writes the full path into a buffer of 260 characters, the last one its terminator.
+// A longer path would arrive cut to its first 259 characters, which may name another file: it
+// opens nothing. The length that counts is the full path's, not the name's.
+TEST_F(SystemCommand, AFullPathLongerThanItsBufferHoldsOpensNothing) {
+    const fs::path files = dir_ / "files";
+    const size_t folderLength = (files / "").string().size();
+    // A file in the search folder whose full path has the given length.
+    const auto resolvedName = [&](size_t fullLength) {
+        const std::string name(fullLength - folderLength, 'r');
+        std::ofstream(files / name) << "content";
+        return name;
+    };
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string opened; // what the handler receives; empty: nothing
+    };
+    const std::string unresolved259 = "/" + std::string(258, 'u');
+    const std::string resolved259 = resolvedName(259);
+    const std::vector<Case> cases = {
+        {"a name nothing resolves, 259 characters", unresolved259, unresolved259},
+        {"a name nothing resolves, 260 characters", "/" + std::string(259, 'u'), ""},
+        {"a name nothing resolves, 400 characters", "/" + std::string(399, 'u'), ""},
+        {"a resolved name, full path 259 characters", resolved259,
+         (files / resolved259).string()},
+        {"a resolved name of 233 characters, full path 260", resolvedName(260), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(record_);
+        auto gui = create(u"QO System Command");
+        gui->host().files().addSearchFolder(files.string());
+        gui->reportText(PIN_TARGET, std::u16string(c.name.begin(), c.name.end()));
+        gui->reportBool(PIN_TRIGGER, true);
+        gui->reportBool(PIN_TRIGGER, false);
+        launchMarker(*gui);
+        const size_t launches = c.opened.empty() ? 0 : 1;
+        // The handlers run on their own: the marker's call may be recorded first.
+        std::vector<Arguments> seen = waitForCalls(launches + 1);
+        std::vector<Arguments> expected{{"marker"}};
+        if (launches == 1) {
+            expected.push_back({c.opened});
+        }
+        std::sort(seen.begin(), seen.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(seen, expected);
+    }
 }
 
 TEST_F(SystemCommand, TheHandlerIsReapedWithoutWaitingOnTheUiThread) {
