@@ -219,8 +219,7 @@ TEST_F(SystemCommand, AFullPathLongerThanItsBufferHoldsOpensNothing) {
         {"a name nothing resolves, 259 characters", unresolved259, unresolved259},
         {"a name nothing resolves, 260 characters", "/" + std::string(259, 'u'), ""},
         {"a name nothing resolves, 400 characters", "/" + std::string(399, 'u'), ""},
-        {"a resolved name, full path 259 characters", resolved259,
-         (files / resolved259).string()},
+        {"a resolved name, full path 259 characters", resolved259, (files / resolved259).string()},
         {"a resolved name of 233 characters, full path 260", resolvedName(260), ""},
     };
     for (const Case& c : cases) {
