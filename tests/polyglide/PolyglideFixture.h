@@ -59,6 +59,7 @@ struct Settings {
     int transpose = 0;
     bool modFxConnected = true;
     int blockSize = 64;
+    uint32_t startClock = 0; // host time at open
 };
 
 // A message the module sent on "MIDI Notes".
@@ -96,10 +97,11 @@ protected:
     }
     static void TearDownTestSuite() { plugin.reset(); }
 
-    // A new instance with every input preset, opened at host time 0.
+    // A new instance with every input preset, opened at host time s.startClock.
     static std::unique_ptr<OlderModuleHost> open(const Settings& s = {}) {
         OlderHostOptions options;
         options.blockSize = s.blockSize;
+        options.startClock = s.startClock;
         std::string error;
         auto host = OlderModuleHost::create(*plugin, options, error);
         EXPECT_TRUE(host) << error;
