@@ -3,11 +3,15 @@
 // jqpolyglide, Polyphony Active ON, 8 voices) through the host as a patch runs it, then delivered
 // in one block. Handling them should cost time in proportion to N.
 //
-// One line per N, wall-clock seconds from the first queued event to the end of the block, best
-// of three runs:
+// One line per N: seconds of this thread's CPU time from the first queued event to the end of the
+// block, best of fifteen runs (the machine's other work does not count):
 //   events notes=N seconds=S
 // and a last line with how S grew between the smallest and the largest N:
 //   events growth=G for notes x F
+// Freed memory stays in the process (mallopt), so that every run after the first finds its
+// memory already touched, the large case as the small one: the figure is the host's handling,
+// not the first touch of fresh pages, which costs more than the handling itself on some virtual
+// machines.
 //
 // Usage: bench_older_events [PLUGIN]   (default: jqpolyglide beside the build's plug-ins)
 #include "host/older/OlderModuleHost.h"
@@ -18,9 +22,10 @@
 #include "sdk2/HostEvent.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <malloc.h>
 #include <string>
 
 namespace {
@@ -28,7 +33,13 @@ namespace {
 using plughost::older::OlderModuleHost;
 
 constexpr int32_t kNoteCounts[] = {10000, 200000};
-constexpr int kRuns = 3;
+constexpr int kRuns = 15;
+
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Counts what the module sends, as a patch node takes it in.
 class CountingSink final : public plughost::older::OlderOutputSink {
@@ -57,15 +68,14 @@ double timeNoteOns(const plughost::older::OlderPlugin& plugin, int32_t n, int64_
     host->setOutputSink(&sink);
     host->open();
 
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadSeconds();
     for (int32_t i = 0; i < n; ++i) {
         const int32_t note = 36 + i % 60;
         host->queueMidi(polyglide::PIN_MIDI_IN, host->now(),
                         sdk2::packMidi(0x90, static_cast<uint8_t>(note), 100));
     }
     host->processBlock(64);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = threadSeconds() - start;
     host->setOutputSink(nullptr);
     sent = sink.sent;
     return seconds;
@@ -74,6 +84,8 @@ double timeNoteOns(const plughost::older::OlderPlugin& plugin, int32_t n, int64_
 } // namespace
 
 int main(int argc, char** argv) {
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
     const std::string path =
         argc > 1 ? argv[1] : plughost::patch::pluginBesideExecutable("jqpolyglide");
     std::string error;
@@ -99,7 +111,7 @@ int main(int argc, char** argv) {
                          static_cast<long long>(sent));
             return 1;
         }
-        std::printf("events notes=%d seconds=%.4f\n", n, best);
+        std::printf("events notes=%d seconds=%.6f\n", n, best);
         first = first == 0.0 ? best : first;
         last = best;
     }

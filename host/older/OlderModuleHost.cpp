@@ -258,7 +258,7 @@ void OlderModuleHost::enqueue(uint64_t at, const sdk2::HostEvent& event,
                               std::optional<double> value) {
     const uint64_t when = std::max(at, now_);
     // After every event of the same time: simultaneous events arrive in the order queued.
-    pending_.insert(Pending{when, sequence_++, event, value});
+    pending_.insert(Pending{when, event, value});
 }
 
 void OlderModuleHost::run(int64_t frames) {

@@ -213,7 +213,6 @@ public:
 private:
     struct Pending {
         uint64_t at;
-        uint64_t sequence;
         sdk2::HostEvent event;
         std::optional<double> value; // the value a non-sample input takes at delivery
     };
@@ -260,7 +259,6 @@ private:
     std::vector<HostPin> pins_;
     std::vector<PinState> state_;
     TimeOrderedQueue<Pending> pending_; // by time, then queue order
-    uint64_t sequence_ = 0;
     bool described_ = false;
     bool opened_ = false;
     uint64_t now_ = 0;

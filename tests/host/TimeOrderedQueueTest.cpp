@@ -1,5 +1,5 @@
 // The older-interface host's event queue: items come out by time, those of one time in the order
-// they went in, however inserts and takes interleave, across the moves that drop taken items.
+// they went in, however inserts (in time order or before later items) and takes interleave.
 #include "host/older/TimeOrderedQueue.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ struct Item {
     int serial; // order of insertion
 };
 
-TEST(TimeOrderedQueue, TakesByTimeThenInsertionOrderAcrossCompactions) {
+TEST(TimeOrderedQueue, TakesByTimeThenInsertionOrderHoweverInsertsAndTakesInterleave) {
     std::mt19937 random(7);
     plughost::older::TimeOrderedQueue<Item> queue;
     std::vector<Item> model; // kept in the expected order
@@ -25,8 +25,7 @@ TEST(TimeOrderedQueue, TakesByTimeThenInsertionOrderAcrossCompactions) {
     uint64_t now = 0;
     int serial = 0;
     // Bursts of items at few times (ties), some before the latest, and takes of varying length;
-    // more goes in than comes out, so the queue never empties and its storage drops the taken
-    // front many times over.
+    // more goes in than comes out, so the queue grows to thousands of items.
     for (int round = 0; round < 400; ++round) {
         const int inserts = static_cast<int>(random() % 60);
         for (int i = 0; i < inserts; ++i) {
@@ -52,7 +51,7 @@ TEST(TimeOrderedQueue, TakesByTimeThenInsertionOrderAcrossCompactions) {
     }
     expected.insert(expected.end(), model.begin(), model.end());
     ASSERT_EQ(taken.size(), expected.size());
-    ASSERT_GT(taken.size(), 8000u); // the front is dropped once 1024 are taken
+    ASSERT_GT(taken.size(), 8000u);
     for (size_t i = 0; i < taken.size(); ++i) {
         ASSERT_EQ(taken[i].serial, expected[i].serial) << i;
     }

@@ -23,16 +23,20 @@ testsupport::ProgramRun plughostWithin20s(std::vector<std::string> args) {
     return testsupport::runProgram(args);
 }
 
-// A listening socket at path, open while the object lives.
+// A bound socket in a folder of its own under /tmp (a socket's path has room for about 100
+// bytes, less than a test folder's may take), there while the object lives.
 class BoundSocket {
 public:
-    explicit BoundSocket(const std::string& path) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (path.size() >= sizeof address.sun_path) {
+    BoundSocket() {
+        char folder[] = "/tmp/plugkit-sock-XXXXXX";
+        if (::mkdtemp(folder) == nullptr) {
             return;
         }
-        std::copy(path.begin(), path.end(), address.sun_path);
+        folder_ = folder;
+        path_ = folder_ + "/s";
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::copy(path_.begin(), path_.end(), address.sun_path);
         fd_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             ::close(fd_);
@@ -43,17 +47,24 @@ public:
         if (fd_ >= 0) {
             ::close(fd_);
         }
+        if (!folder_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder_, ignored);
+        }
     }
     bool ok() const { return fd_ >= 0; }
+    const std::string& path() const { return path_; }
 
 private:
     int fd_ = -1;
+    std::string folder_;
+    std::string path_;
 };
 
 TEST_F(RenderTest, InputsThatAreNotRegularFilesAreRefusedWithOneLineSayingWhatTheyAre) {
     ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
     std::filesystem::create_directory(path("folder"));
-    const BoundSocket socket(path("sock"));
+    const BoundSocket socket;
     ASSERT_TRUE(socket.ok());
     ASSERT_TRUE(std::filesystem::is_character_file("/dev/zero"));
     const struct {
@@ -63,7 +74,7 @@ TEST_F(RenderTest, InputsThatAreNotRegularFilesAreRefusedWithOneLineSayingWhatTh
         {path("fifo"), "a FIFO"}, // no writer: opening it for reading would wait for one
         {path("folder"), "a directory"},
         {"/dev/zero", "a character device"},
-        {path("sock"), "a socket"},
+        {socket.path(), "a socket"},
     };
     // Every place a command takes an input file; "@" stands for it.
     const std::vector<std::vector<std::string>> commands = {
