@@ -6,9 +6,13 @@
 //   default ("gs") does; CC32 (the bank's low byte) is ignored, as there;
 // - channel 10 is percussion: bank 128 with its program;
 // - a preset the SoundFont lacks falls back as fluidsynth does: a melodic one to bank 0 with the
-//   same program, a percussion one to 128:0; where that is missing too, the file's first preset.
+//   same program, a percussion one to 128:0; where that is missing too, the file's first preset
+//   that the loader can select.
 //   Each fallback is reported once.
 // A forced preset (--bank/--preset) is played on every channel from the start instead.
+// Whether the SoundFont has a preset is decided by the loader's rule (loaderSelection in
+// SoundfontPresets.h), so a warning says what the loader will play: a forced preset whose numbers
+// the loader reads as another is planned as that one.
 #pragma once
 
 #include "host/render/Render.h"
@@ -26,8 +30,8 @@ struct ChannelPlanOptions {
 };
 
 // The plans in channel order. presets must hold the file's presets (not empty). warnings gets
-// one line per distinct preset that fell back (or is missing, when forced), to follow the
-// SoundFont's name and "has ": "no preset 7 in bank 3; playing 0:7 Name instead".
+// one line per distinct preset that fell back (or is missing, or read as another, when forced), to
+// follow the SoundFont's name and "has ": "no preset 7 in bank 3; playing 0:7 Name instead".
 std::vector<ChannelPlan> planChannels(const std::vector<SongMessage>& song,
                                       const std::vector<SoundfontPreset>& presets,
                                       const ChannelPlanOptions& options,
