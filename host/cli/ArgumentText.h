@@ -60,7 +60,7 @@ inline bool numberOption(const std::string& option, const std::string& text, dou
         return true;
     }
     char range[96];
-    std::snprintf(range, sizeof range, "a number from %g to %g", low, high);
+    std::snprintf(range, sizeof range, "a number from %.15g to %.15g", low, high);
     error = valueError(option, text, range);
     return false;
 }

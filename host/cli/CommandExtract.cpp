@@ -3,12 +3,14 @@
 // one) as a single-track file on channel 1: a program change to P (default 0) at the start, then
 // that channel's note-ons and note-offs at their times. Prints "channel C notes K seconds S" (S:
 // the time of the last note-off). Benchmarks use it to give two renderers the same single-voice
-// work. The output appears whole or not at all.
+// work. The output appears whole or not at all (a FIFO, a device or "-", standard output, is
+// written directly: host/render/output/OutputTarget.h); it may not be the input.
 #include "host/cli/ArgumentText.h"
 #include "host/cli/Command.h"
 #include "host/midi/BusiestChannel.h"
 #include "host/midi/SmfReader.h"
 #include "host/render/output/OutputFile.h"
+#include "host/render/output/OutputTarget.h"
 
 #include <cmath>
 #include <cstdio>
@@ -98,8 +100,13 @@ int runExtract(const std::vector<std::string>& args) {
                              "[--program 0-127]\n");
         return 2;
     }
-    SmfSong song;
     std::string error;
+    patch::OutputTarget where;
+    if (!patch::resolveOutput(out, where, error) || !patch::outputsApart({&where}, {in}, error)) {
+        std::fprintf(stderr, "plughost extract: %s\n", error.c_str());
+        return 1;
+    }
+    SmfSong song;
     if (!readSmfFile(in, song, error)) {
         std::fprintf(stderr, "plughost extract: %s\n", error.c_str());
         return 1;
@@ -154,7 +161,7 @@ int runExtract(const std::vector<std::string>& args) {
     (void)kMicrosPerQuarter;
 
     patch::OutputFile target;
-    if (!target.open(out, error)) {
+    if (!target.open(where, error)) {
         std::fprintf(stderr, "plughost extract: %s\n", error.c_str());
         return 1;
     }
@@ -171,7 +178,9 @@ int runExtract(const std::vector<std::string>& args) {
         std::fprintf(stderr, "plughost extract: %s\n", error.c_str());
         return 1;
     }
-    std::printf("channel %d notes %ld seconds %.1f\n", channel, notes, lastSeconds);
+    // Standard output carries the file: the report goes to stderr.
+    std::fprintf(where.standardOutput() ? stderr : stdout, "channel %d notes %ld seconds %.1f\n",
+                 channel, notes, lastSeconds);
     return 0;
 }
 
@@ -180,9 +189,11 @@ const bool registered = registerCommand(
      runExtract,
      "Writes one channel of a Standard MIDI File as a single-track file on channel 1: a program\n"
      "change at the start, then that channel's note-ons and note-offs at their times (1/32000 s\n"
-     "ticks). Prints \"channel C notes K seconds S\". The output appears whole or not at all.\n"
+     "ticks). Prints \"channel C notes K seconds S\" (on stderr when the file goes to standard\n"
+     "output). The output appears whole or not at all; a FIFO or a device is written directly.\n"
+     "An output that is the input is refused.\n"
      "\n"
-     "  -o OUT.mid    the file to write (required)\n"
+     "  -o OUT.mid    the file to write (required; - for standard output)\n"
      "  --channel C   the channel to take, 1 to 16 (default: the busiest by note-ons)\n"
      "  --program P   the program change written first, 0 to 127 (default 0)\n"});
 

@@ -1,6 +1,7 @@
 // plughost render [--sf2 FILE] [--bank B] [--preset P] [--midi FILE] [--channel C] [--voices N]
 //                 [--interp 0|1|4|8] [--rate R] [--block B] [--release SECONDS] [--mute-fade MS]
-//                 [--gain DB] [--plot PNG] [--pcm16] [--plugins DIR] -o OUT.wav
+//                 [--gain DB] [--max-length SECONDS] [--plot PNG] [--pcm16] [--plugins DIR]
+//                 -o OUT.wav
 // Renders a MIDI file (or the built-in tune) through the modules, as a patch in the host runs
 // them, one chain per channel that has notes: a "QO Sample Loader" whose bank and preset follow
 // the channel's bank select and program changes (host/render/ChannelPlan.h), the polyphony control
@@ -11,10 +12,14 @@
 //
 // Defaults: the demo SoundFont the build made, the built-in tune, every channel with notes, the
 // presets the song selects (channel 10: bank 128). --channel renders one channel; --bank and
-// --preset force one preset on every channel. Output files appear whole or not at all. Errors:
-// one line on stderr and exit status 1 (2 for a misused command line); a file in which no preset
-// is found is one. A preset the file lacks falls back (or, forced, renders silence) with a
-// warning.
+// --preset force one preset on every channel. The render stops at --max-length (four hours by
+// default), saying so. Output files appear whole or not at all; a FIFO, a character device or
+// "-" (standard output) is written directly (host/render/output/OutputTarget.h). Errors: one line
+// on stderr and exit status 1 (2 for a misused command line); a file in which no preset is found
+// is one, and so are an output that is an input or another output, and a WAV file that cannot
+// fit the free space of its file system. A preset the file lacks falls back (or, forced, renders
+// silence) with a warning. An interrupt removes the temporary files and exits with 128 + the
+// signal's number.
 #include "host/cli/ArgumentText.h"
 #include "host/cli/Command.h"
 #include "host/midi/SmfReader.h"
@@ -24,6 +29,7 @@
 #include "host/render/Render.h"
 #include "host/render/SoundfontPresets.h"
 #include "host/render/output/OutputFile.h"
+#include "host/render/output/OutputTarget.h"
 #include "host/render/output/Plot.h"
 #include "host/render/output/WavWriter.h"
 
@@ -43,6 +49,8 @@ namespace plughost {
 namespace {
 
 constexpr double kDefaultGainDb = -7.2;
+// A render that long already fills gigabytes: 5.1 GB of float samples at 44100 Hz.
+constexpr double kDefaultMaxLengthSeconds = 4 * 3600.0;
 
 struct RenderArgs {
     std::string sf2;
@@ -62,6 +70,7 @@ struct RenderArgs {
     // Puts General MIDI songs where fluidsynth's default gain puts them: measured by
     // scripts/bench-songs.sh, the median level difference of its six renders.
     double gainDb = kDefaultGainDb;
+    double maxLength = kDefaultMaxLengthSeconds;
     bool pcm16 = false;
 };
 
@@ -111,6 +120,8 @@ bool parseArgs(const std::vector<std::string>& args, RenderArgs& a, std::string&
             ok = numberOption(name, v, 0.0, 10000.0, a.muteFade, error);
         } else if (name == "--gain") {
             ok = numberOption(name, v, -60.0, 40.0, a.gainDb, error);
+        } else if (name == "--max-length") {
+            ok = numberOption(name, v, 1.0, 1e9, a.maxLength, error);
         } else {
             error = "unknown option " + name;
             return false;
@@ -159,6 +170,48 @@ private:
 int fail(const std::string& message) {
     std::fprintf(stderr, "plughost render: %s\n", message.c_str());
     return 1;
+}
+
+// Where the song ends: its longest track's end, or its last message.
+double songSeconds(const patch::RenderOptions& o) {
+    double end = o.songEndSeconds;
+    for (const patch::SongMessage& m : o.song) {
+        end = std::max(end, m.seconds);
+    }
+    return end;
+}
+
+std::string bytesText(uint64_t bytes) {
+    char text[32];
+    if (bytes >= 1000000000ull) {
+        std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / 1e9);
+    } else {
+        std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    }
+    return text;
+}
+
+// Refuses a render whose WAV file, at the longest the render can run, cannot fit the free space
+// of the file system that will hold it (a device or a pipe is not sized).
+bool fitsFreeSpace(const patch::OutputTarget& target, const patch::RenderOptions& o, bool pcm16,
+                   std::string& error) {
+    const int64_t available = patch::freeBytesFor(target);
+    if (available < 0) {
+        return true;
+    }
+    const uint64_t frames = patch::renderFramesAtMost(o);
+    const uint64_t needed = patch::WavWriter::fileBytes(frames, pcm16);
+    if (needed <= static_cast<uint64_t>(available)) {
+        return true;
+    }
+    char length[96];
+    std::snprintf(length, sizeof length, "%.1f s at %d Hz, %s",
+                  static_cast<double>(frames) / o.sampleRate, o.sampleRate,
+                  pcm16 ? "16-bit" : "32-bit float");
+    error = target.named + " needs up to " + bytesText(needed) + " (" + length +
+            ") and its file system has " + bytesText(static_cast<uint64_t>(available)) +
+            " free; free some space or lower --max-length";
+    return false;
 }
 
 int runRender(const std::vector<std::string>& args) {
@@ -234,13 +287,35 @@ int runRender(const std::vector<std::string>& args) {
     o.muteFadeMs = a.muteFade;
     o.gainDb = a.gainDb;
     o.pluginFolder = a.plugins.empty() ? patch::executableFolder() + "/../plugins" : a.plugins;
+    o.maxSeconds = a.maxLength;
 
-    // The outputs are claimed first, so an unwritable path fails before any work.
-    patch::OutputFile wav;
-    patch::OutputFile png;
-    if (!wav.open(a.out, error) || (!a.plot.empty() && !png.open(a.plot, error))) {
+    // The outputs are claimed before any work: where each goes, that none is an input or the
+    // other output, that the WAV file fits.
+    patch::OutputTarget wavTarget;
+    patch::OutputTarget pngTarget;
+    if (!patch::resolveOutput(a.out, wavTarget, error) ||
+        (!a.plot.empty() && !patch::resolveOutput(a.plot, pngTarget, error))) {
         return fail(error);
     }
+    std::vector<const patch::OutputTarget*> targets{&wavTarget};
+    if (!a.plot.empty()) {
+        targets.push_back(&pngTarget);
+    }
+    std::vector<std::string> inputs{sf2};
+    if (!a.midi.empty()) {
+        inputs.push_back(a.midi);
+    }
+    if (!patch::outputsApart(targets, inputs, error) ||
+        !fitsFreeSpace(wavTarget, o, a.pcm16, error)) {
+        return fail(error);
+    }
+    patch::OutputFile wav;
+    patch::OutputFile png;
+    if (!wav.open(wavTarget, error) || (!a.plot.empty() && !png.open(pngTarget, error))) {
+        return fail(error);
+    }
+    // Standard output carries a file: the report goes to stderr.
+    FILE* report = wavTarget.standardOutput() || pngTarget.standardOutput() ? stderr : stdout;
 
     patch::WavWriter writer;
     if (!writer.open(wav.descriptor(), o.sampleRate, a.pcm16, error)) {
@@ -275,6 +350,19 @@ int runRender(const std::vector<std::string>& args) {
     if (!wav.commit(error) || (!a.plot.empty() && !png.commit(error))) {
         return fail(error);
     }
+    if (result.stoppedAtMaximum) {
+        const double songEnd = songSeconds(o);
+        char why[96];
+        if (songEnd > a.maxLength) {
+            std::snprintf(why, sizeof why, "before the song's end at %.1f s", songEnd);
+        } else {
+            std::snprintf(why, sizeof why, "before every voice had fallen silent");
+        }
+        std::fprintf(stderr,
+                     "plughost render: warning: stopped at the maximum length, %g s, %s "
+                     "(--max-length to change it)\n",
+                     a.maxLength, why);
+    }
 
     const float peak = result.peak;
     const double seconds = static_cast<double>(result.frames) / o.sampleRate;
@@ -305,13 +393,14 @@ int runRender(const std::vector<std::string>& args) {
             line += (k == 0 ? " " : ", ") + std::to_string(p.bank) + ":" +
                     std::to_string(p.preset) + " " + patch::presetName(presets, p);
         }
-        std::printf("%s, %lld notes\n", line.c_str(), static_cast<long long>(c.notes));
+        std::fprintf(report, "%s, %lld notes\n", line.c_str(), static_cast<long long>(c.notes));
     }
-    std::printf("rendered %.1f s in %.2f s (%.1f\u00d7 real time), peak %s dBFS, over full "
-                "scale %lld, notes %lld, max voices %d, stolen %lld\n",
-                seconds, took, took > 0.0 ? seconds / took : 0.0, peakText, over,
-                static_cast<long long>(result.notes), result.maxVoices,
-                static_cast<long long>(result.stolen));
+    std::fprintf(report,
+                 "rendered %.1f s in %.2f s (%.1f\u00d7 real time), peak %s dBFS, over full "
+                 "scale %lld, notes %lld, max voices %d, stolen %lld\n",
+                 seconds, took, took > 0.0 ? seconds / took : 0.0, peakText, over,
+                 static_cast<long long>(result.notes), result.maxVoices,
+                 static_cast<long long>(result.stolen));
     return 0;
 }
 
@@ -319,7 +408,7 @@ const bool registered = registerCommand(
     {"render",
      "render [--sf2 FILE] [--bank B] [--preset P] [--midi FILE] [--channel C] [--voices N] "
      "[--interp 0|1|4|8] [--rate R] [--block B] [--release SECONDS] [--mute-fade MS] "
-     "[--gain DB] [--plot PNG] [--pcm16] [--plugins DIR] -o OUT.wav",
+     "[--gain DB] [--max-length SECONDS] [--plot PNG] [--pcm16] [--plugins DIR] -o OUT.wav",
      runRender,
      "Renders a MIDI file (or the built-in tune) through the four plug-ins as a host patch runs\n"
      "them, one chain per channel that has notes: a sample loader following the channel's bank\n"
@@ -332,7 +421,8 @@ const bool registered = registerCommand(
      "Writes a stereo WAV file that lasts to the end of the song's longest track,\n"
      "then until every voice has fallen silent, and prints each channel with its presets.\n"
      "\n"
-     "  -o OUT.wav          the WAV file to write (required); it appears whole or not at all\n"
+     "  -o OUT.wav          the WAV file to write (required); it appears whole or not at all;\n"
+     "                      a FIFO or a device is written directly, - is standard output\n"
      "  --sf2 FILE          the SoundFont (default: the demo SoundFont the build made)\n"
      "  --bank B            force this bank on every channel, 0 to 65535 (with --preset alone:\n"
      "                      the file's first preset's bank)\n"
@@ -350,7 +440,11 @@ const bool registered = registerCommand(
      "  --mute-fade MS      the voice mute's fade, 0 to 10000 (default 5)\n"
      "  --gain DB           master gain on the mix, -60 to 40 (default -7.2: General MIDI\n"
      "                      songs near fluidsynth's default level)\n"
-     "  --plot PNG          also draw the render as a picture\n"
+     "  --max-length SECONDS\n"
+     "                      stop the render there, 1 to 1000000000 (default 14400: four\n"
+     "                      hours); before it starts, the WAV file at the longest the render\n"
+     "                      can run must fit the free space of its file system\n"
+     "  --plot PNG          also draw the render as a picture (- for standard output)\n"
      "  --pcm16             16-bit PCM instead of 32-bit float; samples over full scale are\n"
      "                      clamped to it\n"
      "  --plugins DIR       where the plug-ins are (default: ../plugins beside plughost)\n"
@@ -358,7 +452,10 @@ const bool registered = registerCommand(
      "\n"
      "The summary line gives the peak and the number of samples over full scale; when there are\n"
      "any, a warning line on stderr says so.\n"
-     "Exit status: 0 done, 1 an error (one line on stderr), 2 a misused command line.\n"});
+     "An output that is an input or the other output is refused. When an output is standard\n"
+     "output, the channel lines and the summary go to stderr.\n"
+     "Exit status: 0 done, 1 an error (one line on stderr), 2 a misused command line, 128 + N\n"
+     "ended by signal N (SIGINT, SIGTERM, SIGHUP, SIGPIPE), temporary files removed.\n"});
 
 } // namespace
 } // namespace plughost

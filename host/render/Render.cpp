@@ -45,7 +45,40 @@ std::vector<TimedMessage> timed(const std::vector<SongMessage>& song, int32_t ra
     return out;
 }
 
+// How long a render runs: at least `minimum` frames (the song to its end, and past its last
+// message for the module's delayed note-offs); then on until every voice has fallen silent, at
+// most until `limit`, the tail after the last message; never past `maximum`.
+struct RenderSpan {
+    uint64_t minimum = 0;
+    uint64_t limit = 0;
+    uint64_t maximum = UINT64_MAX;
+};
+
+RenderSpan renderSpan(const RenderOptions& o, uint64_t last, bool soundfontVoicing) {
+    RenderSpan span;
+    const uint64_t songEnd = std::max(last, hostTime(o.songEndSeconds, o.sampleRate));
+    span.minimum = std::max(last + 256, songEnd);
+    // The SoundFont's own release times can be long: the render waits up to a minute for them.
+    const double tailSeconds = std::max(o.releaseSeconds, soundfontVoicing ? 60.0 : 0.0) + 2.0;
+    const auto tail = static_cast<uint64_t>(tailSeconds * o.sampleRate);
+    span.limit = std::max(span.minimum, last + tail);
+    if (o.maxSeconds > 0.0) {
+        span.maximum = std::max<uint64_t>(1, hostTime(o.maxSeconds, o.sampleRate));
+    }
+    return span;
+}
+
 } // namespace
+
+uint64_t renderFramesAtMost(const RenderOptions& o) {
+    uint64_t last = 0;
+    for (const SongMessage& m : o.song) {
+        last = std::max(last, hostTime(m.seconds, o.sampleRate));
+    }
+    const RenderSpan span = renderSpan(o, last, true);
+    const auto block = static_cast<uint64_t>(std::max(o.blockSize, 1));
+    return std::min(span.limit + block, span.maximum);
+}
 
 bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
     result = RenderResult{};
@@ -72,18 +105,10 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
     const int32_t voicesPerChannel = hostVoicesFor(o.voices);
     const int32_t voices = voicesPerChannel * static_cast<int32_t>(o.channels.size());
     auto songNode = std::make_unique<SongNode>(timed(o.song, o.sampleRate));
-    const uint64_t last = songNode->lastTime();
-    // To the end of the song's longest track at least, and past its last message for the
-    // module's delayed note-offs; then on until every voice has fallen silent, at most until
-    // the tail below has passed after the last message.
-    const uint64_t songEnd = std::max(last, hostTime(o.songEndSeconds, o.sampleRate));
-    const uint64_t minimum = std::max(last + 256, songEnd);
-    // The SoundFont's own release times can be long: the render waits up to a minute for them.
     SoundfontVoicing voicing;
     const bool soundfontVoicing = voicing.read(o.soundfont);
-    const double tailSeconds = std::max(o.releaseSeconds, soundfontVoicing ? 60.0 : 0.0) + 2.0;
-    const auto tail = static_cast<uint64_t>(tailSeconds * o.sampleRate);
-    const uint64_t limit = std::max(minimum, last + tail);
+    const RenderSpan span = renderSpan(o, songNode->lastTime(), soundfontVoicing);
+    const uint64_t minimum = std::min(span.minimum, span.maximum); // for the progress shown
 
     Patch patch(o.blockSize);
     auto& song = patch.add(std::move(songNode));
@@ -235,7 +260,12 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
         }
         return n;
     };
-    patch.runBlock(o.blockSize);
+    // Blocks as long as the options say, the last one cut at the maximum.
+    const auto nextBlock = [&patch, &o, &span] {
+        return static_cast<int32_t>(
+            std::min<uint64_t>(static_cast<uint64_t>(o.blockSize), span.maximum - patch.now()));
+    };
+    patch.runBlock(nextBlock());
     result.maxVoices = sounding();
     for (const Chain& c : chains) {
         if (c.loader->handle() < 0) {
@@ -245,8 +275,12 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
     }
     const auto progressEvery = static_cast<uint64_t>(o.sampleRate) / 4;
     uint64_t nextProgress = progressEvery;
-    while (patch.now() < limit && (patch.now() < minimum || !song.finished() || !allSilent())) {
-        patch.runBlock(o.blockSize);
+    const auto goesOn = [&] {
+        return patch.now() < span.limit &&
+               (patch.now() < span.minimum || !song.finished() || !allSilent());
+    };
+    while (patch.now() < span.maximum && goesOn()) {
+        patch.runBlock(nextBlock());
         result.maxVoices = std::max(result.maxVoices, sounding());
         if (o.progress && patch.now() >= nextProgress) {
             o.progress(std::min(1.0, static_cast<double>(patch.now()) /
@@ -255,6 +289,7 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
         }
     }
     result.frames = mix.frames();
+    result.stoppedAtMaximum = patch.now() >= span.maximum && goesOn();
     for (size_t i = 0; i < chains.size(); ++i) {
         ChannelResult channel;
         channel.channel = o.channels[i].channel;

@@ -57,6 +57,7 @@ struct RenderOptions {
     bool releaseForced = false;  // releaseSeconds replaces the SoundFont's release times too
     double muteFadeMs = 5.0;     // the voice mute's fade when a voice is taken over
     double gainDb = 0.0;         // master gain on the mix
+    double maxSeconds = 0.0;     // the render stops there, sounding or not; 0: no limit
     std::string pluginFolder;    // where zorsampler, jqpolyglide and jqvoicemute are
     // Called now and then with the fraction done (0..1).
     std::function<void(double)> progress;
@@ -81,11 +82,17 @@ struct RenderResult {
     int32_t maxVoices = 0; // most voices sounding at once
     int64_t stolen = 0;    // notes the polyphony controls cut off for a new one
     std::vector<ChannelResult> channels; // in the order of the plans
+    bool stoppedAtMaximum = false;       // maxSeconds cut the render short
 };
 
 // False with one line in error when a plug-in cannot be loaded or a module made, or when the
 // loader publishes no SoundFont (the file is missing or not a SoundFont).
 bool render(const RenderOptions& options, RenderResult& result, std::string& error);
+
+// The most frames render() can give for these options: the song, the tail it allows the voices
+// after it (taking the SoundFont's release times to be as long as they can be), and the block that
+// passes the end; at most maxSeconds. Sizes an output before the render starts.
+uint64_t renderFramesAtMost(const RenderOptions& options);
 
 // Host voices for a polyphony of n: the module's about text advises eight more than it allows.
 constexpr int32_t hostVoicesFor(int32_t n) {

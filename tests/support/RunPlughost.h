@@ -32,4 +32,22 @@ ProgramRun runPlughost(const std::vector<std::string>& arguments, const RunOptio
 // The path of build/bin/plughost, for a test that runs it under another program.
 std::string plughostPath();
 
+// build/bin/plughost started in the background, for a test that signals it while it works. Its
+// standard output and error go to /dev/null; the destructor kills and reaps a child still running.
+class StartedPlughost {
+public:
+    explicit StartedPlughost(const std::vector<std::string>& arguments);
+    ~StartedPlughost();
+    StartedPlughost(const StartedPlughost&) = delete;
+    StartedPlughost& operator=(const StartedPlughost&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    bool signal(int number) const;
+    // Waits for the end: its exit code, or -1 when a signal ended it (or it never started).
+    int wait();
+
+private:
+    int pid_ = -1;
+};
+
 } // namespace testsupport

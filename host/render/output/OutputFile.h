@@ -1,8 +1,17 @@
-// An output file that appears whole or not at all: everything is written to a new temporary file
-// in the destination's folder (created exclusively, so no existing file or link is followed),
-// which commit() renames over the destination. Until then, and on any failure, the temporary file
-// is removed when the object goes.
+// An output file written the way its target calls for (host/render/output/OutputTarget.h):
+//
+// - a new name or a regular file appears whole or not at all: everything is written to a new
+//   temporary file in the destination's folder (created exclusively, so no existing file or link
+//   is followed), which commit() renames over the destination; a replaced file's permission bits
+//   are kept. Until then, on any failure and on an interrupt
+//   (host/render/output/InterruptCleanup.h) the temporary file is removed. Its name,
+//   ".NAME.partial.XXXXXX", stays within the file system's limit for a name: a long NAME is
+//   shortened in it.
+// - a FIFO, a character device and standard output are written directly: what was written stays
+//   written.
 #pragma once
+
+#include "host/render/output/OutputTarget.h"
 
 #include <string>
 
@@ -15,20 +24,20 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates the temporary file beside path. False with one line in error when the folder
-    // cannot take a new file or path names a folder.
-    bool open(const std::string& path, std::string& error);
+    // Creates the temporary file beside the target, or opens the device (a FIFO waits here for a
+    // reader). False with one line in error when that fails.
+    bool open(const OutputTarget& target, std::string& error);
     int descriptor() const { return fd_; }
-    const std::string& path() const { return path_; }
-    // Closes the temporary file and renames it to the destination.
+    // Closes the file and, for a temporary file, renames it to the destination.
     bool commit(std::string& error);
-    // Closes and removes the temporary file.
+    // Closes the file and removes a temporary file.
     void discard();
 
 private:
     int fd_ = -1;
-    std::string path_;
+    OutputTarget target_;
     std::string temporary_;
+    int cleanupSlot_ = -1;
 };
 
 } // namespace plughost::patch

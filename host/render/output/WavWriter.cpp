@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace plughost::patch {
@@ -13,13 +14,24 @@ namespace {
 
 constexpr size_t kGather = 2 * 32768; // samples per write: 32768 stereo frames
 constexpr int kChannels = 2;
+constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatIeeeFloat = 3;
 
-// RIFF header, fmt chunk of 18 bytes, fact chunk, data chunk header.
+// Float: RIFF header, fmt chunk of 18 bytes, fact chunk, data chunk header.
 constexpr size_t kFloatHeaderSize = 12 + (8 + 18) + (8 + 4) + 8;
 constexpr size_t kRiffSizeAt = 4;
 constexpr size_t kFactFramesAt = 12 + 8 + 18 + 8;
 constexpr size_t kDataSizeAt = kFactFramesAt + 4 + 4;
+// 16-bit PCM, streamed (a file is libsndfile's): RIFF header, fmt chunk of 16 bytes, data chunk
+// header.
+constexpr size_t kPcmHeaderSize = 12 + (8 + 16) + 8;
+constexpr size_t kPcmDataSizeAt = kPcmHeaderSize - 4;
+
+// The data size a streamed file's header gives, as sox writes it when it cannot seek back, and
+// reads as "unspecified: up to the end of the stream" without a warning; libsndfile and Python's
+// wave module read such a file to its end as well. (0xFFFFFFFF draws sox's "premature EOF"
+// warning; 0 reads as no samples.)
+constexpr uint32_t kUnspecifiedDataSize = 0x7FFFF000;
 
 void putU16(uint8_t* at, uint32_t v) {
     at[0] = static_cast<uint8_t>(v);
@@ -30,22 +42,30 @@ void putU32(uint8_t* at, uint32_t v) {
     putU16(at + 2, v >> 16);
 }
 
-std::array<uint8_t, kFloatHeaderSize> floatHeader(int32_t sampleRate) {
-    std::array<uint8_t, kFloatHeaderSize> h{};
-    uint8_t* p = h.data();
+// RIFF, WAVE and the fmt chunk of a stereo file at sampleRate; returns where the fmt chunk ends.
+uint8_t* putRiffAndFormat(uint8_t* p, int32_t sampleRate, uint16_t format, uint16_t bits,
+                          uint32_t fmtSize) {
+    const uint32_t frameBytes = kChannels * bits / 8;
     std::memcpy(p, "RIFF", 4);
     std::memcpy(p + 8, "WAVE", 4);
     p += 12;
     std::memcpy(p, "fmt ", 4);
-    putU32(p + 4, 18);
-    putU16(p + 8, kFormatIeeeFloat);
+    putU32(p + 4, fmtSize);
+    putU16(p + 8, format);
     putU16(p + 10, kChannels);
     putU32(p + 12, static_cast<uint32_t>(sampleRate));
-    putU32(p + 16, static_cast<uint32_t>(sampleRate) * kChannels * 4); // bytes per second
-    putU16(p + 20, kChannels * 4);                                     // bytes per frame
-    putU16(p + 22, 32);                                                // bits per sample
-    putU16(p + 24, 0);                                                 // no extension
-    p += 8 + 18;
+    putU32(p + 16, static_cast<uint32_t>(sampleRate) * frameBytes); // bytes per second
+    putU16(p + 20, frameBytes);                                     // bytes per frame
+    putU16(p + 22, bits);                                           // bits per sample
+    if (fmtSize == 18) {
+        putU16(p + 24, 0); // no extension
+    }
+    return p + 8 + fmtSize;
+}
+
+std::array<uint8_t, kFloatHeaderSize> floatHeader(int32_t sampleRate) {
+    std::array<uint8_t, kFloatHeaderSize> h{};
+    uint8_t* p = putRiffAndFormat(h.data(), sampleRate, kFormatIeeeFloat, 32, 18);
     std::memcpy(p, "fact", 4);
     putU32(p + 4, 4);
     p += 8 + 4;
@@ -53,7 +73,45 @@ std::array<uint8_t, kFloatHeaderSize> floatHeader(int32_t sampleRate) {
     return h;
 }
 
+std::array<uint8_t, kPcmHeaderSize> streamedPcmHeader(int32_t sampleRate) {
+    std::array<uint8_t, kPcmHeaderSize> h{};
+    uint8_t* p = putRiffAndFormat(h.data(), sampleRate, kFormatPcm, 16, 16);
+    std::memcpy(p, "data", 4);
+    putU32(h.data() + kRiffSizeAt, kPcmHeaderSize - 8 + kUnspecifiedDataSize);
+    putU32(h.data() + kPcmDataSizeAt, kUnspecifiedDataSize);
+    return h;
+}
+
+bool writeAll(int fd, const void* data, size_t bytes) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (bytes > 0) {
+        const ssize_t n = ::write(fd, p, bytes);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        p += n;
+        bytes -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A descriptor that can be written at any offset: not a pipe, a FIFO or a terminal, and not
+// opened for appending (where every write goes to the end).
+bool seekable(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return ::lseek(fd, 0, SEEK_CUR) >= 0 && flags >= 0 && (flags & O_APPEND) == 0;
+}
+
 } // namespace
+
+uint64_t WavWriter::fileBytes(uint64_t frames, bool pcm16) {
+    // libsndfile's 16-bit header (with no PEAK chunk) is the streamed one's size.
+    return pcm16 ? kPcmHeaderSize + frames * kChannels * 2
+                 : kFloatHeaderSize + frames * kChannels * sizeof(float);
+}
 
 WavWriter::~WavWriter() {
     if (file_ != nullptr) {
@@ -65,21 +123,38 @@ bool WavWriter::open(int fd, int32_t sampleRate, bool pcm16, std::string& error)
     failed_ = false;
     pending_.clear();
     pending_.reserve(kGather);
+    streamed_ = !seekable(fd);
     if (!pcm16) {
-        fd_ = fd;
         floatBytes_ = 0;
-        const auto header = floatHeader(sampleRate);
-        if (!writeAll(header.data(), header.size())) {
+        auto header = floatHeader(sampleRate);
+        if (streamed_) {
+            putU32(header.data() + kRiffSizeAt, kFloatHeaderSize - 8 + kUnspecifiedDataSize);
+            putU32(header.data() + kFactFramesAt, kUnspecifiedDataSize / (kChannels * 4));
+            putU32(header.data() + kDataSizeAt, kUnspecifiedDataSize);
+        } else {
+            start_ = ::lseek(fd, 0, SEEK_CUR);
+        }
+        if (!writeAll(fd, header.data(), header.size())) {
             error = std::string("cannot write the WAV file: ") + std::strerror(errno);
-            fd_ = -1;
             return false;
         }
+        fd_ = fd;
         return true;
     }
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = kChannels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    if (streamed_) {
+        // libsndfile writes no WAV file where it cannot seek back to its header; it writes raw
+        // samples (the same little-endian 16-bit values) after a header written here.
+        const auto header = streamedPcmHeader(sampleRate);
+        if (!writeAll(fd, header.data(), header.size())) {
+            error = std::string("cannot write the WAV file: ") + std::strerror(errno);
+            return false;
+        }
+        info.format = SF_FORMAT_RAW | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE;
+    }
     file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
     if (file_ == nullptr) {
         error = std::string("cannot write the WAV file: ") + sf_strerror(nullptr);
@@ -88,22 +163,6 @@ bool WavWriter::open(int fd, int32_t sampleRate, bool pcm16, std::string& error)
     // libsndfile's PEAK chunk holds a time stamp: left out, so that equal samples give equal files.
     sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    return true;
-}
-
-bool WavWriter::writeAll(const void* data, size_t bytes) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (bytes > 0) {
-        const ssize_t n = ::write(fd_, p, bytes);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        p += n;
-        bytes -= static_cast<size_t>(n);
-    }
     return true;
 }
 
@@ -128,7 +187,7 @@ void WavWriter::flush() {
             failed_ = sf_writef_float(file_, pending_.data(), frames) != frames;
         } else {
             // Little-endian IEEE floats, as every platform we build for holds them.
-            failed_ = !writeAll(pending_.data(), samples * sizeof(float));
+            failed_ = !writeAll(fd_, pending_.data(), samples * sizeof(float));
             floatBytes_ += samples * sizeof(float);
         }
     }
@@ -139,6 +198,14 @@ bool WavWriter::closeFloat(std::string& error) {
     flush();
     const int fd = fd_;
     fd_ = -1;
+    if (streamed_) {
+        // The header went out first with the unspecified size; the stream's end ends the data.
+        if (failed_) {
+            error = "cannot write the WAV file: the stream was closed or the disk is full";
+            return false;
+        }
+        return true;
+    }
     // The RIFF size field counts everything after it and must fit 32 bits.
     const uint64_t riffSize = kFloatHeaderSize - 8 + floatBytes_;
     if (riffSize > 0xFFFFFFFFull) {
@@ -148,7 +215,7 @@ bool WavWriter::closeFloat(std::string& error) {
     uint8_t field[4];
     auto patch = [&](size_t at, uint64_t value) {
         putU32(field, static_cast<uint32_t>(value));
-        return ::pwrite(fd, field, 4, static_cast<off_t>(at)) == 4;
+        return ::pwrite(fd, field, 4, start_ + static_cast<off_t>(at)) == 4;
     };
     const bool patched = patch(kRiffSizeAt, riffSize) &&
                          patch(kFactFramesAt, floatBytes_ / (kChannels * sizeof(float))) &&

@@ -25,21 +25,27 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    // Starts the file on an open, seekable descriptor (which stays the caller's).
+    // Starts the file on an open descriptor (which stays the caller's). Where the descriptor
+    // cannot seek (a pipe, a FIFO, a terminal) or appends, the file is streamed: its header
+    // goes out first with the data size that stands for "unspecified, to the end of the stream"
+    // (0x7FFFF000, as sox streams a WAV file), and nothing is written back.
     bool open(int fd, int32_t sampleRate, bool pcm16, std::string& error);
     // Appends frames (gathered into large writes); a failure is remembered and reported by
     // close.
     void write(std::span<const float> interleaved);
+    // The size of a file of this many frames.
+    static uint64_t fileBytes(uint64_t frames, bool pcm16);
     // Finishes the header. False with one line in error when any write failed.
     bool close(std::string& error);
 
 private:
     void flush();
-    bool writeAll(const void* data, size_t bytes);
     bool closeFloat(std::string& error);
 
     sf_private_tag* file_ = nullptr; // 16-bit files: libsndfile
     int fd_ = -1;                    // float files: written here
+    bool streamed_ = false;          // the header cannot be written back
+    int64_t start_ = 0;              // where the header starts in a float file
     uint64_t floatBytes_ = 0;        // sample bytes written to a float file
     std::vector<float> pending_;     // interleaved samples not yet written
     bool failed_ = false;

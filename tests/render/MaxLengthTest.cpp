@@ -1,0 +1,76 @@
+// A tiny file cannot ask for terabytes: a render stops at its maximum length, saying so, and one
+// whose WAV file cannot fit the free space of its file system is refused before it starts.
+#include "RenderFixture.h"
+
+#include "tests/support/MidiFileWriter.h"
+
+#include <regex>
+
+namespace {
+
+using rendertest::readWav;
+using rendertest::RenderTest;
+
+// One note, then a delta of 0x0FFFFFFF ticks at one tick to the quarter note: the track ends after
+// 134217727.5 s at the default tempo of 120 quarter notes a minute.
+void writeEndlessSong(const std::string& path) {
+    testsupport::MidiFileWriter w(0, 1);
+    w.addTrack().noteOn(0, 0, 60, 100).endOfTrack(false).meta(0x0FFFFFFF, 0x2F, {});
+    ASSERT_TRUE(w.writeTo(path));
+}
+
+TEST_F(RenderTest, RenderStopsAtItsMaximumLengthAndSaysSo) {
+    writeEndlessSong(path("endless.mid"));
+    for (const bool pcm16 : {false, true}) {
+        std::vector<std::string> args{"render",       "--midi", path("endless.mid"),
+                                      "--max-length", "2.5",    "--block",
+                                      "128",          "-o",     path("o.wav")};
+        if (pcm16) {
+            args.push_back("--pcm16");
+        }
+        const auto run = plughost(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.err.find("warning: stopped at the maximum length, 2.5 s, before the song's "
+                               "end at 134217727.5 s"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        const auto wav = readWav(path("o.wav"));
+        ASSERT_TRUE(wav.ok);
+        // To the frame, though 110250 is no multiple of the block.
+        EXPECT_EQ(wav.frames(), size_t(110250));
+        EXPECT_GT(wav.peak(), 0.01f); // the note sounds to the end
+        EXPECT_NE(run.out.find("rendered 2.5 s"), std::string::npos) << run.out;
+    }
+}
+
+TEST_F(RenderTest, RenderThatCannotFitIsRefusedBeforeItStarts) {
+    writeEndlessSong(path("endless.mid"));
+    // 134217789.5 s (the song and the tail its voices may take) of 192000 Hz stereo floats:
+    // about 206 TB, more than any file system the tests run on has free.
+    for (const bool pcm16 : {false, true}) {
+        std::vector<std::string> args{"render",       "--midi", path("endless.mid"),
+                                      "--max-length", "1e9",    "--rate",
+                                      "192000",       "-o",     path("o.wav")};
+        if (pcm16) {
+            args.push_back("--pcm16");
+        }
+        const auto run = plughost(args);
+        EXPECT_EQ(run.exitCode, 1);
+        // The song's end (its last message is at 0) and the block that passes it, in frames; a
+        // header and two channels of samples a frame.
+        const double frames = 134217727.5 * 192000 + 128;
+        const double bytes = (pcm16 ? 44 + 4 * frames : 58 + 8 * frames);
+        const std::regex says("o\\.wav needs up to ([0-9.]+) GB \\(134217727\\.5 s at 192000 Hz, " +
+                              std::string(pcm16 ? "16-bit" : "32-bit float") +
+                              "\\) and its file system has [0-9.]+ [GM]B free; free some space or "
+                              "lower --max-length\n");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(run.err, m, says)) << run.err;
+        EXPECT_NEAR(std::stod(m[1]), bytes / 1e9, 0.06);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(listing(), std::vector<std::string>{"endless.mid"});
+    }
+}
+
+} // namespace
