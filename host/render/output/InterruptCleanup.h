@@ -1,6 +1,7 @@
 // Temporary files that an interrupt must not leave behind. While any is registered, SIGINT,
 // SIGTERM, SIGHUP and SIGPIPE (a reader of standard output that went away) remove every
-// registered file and end the process with status 128 + the signal's number.
+// registered file and end the process with status 128 + the signal's number; a signal that the
+// process was started to ignore (nohup) stays ignored.
 //
 // The handler only calls unlink and _exit, both safe in a signal handler, on a fixed table of
 // paths copied in beforehand: nothing is allocated and no lock is taken when the signal comes.
