@@ -17,9 +17,9 @@
 // "-" (standard output) is written directly (host/render/output/OutputTarget.h). Errors: one line
 // on stderr and exit status 1 (2 for a misused command line); a file in which no preset is found
 // is one, and so are an output that is an input or another output, and a WAV file that cannot
-// fit the free space of its file system. A preset the file lacks falls back (or, forced, renders
-// silence) with a warning. An interrupt removes the temporary files and exits with 128 + the
-// signal's number.
+// fit the free space of its file system or the sizes of a WAV header. A preset the file lacks falls
+// back (or, forced, renders silence) with a warning. An interrupt removes the temporary files and
+// exits with 128 + the signal's number.
 #include "host/cli/ArgumentText.h"
 #include "host/cli/Command.h"
 #include "host/midi/SmfReader.h"
@@ -191,26 +191,31 @@ std::string bytesText(uint64_t bytes) {
     return text;
 }
 
-// Refuses a render whose WAV file, at the longest the render can run, cannot fit the free space
-// of the file system that will hold it (a device or a pipe is not sized).
-bool fitsFreeSpace(const patch::OutputTarget& target, const patch::RenderOptions& o, bool pcm16,
-                   std::string& error) {
+// Refuses a render whose WAV file, at the longest the render can run, cannot be written: more than
+// the free space of the file system that will hold it, or more than the sizes in a WAV header can
+// count. A FIFO, a device or a pipe is not sized, and a stream's header gives no size.
+bool fitsTarget(const patch::OutputTarget& target, const patch::RenderOptions& o, bool pcm16,
+                std::string& error) {
     const int64_t available = patch::freeBytesFor(target);
     if (available < 0) {
         return true;
     }
     const uint64_t frames = patch::renderFramesAtMost(o);
     const uint64_t needed = patch::WavWriter::fileBytes(frames, pcm16);
-    if (needed <= static_cast<uint64_t>(available)) {
+    const bool fitsFreeSpace = needed <= static_cast<uint64_t>(available);
+    if (fitsFreeSpace && needed <= patch::WavWriter::kMaxFileBytes) {
         return true;
     }
     char length[96];
     std::snprintf(length, sizeof length, "%.1f s at %d Hz, %s",
                   static_cast<double>(frames) / o.sampleRate, o.sampleRate,
                   pcm16 ? "16-bit" : "32-bit float");
-    error = target.named + " needs up to " + bytesText(needed) + " (" + length +
-            ") and its file system has " + bytesText(static_cast<uint64_t>(available)) +
-            " free; free some space or lower --max-length";
+    error =
+        target.named + " needs up to " + bytesText(needed) + " (" + length + ") and " +
+        (fitsFreeSpace ? "a WAV file holds at most " + bytesText(patch::WavWriter::kMaxFileBytes) +
+                             "; lower --max-length or --rate, or use --pcm16"
+                       : "its file system has " + bytesText(static_cast<uint64_t>(available)) +
+                             " free; free some space or lower --max-length");
     return false;
 }
 
@@ -305,8 +310,7 @@ int runRender(const std::vector<std::string>& args) {
     if (!a.midi.empty()) {
         inputs.push_back(a.midi);
     }
-    if (!patch::outputsApart(targets, inputs, error) ||
-        !fitsFreeSpace(wavTarget, o, a.pcm16, error)) {
+    if (!patch::outputsApart(targets, inputs, error) || !fitsTarget(wavTarget, o, a.pcm16, error)) {
         return fail(error);
     }
     patch::OutputFile wav;
@@ -443,7 +447,8 @@ const bool registered = registerCommand(
      "  --max-length SECONDS\n"
      "                      stop the render there, 1 to 1000000000 (default 14400: four\n"
      "                      hours); before it starts, the WAV file at the longest the render\n"
-     "                      can run must fit the free space of its file system\n"
+     "                      can run must fit the free space of its file system and the 4 GB\n"
+     "                      that a WAV header counts\n"
      "  --plot PNG          also draw the render as a picture (- for standard output)\n"
      "  --pcm16             16-bit PCM instead of 32-bit float; samples over full scale are\n"
      "                      clamped to it\n"

@@ -46,30 +46,48 @@ TEST_F(RenderTest, RenderStopsAtItsMaximumLengthAndSaysSo) {
 
 TEST_F(RenderTest, RenderThatCannotFitIsRefusedBeforeItStarts) {
     writeEndlessSong(path("endless.mid"));
-    // 134217789.5 s (the song and the tail its voices may take) of 192000 Hz stereo floats:
-    // about 206 TB, more than any file system the tests run on has free.
-    for (const bool pcm16 : {false, true}) {
-        std::vector<std::string> args{"render",       "--midi", path("endless.mid"),
-                                      "--max-length", "1e9",    "--rate",
-                                      "192000",       "-o",     path("o.wav")};
-        if (pcm16) {
-            args.push_back("--pcm16");
+    // The song's end (its last message is at 0) and the block that passes it, in frames at
+    // 192000 Hz: about 206 TB of stereo floats, more than any file system the tests run on has.
+    const double endless = 134217727.5 * 192000 + 128;
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        double bytes; // what the message must say the file needs
+        std::string says;
+    };
+    const std::vector<Case> cases{
+        {"four hours by default: 5.1 GB of floats, more than a WAV header counts",
+         {},
+         58 + 8 * 14400.0 * 44100,
+         "\\(14400\\.0 s at 44100 Hz, 32-bit float\\) and a WAV file holds at most 4\\.3 GB; "
+         "lower --max-length or --rate, or use --pcm16\n"},
+        {"floats past the free space",
+         {"--max-length", "1e9", "--rate", "192000"},
+         58 + 8 * endless,
+         "\\(134217727\\.5 s at 192000 Hz, 32-bit float\\) and its file system has [0-9.]+ [GM]B "
+         "free; free some space or lower --max-length\n"},
+        {"16-bit samples past the free space",
+         {"--max-length", "1e9", "--rate", "192000", "--pcm16"},
+         44 + 4 * endless,
+         "\\(134217727\\.5 s at 192000 Hz, 16-bit\\) and its file system has [0-9.]+ [GM]B free; "
+         "free some space or lower --max-length\n"},
+    };
+    const auto available = double(std::filesystem::space(folder_).available);
+    for (const Case& c : cases) {
+        if (c.bytes < 1e12 && c.bytes > available) {
+            continue; // this file system is too full to tell the other reason apart
         }
+        std::vector<std::string> args{"render", "--midi", path("endless.mid"), "-o", path("o.wav")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
         const auto run = plughost(args);
-        EXPECT_EQ(run.exitCode, 1);
-        // The song's end (its last message is at 0) and the block that passes it, in frames; a
-        // header and two channels of samples a frame.
-        const double frames = 134217727.5 * 192000 + 128;
-        const double bytes = (pcm16 ? 44 + 4 * frames : 58 + 8 * frames);
-        const std::regex says("o\\.wav needs up to ([0-9.]+) GB \\(134217727\\.5 s at 192000 Hz, " +
-                              std::string(pcm16 ? "16-bit" : "32-bit float") +
-                              "\\) and its file system has [0-9.]+ [GM]B free; free some space or "
-                              "lower --max-length\n");
+        EXPECT_EQ(run.exitCode, 1) << c.what;
         std::smatch m;
-        ASSERT_TRUE(std::regex_search(run.err, m, says)) << run.err;
-        EXPECT_NEAR(std::stod(m[1]), bytes / 1e9, 0.06);
+        ASSERT_TRUE(
+            std::regex_search(run.err, m, std::regex("o\\.wav needs up to ([0-9.]+) GB " + c.says)))
+            << c.what << ": " << run.err;
+        EXPECT_NEAR(std::stod(m[1]), c.bytes / 1e9, 0.06) << c.what;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-        EXPECT_EQ(listing(), std::vector<std::string>{"endless.mid"});
+        EXPECT_EQ(listing(), std::vector<std::string>{"endless.mid"}) << c.what;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plughost::patch {
@@ -98,11 +99,13 @@ bool writeAll(int fd, const void* data, size_t bytes) {
     return true;
 }
 
-// A descriptor that can be written at any offset: not a pipe, a FIFO or a terminal, and not
-// opened for appending (where every write goes to the end).
+// A file whose header can be written back: a regular file, not opened for appending (where every
+// write goes to the end). A device is streamed, even one that seeks.
 bool seekable(int fd) {
+    struct stat st {};
     const int flags = ::fcntl(fd, F_GETFL);
-    return ::lseek(fd, 0, SEEK_CUR) >= 0 && flags >= 0 && (flags & O_APPEND) == 0;
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::lseek(fd, 0, SEEK_CUR) >= 0 &&
+           flags >= 0 && (flags & O_APPEND) == 0;
 }
 
 } // namespace
@@ -208,7 +211,7 @@ bool WavWriter::closeFloat(std::string& error) {
     }
     // The RIFF size field counts everything after it and must fit 32 bits.
     const uint64_t riffSize = kFloatHeaderSize - 8 + floatBytes_;
-    if (riffSize > 0xFFFFFFFFull) {
+    if (riffSize + 8 > kMaxFileBytes) {
         error = "cannot write the WAV file: over 4 GB of samples, more than a WAV file can hold";
         return false;
     }

@@ -25,8 +25,9 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    // Starts the file on an open descriptor (which stays the caller's). Where the descriptor
-    // cannot seek (a pipe, a FIFO, a terminal) or appends, the file is streamed: its header
+    // Starts the file on an open descriptor (which stays the caller's). Unless the descriptor is
+    // a regular file open for writing where it points (a pipe, a FIFO, a device, a file open for
+    // appending), the file is streamed: its header
     // goes out first with the data size that stands for "unspecified, to the end of the stream"
     // (0x7FFFF000, as sox streams a WAV file), and nothing is written back.
     bool open(int fd, int32_t sampleRate, bool pcm16, std::string& error);
@@ -35,6 +36,9 @@ public:
     void write(std::span<const float> interleaved);
     // The size of a file of this many frames.
     static uint64_t fileBytes(uint64_t frames, bool pcm16);
+    // The largest file whose sizes fit the header's 32-bit fields (the RIFF size counts all but
+    // the first 8 bytes).
+    static constexpr uint64_t kMaxFileBytes = 0xFFFFFFFFull + 8;
     // Finishes the header. False with one line in error when any write failed.
     bool close(std::string& error);
 
