@@ -29,25 +29,19 @@ const char* writerName(Writer w) {
                                      : "extract -o";
 }
 
-const char* targetName(Target t) {
-    switch (t) {
-    case Target::NewName:
-        return "new name";
-    case Target::RegularFile0640:
-        return "regular file 0640";
-    case Target::LinkToFile:
-        return "link to a file";
-    case Target::LinkToNothing:
-        return "link to a missing file";
-    case Target::Fifo:
-        return "FIFO";
-    case Target::Stdout:
-        return "-";
-    case Target::LinkToNull:
-        return "link to /dev/null";
-    }
-    return "?";
-}
+struct TargetCase {
+    Target target;
+    const char* name;
+};
+const TargetCase kTargets[] = {
+    {Target::NewName, "new name"},
+    {Target::RegularFile0640, "regular file 0640"},
+    {Target::LinkToFile, "link to a file"},
+    {Target::LinkToNothing, "link to a missing file"},
+    {Target::Fifo, "FIFO"},
+    {Target::Stdout, "-"},
+    {Target::LinkToNull, "link to /dev/null"},
+};
 
 uint32_t u32At(const std::string& bytes, size_t at) {
     uint32_t v = 0;
@@ -120,10 +114,8 @@ TEST_F(OutputPathTest, EachKindOfTargetIsWrittenTheWayItCallsFor) {
         const std::string expected = readText(path("reference"));
         ASSERT_GT(expected.size(), 20u);
 
-        for (const Target target :
-             {Target::NewName, Target::RegularFile0640, Target::LinkToFile, Target::LinkToNothing,
-              Target::Fifo, Target::Stdout, Target::LinkToNull}) {
-            const std::string what = std::string(writerName(writer)) + " to " + targetName(target);
+        for (const auto& [target, targetName] : kTargets) {
+            const std::string what = std::string(writerName(writer)) + " to " + targetName;
             const std::string out = path("out");
             const std::string linked = path("linked");
             fs::remove(out);

@@ -69,6 +69,32 @@ void drain(Pipe& out, std::string& outText, Pipe* err, std::string* errText) {
     }
 }
 
+// argv as posix_spawn takes it: pointers into the strings, ending with a null pointer.
+std::vector<char*> pointersTo(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    return args;
+}
+
+std::vector<std::string> plughostArgv(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{plughostPath()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
+// The child's exit code, or -1 when a signal ended it.
+int waitForExit(pid_t pid) {
+    int status = 0;
+    pid_t waited = -1;
+    do {
+        waited = waitpid(pid, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    return waited == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 } // namespace
 
 ProgramRun runProgram(const std::vector<std::string>& argv, const RunOptions& options) {
@@ -78,12 +104,7 @@ ProgramRun runProgram(const std::vector<std::string>& argv, const RunOptions& op
     if (argv.empty() || !out.open() || (!options.stderrIntoStdout && !err.open())) {
         return run;
     }
-    std::vector<char*> args;
-    for (const std::string& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-
+    std::vector<char*> args = pointersTo(argv);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
@@ -98,14 +119,7 @@ ProgramRun runProgram(const std::vector<std::string>& argv, const RunOptions& op
         return run;
     }
     drain(out, run.out, options.stderrIntoStdout ? nullptr : &err, &run.err);
-    int status = 0;
-    pid_t waited = -1;
-    do {
-        waited = waitpid(pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    if (waited == pid && WIFEXITED(status)) {
-        run.exitCode = WEXITSTATUS(status);
-    }
+    run.exitCode = waitForExit(pid);
     return run;
 }
 
@@ -114,19 +128,12 @@ std::string plughostPath() {
 }
 
 ProgramRun runPlughost(const std::vector<std::string>& arguments, const RunOptions& options) {
-    std::vector<std::string> argv{plughostPath()};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return runProgram(argv, options);
+    return runProgram(plughostArgv(arguments), options);
 }
 
 StartedPlughost::StartedPlughost(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{PLUGHOST_PATH};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> args;
-    for (const std::string& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
+    const std::vector<std::string> argv = plughostArgv(arguments);
+    std::vector<char*> args = pointersTo(argv);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -153,13 +160,9 @@ int StartedPlughost::wait() {
     if (pid_ <= 0) {
         return -1;
     }
-    int status = 0;
-    pid_t waited = -1;
-    do {
-        waited = waitpid(pid_, &status, 0);
-    } while (waited < 0 && errno == EINTR);
+    const int code = waitForExit(pid_);
     pid_ = -1;
-    return waited > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return code;
 }
 
 } // namespace testsupport
