@@ -306,7 +306,7 @@ int runRender(const std::vector<std::string>& args) {
     if (!a.plot.empty()) {
         targets.push_back(&pngTarget);
     }
-    std::vector<std::string> inputs{sf2};
+    std::vector<std::string> inputs{a.sf2.empty() ? sf2 : a.sf2}; // the name as given
     if (!a.midi.empty()) {
         inputs.push_back(a.midi);
     }
