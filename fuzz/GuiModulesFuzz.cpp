@@ -6,17 +6,26 @@
 // made of the input's remaining bytes (for the loader GUI's file-name pin).
 // Invariants: no fault; every value the module sends is for one of its described pins, with
 // voice 0 and the size of that pin's type (4 for int and float, 1 for bool, an even number of
-// bytes for text).
+// bytes for text); what the system command hands to the desktop's opener is one operand, never an
+// option, and never longer than its 259-character buffer can hold.
+//
+// The system command starts xdg-open with posix_spawnp. This program defines posix_spawnp itself
+// (the plug-in's call binds to the executable's definition before the C library's): it checks the
+// arguments and starts nothing, answering as if no opener were installed. No program runs for an
+// input, and no child or reaping thread is left when the run ends, which the leak check at exit
+// must not meet.
 #include "fuzz/FuzzBytes.h"
 #include "fuzz/FuzzSupport.h"
 #include "host/gui/GuiModuleDriver.h"
 #include "host/newer/NewerPlugin.h"
 #include "sdk3/MpTypes.h"
 
+#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <spawn.h>
 #include <string>
 #include <vector>
 
@@ -50,16 +59,6 @@ std::unique_ptr<NewerPlugin> loadPlugin(const std::string& name) {
 const Catalogue& catalogue() {
     static const Catalogue c = [] {
         Catalogue c;
-        // The system command opens files with the desktop's handler: a stand-in that does
-        // nothing comes first on PATH, so no input can start a real program.
-        namespace fs = std::filesystem;
-        const fs::path bin = fs::path(fuzz::scratchFolder()) / "bin";
-        fs::create_directories(bin);
-        std::ofstream(bin / "xdg-open") << "#!/bin/sh\nexit 0\n";
-        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-        const char* path = std::getenv("PATH");
-        setenv("PATH", (bin.string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
-
         c.guitools = loadPlugin("qoguitools");
         c.sampler = loadPlugin("zorsampler");
         for (const auto& m : c.guitools->description().modules) {
@@ -125,6 +124,18 @@ int32_t byteSize(fuzz::FuzzBytes& in, const ModuleDescription& description, int3
 }
 
 } // namespace
+
+extern "C" __attribute__((visibility("default"))) int
+posix_spawnp(pid_t*, const char* file, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
+             char* const argv[], char* const[]) {
+    FUZZ_CHECK(std::strcmp(file, "xdg-open") == 0);
+    FUZZ_CHECK(argv[0] != nullptr && argv[1] != nullptr && argv[2] == nullptr);
+    const char* operand = argv[1];
+    FUZZ_CHECK(operand[0] != '-');
+    // 259 UTF-16 units make at most 3 bytes of UTF-8 each, after at most "./".
+    FUZZ_CHECK(std::strlen(operand) <= 2 + 259 * 3);
+    return ENOENT;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const Catalogue& cat = catalogue();

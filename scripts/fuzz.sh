@@ -50,7 +50,10 @@ for target in "${targets[@]}"; do
     echo "fuzz $target runs=${runs:-0} seconds=$seconds findings=$findings"
     if [[ $findings -ne 0 ]]; then
         status=1
-        grep -m5 -E "ERROR|invariant failed|runtime error|SUMMARY" "$log" | sed 's/^/    /' || true
+        # The report's first lines and the top of its stack, so that a CI log alone says what
+        # stopped the run (a sanitizer's own failure or an uncaught exception included).
+        grep -m16 -E "ERROR|invariant failed|runtime error|SUMMARY|CHECK failed|fatal error|terminate called|what\(\)|^ +#[0-9] " \
+            "$log" | sed 's/^/    /' || true
         echo "    report: $log"
     fi
 done
