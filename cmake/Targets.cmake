@@ -5,8 +5,9 @@
 add_library(plugkit_warnings INTERFACE)
 target_compile_options(plugkit_warnings INTERFACE -Wall -Wextra
                        $<$<BOOL:${PLUGKIT_WERROR}>:-Werror>)
-if(WIN32)
-    # mingw-w64's GCC 12 reports a false -Wrestrict inside std::string at -O3 (GCC bug 105329).
+if(WIN32 OR CMAKE_SIZEOF_VOID_P EQUAL 4)
+    # GCC 12 reports a false -Wrestrict inside std::string at -O3 (GCC bug 105329), in the mingw-w64
+    # builds and in the 32-bit Linux build.
     target_compile_options(plugkit_warnings INTERFACE -Wno-restrict)
 endif()
 

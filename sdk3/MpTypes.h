@@ -76,9 +76,8 @@ static_assert(offsetof(MpEventRecord, pinId) == 8);
 static_assert(offsetof(MpEventRecord, size) == 12);
 static_assert(offsetof(MpEventRecord, inlineData) == 16);
 static_assert(offsetof(MpEventRecord, dataPtr) == 24);
-#if defined(_WIN32) && !defined(_WIN64)
-static_assert(offsetof(MpEventRecord, next) == 28);
-static_assert(sizeof(MpEventRecord) == 32);
-#endif
+// Checked on every 32-bit build (the 32-bit Linux build too), not only on 32-bit Windows.
+static_assert(sizeof(void*) != 4 || offsetof(MpEventRecord, next) == 28);
+static_assert(sizeof(void*) != 4 || sizeof(MpEventRecord) == 32);
 
 } // namespace mp

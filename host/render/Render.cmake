@@ -11,7 +11,8 @@ else()
                                 PROPERTIES HEADER_FILE_ONLY ON)
 endif()
 
-if(NOT CMAKE_CROSSCOMPILING)
+# A cross build with an emulator (the 32-bit Linux build) runs the generator under it.
+if(NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR)
     add_executable(make_demo_soundfont render/demo/MakeDemoSoundfont.cpp)
     target_link_libraries(make_demo_soundfont PRIVATE plughost_lib plugkit_writers plugkit_warnings)
     set_target_properties(make_demo_soundfont PROPERTIES

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace animated_test {
 
@@ -55,15 +56,36 @@ protected:
 
 #if !defined(_WIN32)
     // Linux only (GLib main context sources, see SharedTimerTest).
+    // Returned by periodOfOnlySource when the moments around the change leave more than one whole
+    // millisecond possible.
+    static constexpr int32_t kAmbiguous = -2;
+
     // Attaches the module and returns the period of the one timer source that runs afterwards,
-    // in whole milliseconds, from the source's expiry time and the moments around the attach.
-    // -1 when there is not exactly one source.
+    // in whole milliseconds (see measurePeriod).
     int32_t attachAndMeasurePeriod(plughost::DrawnModule& module) {
-        const int64_t before = g_get_monotonic_time();
-        module.graphics()->OnAttach();
-        const int64_t after = g_get_monotonic_time();
-        return periodOfOnlySource(before, after);
+        return measurePeriod([&] { module.graphics()->OnAttach(); },
+                             [&] { module.graphics()->OnDetach(); });
     }
+
+    // The period, in whole milliseconds, of the one timer source that `change` (re)creates, from
+    // the source's expiry time and the moments around the call; -1 when there is not exactly one
+    // source. A call that takes a millisecond or more (a cold path under qemu-i386, a loaded
+    // machine) leaves the period ambiguous: `undo` restores the state before the change and the
+    // change is measured again.
+    template <typename Change, typename Undo> int32_t measurePeriod(Change change, Undo undo) {
+        int32_t period = kAmbiguous;
+        for (int attempt = 0; attempt < 10 && period == kAmbiguous; ++attempt) {
+            if (attempt > 0) {
+                undo();
+            }
+            const int64_t before = g_get_monotonic_time();
+            change();
+            const int64_t after = g_get_monotonic_time();
+            period = periodOfOnlySource(before, after);
+        }
+        return period;
+    }
+
     int32_t periodOfOnlySource(int64_t before, int64_t after) {
         const auto sources = loop_.liveSources();
         if (sources.size() != 1) {
@@ -72,9 +94,10 @@ protected:
         const int64_t longest = sources[0].readyTimeUs - before;
         const int64_t shortest = sources[0].readyTimeUs - after;
         // The source was created between before and after: its period lies in
-        // [shortest, longest]; report it when that names one whole millisecond.
+        // [shortest, longest]; report it when that holds exactly one whole millisecond.
         const int64_t ms = (longest / 1000) * 1000;
-        return ms >= shortest ? static_cast<int32_t>(ms / 1000) : -2;
+        const bool one = ms >= shortest && ms - 1000 < shortest;
+        return one ? static_cast<int32_t>(ms / 1000) : kAmbiguous;
     }
 #endif
 
@@ -95,15 +118,23 @@ struct ArcModel {
         const double t = std::atan2(a * std::sin(r), b * std::cos(r));
         return {cx + a * std::cos(t), cy + b * std::sin(t)};
     }
-    // Distance from (x, y) to the arc, by dense sampling.
-    double distance(double x, double y) const {
-        double best = 1e9;
+    // The arc sampled densely, for distance(): computed once per arc, since the trigonometry per
+    // painted pixel is what made the test slow (minutes under qemu-i386, whose x87 is emulated).
+    std::vector<Point> samples() const {
         const int steps = 1000; // under 0.3 px apart on these arcs
+        std::vector<Point> points;
         for (int i = 0; i <= steps; ++i) {
-            const Point p = at(startDegrees + sweepDegrees * i / steps);
-            best = std::min(best, std::hypot(p.x - x, p.y - y));
+            points.push_back(at(startDegrees + sweepDegrees * i / steps));
         }
-        return best;
+        return points;
+    }
+    // Distance from (x, y) to the arc given by its samples.
+    static double distance(const std::vector<Point>& samples, double x, double y) {
+        double best = 1e18;
+        for (const Point& p : samples) {
+            best = std::min(best, (p.x - x) * (p.x - x) + (p.y - y) * (p.y - y));
+        }
+        return std::sqrt(best);
     }
 };
 

@@ -132,11 +132,12 @@ TEST_F(PaintTest, ArcLiesOnTheInsetEllipseBetweenTheExpectedAnglesInThePinColour
             const std::string what = std::to_string(area.width) + "x" +
                                      std::to_string(area.height) + " start " +
                                      std::to_string(arc.startDegrees);
+            const auto along = model.samples();
             int32_t opaque = 0, partial = 0;
             for (const Painted& p : paintedPixels(*surface)) {
                 // Nothing but the stroke: every touched pixel lies within half the pen (plus the
                 // anti-aliased fringe) of the arc.
-                ASSERT_LE(model.distance(p.x, p.y), pen / 2 + 1.0)
+                ASSERT_LE(ArcModel::distance(along, p.x, p.y), pen / 2 + 1.0)
                     << what << " at " << p.x << "," << p.y;
                 if (p.c.a == 255) {
                     ++opaque;

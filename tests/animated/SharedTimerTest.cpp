@@ -83,11 +83,13 @@ TEST_F(SharedTimerTest, EitherModulesRatePinChangesThePeriodForBoth) {
         int32_t periodMs;
     };
     const Step steps[] = {{arc.get(), 3.0f, 333}, {toss.get(), 150.0f, 10}, {arc.get(), 2.0f, 500}};
+    float previous = 20.0f;
     for (const Step& s : steps) {
-        const int64_t before = g_get_monotonic_time();
-        s.module->reportFloat(PIN_RATE, s.rate);
-        const int64_t after = g_get_monotonic_time();
-        EXPECT_EQ(periodOfOnlySource(before, after), s.periodMs) << "rate " << s.rate;
+        EXPECT_EQ(measurePeriod([&] { s.module->reportFloat(PIN_RATE, s.rate); },
+                                [&] { s.module->reportFloat(PIN_RATE, previous); }),
+                  s.periodMs)
+            << "rate " << s.rate;
+        previous = s.rate;
     }
     arc->graphics()->OnDetach();
     toss->graphics()->OnDetach();

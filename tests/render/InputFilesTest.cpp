@@ -19,7 +19,9 @@ using rendertest::RenderTest;
 // plughost under coreutils' timeout: a command that waits on its input fails the test (status
 // 124) instead of hanging it.
 testsupport::ProgramRun plughostWithin20s(std::vector<std::string> args) {
-    args.insert(args.begin(), {"timeout", "20", testsupport::plughostPath()});
+    const std::vector<std::string> plughost = testsupport::plughostCommand();
+    args.insert(args.begin(), plughost.begin(), plughost.end());
+    args.insert(args.begin(), {"timeout", "20"});
     return testsupport::runProgram(args);
 }
 

@@ -8,11 +8,28 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
 
-// Names of the defined global and weak symbols in a 64-bit ELF file's .dynsym, or an error text.
+// The ELF types of the libraries this program can load: 32-bit ones in a 32-bit build.
+struct Elf32Types {
+    using Ehdr = Elf32_Ehdr;
+    using Shdr = Elf32_Shdr;
+    using Sym = Elf32_Sym;
+    static constexpr unsigned char kClass = ELFCLASS32;
+};
+struct Elf64Types {
+    using Ehdr = Elf64_Ehdr;
+    using Shdr = Elf64_Shdr;
+    using Sym = Elf64_Sym;
+    static constexpr unsigned char kClass = ELFCLASS64;
+};
+using Elf = std::conditional_t<sizeof(void*) == 8, Elf64Types, Elf32Types>;
+
+// Names of the defined global and weak symbols in the .dynsym of an ELF file of this program's
+// width, or an error text.
 std::set<std::string> definedDynamicSymbols(const std::string& path, std::string& error) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     std::vector<char> file(in ? static_cast<size_t>(in.tellg()) : 0);
@@ -22,34 +39,34 @@ std::set<std::string> definedDynamicSymbols(const std::string& path, std::string
     auto fits = [&](uint64_t offset, uint64_t size) {
         return offset <= file.size() && size <= file.size() - offset;
     };
-    if (!fits(0, sizeof(Elf64_Ehdr)) ||
+    if (!fits(0, sizeof(Elf::Ehdr)) ||
         std::string(file.data(), 4) != "\x7f"
                                        "ELF" ||
-        file[EI_CLASS] != ELFCLASS64) {
-        error = path + ": not a 64-bit ELF file";
+        file[EI_CLASS] != Elf::kClass) {
+        error = path + ": not an ELF file of " + std::to_string(8 * sizeof(void*)) + " bits";
         return names;
     }
-    const auto* header = reinterpret_cast<const Elf64_Ehdr*>(file.data());
-    if (!fits(header->e_shoff, uint64_t{header->e_shnum} * sizeof(Elf64_Shdr))) {
+    const auto* header = reinterpret_cast<const Elf::Ehdr*>(file.data());
+    if (!fits(header->e_shoff, uint64_t{header->e_shnum} * sizeof(Elf::Shdr))) {
         error = path + ": section table out of range";
         return names;
     }
-    const auto* sections = reinterpret_cast<const Elf64_Shdr*>(file.data() + header->e_shoff);
+    const auto* sections = reinterpret_cast<const Elf::Shdr*>(file.data() + header->e_shoff);
     for (int i = 0; i < header->e_shnum; ++i) {
-        const Elf64_Shdr& table = sections[i];
+        const Elf::Shdr& table = sections[i];
         if (table.sh_type != SHT_DYNSYM || table.sh_link >= header->e_shnum) {
             continue;
         }
-        const Elf64_Shdr& strings = sections[table.sh_link];
+        const Elf::Shdr& strings = sections[table.sh_link];
         if (!fits(table.sh_offset, table.sh_size) || !fits(strings.sh_offset, strings.sh_size)) {
             error = path + ": symbol table out of range";
             return names;
         }
-        const auto* symbols = reinterpret_cast<const Elf64_Sym*>(file.data() + table.sh_offset);
-        const size_t count = table.sh_size / sizeof(Elf64_Sym);
+        const auto* symbols = reinterpret_cast<const Elf::Sym*>(file.data() + table.sh_offset);
+        const size_t count = table.sh_size / sizeof(Elf::Sym);
         for (size_t s = 0; s < count; ++s) {
-            const Elf64_Sym& sym = symbols[s];
-            const int binding = ELF64_ST_BIND(sym.st_info);
+            const Elf::Sym& sym = symbols[s];
+            const int binding = sym.st_info >> 4; // ELF32_ST_BIND and ELF64_ST_BIND alike
             if (sym.st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK) ||
                 sym.st_name >= strings.sh_size) {
                 continue;

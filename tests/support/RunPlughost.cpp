@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,7 +81,7 @@ std::vector<char*> pointersTo(const std::vector<std::string>& argv) {
 }
 
 std::vector<std::string> plughostArgv(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{plughostPath()};
+    std::vector<std::string> argv = plughostCommand();
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return argv;
 }
@@ -123,8 +124,15 @@ ProgramRun runProgram(const std::vector<std::string>& argv, const RunOptions& op
     return run;
 }
 
-std::string plughostPath() {
-    return PLUGHOST_PATH;
+std::vector<std::string> plughostCommand() {
+    // The emulator's words (none in a native build), then the program.
+    std::vector<std::string> command;
+    std::istringstream emulator(PLUGHOST_EMULATOR);
+    for (std::string word; emulator >> word;) {
+        command.push_back(word);
+    }
+    command.push_back(PLUGHOST_PATH);
+    return command;
 }
 
 ProgramRun runPlughost(const std::vector<std::string>& arguments, const RunOptions& options) {

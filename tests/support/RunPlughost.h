@@ -29,8 +29,10 @@ ProgramRun runProgram(const std::vector<std::string>& argv, const RunOptions& op
 
 // Runs build/bin/plughost with these arguments.
 ProgramRun runPlughost(const std::vector<std::string>& arguments, const RunOptions& options = {});
-// The path of build/bin/plughost, for a test that runs it under another program.
-std::string plughostPath();
+// The command that runs build/bin/plughost, for a test that runs it under another program: its
+// path, after the emulator's words in a build whose programs run under one (the 32-bit build runs
+// them under qemu-i386).
+std::vector<std::string> plughostCommand();
 
 // build/bin/plughost started in the background, for a test that signals it while it works. Its
 // standard output and error go to /dev/null; the destructor kills and reaps a child still running.
