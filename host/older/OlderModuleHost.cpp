@@ -76,6 +76,7 @@ intptr_t OlderModuleHost::dispatch(int32_t opcode, int32_t index, int32_t value,
                      reinterpret_cast<uintptr_t>(pointer), extra, 0, std::nullopt});
     callClock_ = clock();
     inCall_ = true;
+    outputsHeld_ = false; // a called module may write its outputs
     const intptr_t result = record_->dispatcher(record_, opcode, index, value, pointer, extra);
     inCall_ = false;
     recordResult(entry, result);
@@ -152,6 +153,7 @@ void OlderModuleHost::open() {
     for (size_t i = 0; i < pins_.size(); ++i) {
         if (pins_[i].datatype == sdk2::DT_FSAMPLE) {
             state_[i].buffer.assign(static_cast<size_t>(options_.blockSize), 0.0f);
+            state_[i].holdsCurrent = false;
         }
     }
     dispatch(sdk2::DISPATCH_SET_SAMPLE_RATE, 0, 0, nullptr, options_.sampleRate);
@@ -344,6 +346,7 @@ void OlderModuleHost::deliver(Pending& pending) {
     asleep_ = false; // any event wakes the module
     callClock_ = pending.event.time_stamp;
     inCall_ = true;
+    outputsHeld_ = false;
     delivering_ = &pending.event;
     const intptr_t result = record_->event(record_->object, &pending.event);
     delivering_ = nullptr;
@@ -360,6 +363,7 @@ void OlderModuleHost::processSpan(int32_t offset, int32_t frames) {
     record(OlderCall{OlderCall::Kind::Process, callClock_, 0, offset, frames, 0, 0.0f, 0,
                      std::nullopt});
     inCall_ = true;
+    outputsHeld_ = false;
     if (process_ != nullptr) {
         process_(record_->object, offset, frames);
     }
@@ -367,20 +371,37 @@ void OlderModuleHost::processSpan(int32_t offset, int32_t frames) {
 }
 
 void OlderModuleHost::holdOutputs(int32_t offset, int32_t frames) {
+    if (offset == 0 && outputsHeld_) {
+        return; // asleep since the last whole block held: the buffers hold their values still
+    }
     for (size_t i = 0; i < pins_.size(); ++i) {
         auto& s = state_[i];
         if (pins_[i].direction != sdk2::DR_OUT || s.buffer.empty()) {
             continue;
         }
         const float value = offset > 0 ? s.buffer[static_cast<size_t>(offset) - 1] : s.held;
-        std::fill_n(s.buffer.begin() + offset, frames, value);
+        // From the block's start the whole buffer is filled, so that the next blocks of sleep
+        // find it filled already.
+        const auto end = offset > 0 ? s.buffer.begin() + offset + frames : s.buffer.end();
+        std::fill(s.buffer.begin() + offset, end, value);
     }
+    outputsHeld_ = offset == 0;
 }
 
 void OlderModuleHost::fillInputBuffers(int32_t frames) {
+    const uint64_t end = blockStart_ + static_cast<uint64_t>(frames);
     for (size_t i = 0; i < pins_.size(); ++i) {
         auto& s = state_[i];
         if (pins_[i].direction != sdk2::DR_IN || s.buffer.empty()) {
+            continue;
+        }
+        const bool steps = !s.changes.empty() && s.changes.front().at < end;
+        if (!steps) {
+            // A static input: one value for the whole buffer, written when it last changed.
+            if (!s.holdsCurrent) {
+                std::fill(s.buffer.begin(), s.buffer.end(), s.current);
+                s.holdsCurrent = true;
+            }
             continue;
         }
         // Runs of one value between the pending steps.
@@ -397,6 +418,7 @@ void OlderModuleHost::fillInputBuffers(int32_t frames) {
             std::fill(s.buffer.begin() + k, s.buffer.begin() + next, s.current);
             k = next;
         }
+        s.holdsCurrent = false;
     }
 }
 

@@ -225,6 +225,9 @@ private:
         std::vector<float> history;
         TimeOrderedQueue<SampleChange> changes; // sample inputs: pending steps, by time
         float current = 0.0f;                   // sample inputs: the value before the next step
+        // Sample inputs: the buffer holds `current` over its whole length. A static input's
+        // buffer is filled once, not every block: the module reads its inputs, never writes them.
+        bool holdsCurrent = false;
         bool connected = true;
         bool streaming = false;
         float held = 0.0f;            // sample outputs: the last sample of the last block
@@ -267,6 +270,9 @@ private:
     uint32_t callClock_ = 0;  // the module's sample clock during the current call into it
     bool inCall_ = false;
     bool asleep_ = false;
+    // Every sample output's buffer holds its `held` value over its whole length and the module
+    // has not been called since: a sleeping module's outputs need no filling block after block.
+    bool outputsHeld_ = false;
     int32_t lastFrames_ = 0; // frames of the last block
     std::vector<OlderCall> calls_;
     std::vector<MidiOut> midiOut_;

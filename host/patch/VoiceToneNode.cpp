@@ -75,8 +75,31 @@ void VoiceToneNode::filter(int32_t from, int32_t to) {
         const int32_t end = std::min(to, k + kCoefficientPeriod);
         const Pair b0 = {b0_, b0_}, b1 = {b1_, b1_}, b2 = {b2_, b2_}, a1 = {a1_, a1_},
                    a2 = {a2_, a2_};
-        // Direct form I: only the a1 term waits on the last output.
-        for (int32_t i = k; i < end; ++i) {
+        // Two samples per step, both from the two outputs before them: the second output's
+        // recursion written out once (y[n+1] = f[n+1] - a1 f[n] + (a1^2 - a2) y[n-1]
+        // + a1 a2 y[n-2], f being the input terms), so one multiply and one add separate each
+        // pair from the last instead of each sample from the one before.
+        const Pair c1 = a1 * a1 - a2, c2 = a1 * a2;
+        int32_t i = k;
+        for (; i + 1 < end; i += 2) {
+            const Pair in0 = {inLeft[i], inRight[i]};
+            const Pair in1 = {inLeft[i + 1], inRight[i + 1]};
+            const Pair f0 = b0 * in0 + b1 * x1 + b2 * x2;
+            const Pair f1 = b0 * in1 + b1 * in0 + b2 * x1;
+            const Pair out0 = (f0 - a2 * y2) - a1 * y1;
+            const Pair out1 = (f1 - a1 * f0 + c2 * y2) + c1 * y1;
+            x2 = in0;
+            x1 = in1;
+            y2 = out0;
+            y1 = out1;
+            const Pair panned0 = out0 * pan, panned1 = out1 * pan;
+            left[i] = panned0[0];
+            right[i] = panned0[1];
+            left[i + 1] = panned1[0];
+            right[i + 1] = panned1[1];
+        }
+        // Direct form I for an odd sample left over: only the a1 term waits on the last output.
+        for (; i < end; ++i) {
             const Pair in = {inLeft[i], inRight[i]};
             const Pair out = (b0 * in + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
             x2 = x1;
