@@ -140,6 +140,46 @@ TEST_F(OlderHost, SleepingModuleGetsNoProcessCallsUntilAnEventArrives) {
     }
 }
 
+// The host writes a static input's buffer only when its value steps, and a sleeping module's
+// outputs only when it falls asleep. The test module copies its input to its output sample by
+// sample, so the output's history must follow every step of the input across blocks of steps,
+// static blocks and sleep (held at the last value the module wrote, even when that block held a
+// step).
+TEST_F(OlderHost, StaticInputsAndHeldOutputsFollowEveryStepAcrossBlocks) {
+    auto host = makeHost();
+    host->open();
+    host->run(64);
+    const uint64_t start = host->now();
+    const struct {
+        uint64_t at; // from start
+        float value;
+    } steps[] = {{64, 1.0f}, {3 * 64 + 30, -2.0f}, {8 * 64 + 10, 3.0f}, {10 * 64 + 40, 4.0f}};
+    for (const auto& step : steps) {
+        host->setInput(PIN_SAMPLE_IN, step.value, start + step.at);
+    }
+    command(*host, CMD_SLEEP, 0, start + 5 * 64);
+    command(*host, CMD_SLEEP, 0, start + 10 * 64 + 50);
+    // After each block: asleep from the first sleep to the step that wakes it, and after the
+    // second sleep to the end.
+    const bool asleepAfter[] = {false, false, false, false, false, true, true,
+                                true,  false, false, true,  true,  true, true};
+    for (size_t block = 0; block < std::size(asleepAfter); ++block) {
+        host->run(64);
+        EXPECT_EQ(host->asleep(), asleepAfter[block]) << "block " << block;
+    }
+    const auto& out = host->outputHistory(PIN_SAMPLE_OUT);
+    const size_t base = static_cast<size_t>(start - host->openTime());
+    ASSERT_EQ(out.size(), base + 64 * std::size(asleepAfter));
+    float expected = 0.25f; // the input's default
+    size_t next = 0;
+    for (uint64_t t = 0; t < 64 * std::size(asleepAfter); ++t) {
+        if (next < std::size(steps) && steps[next].at == t) {
+            expected = steps[next++].value;
+        }
+        ASSERT_EQ(out[base + t], expected) << "sample " << t;
+    }
+}
+
 TEST_F(OlderHost, MidiFromAFileIsTimedAtTheSampleRate) {
     // 480 ticks per quarter at the default 120 beats per minute: 480 ticks are 0.5 s.
     testsupport::MidiFileWriter file(0, 480);
