@@ -15,11 +15,11 @@
 # A kit whose key 38 is silent in the reference (FluidR3_GS's SFX kit begins higher) is played at
 # the next key that sounds, up to key 50.
 #
-# What our player does not do, and the survey therefore expects to differ: it has no filter (the
-# SoundFonts' initial cutoffs darken many FluidR3 presets in fluidsynth), no modulation envelope
-# and no LFOs, and no SoundFont volume envelope (the host's voice envelope is a short attack, full
-# level while the key is held, then a release). The thresholds are not widened for them; the
-# per-note details show which notes they cost.
+# What the renders can still differ in: plughost render plays each note with the SoundFont's
+# voice (volume and modulation envelopes, lowpass filter, LFOs; README, "Rendering MIDI"), but
+# not with the file's own modulators, exclusive classes, reverb or chorus, and it reads one set of
+# voice values per note where fluidsynth runs each zone on its own. The thresholds are not widened
+# for that; the per-note details show which notes it costs.
 #
 # Prints one line per file on stdout:
 #   survey FILE presets=N notes=K spectrum_ok=A pitch_ok=B

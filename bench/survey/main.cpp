@@ -20,15 +20,13 @@
 //       Compares two renders of a whole song (bench/survey/SongCompare.h); prints one line:
 //         env_corr=C level_db=L centroid_ratio=R dur_diff=D
 //
-// What the comparison cannot expect to match, because our player does less than fluidsynth: it
-// has no filter (fluidsynth applies the SoundFont's initial filter cutoff and resonance, so our
-// highs can stand above the reference's), no modulation envelope or LFOs (no filter sweeps, no
-// vibrato or tremolo) and no volume envelope of the SoundFont's own: the host's voice envelope is
-// a short linear attack, full level while the gate is high and a release after it. The analysis
-// window therefore starts 50 ms into the note, past both attacks, and ends before the note-off;
-// the spectrum check is gain-blind, so the decay to a sustain level moves the levels of both
-// sides but not the shape compared. Those differences are left to show in the figures: the
-// thresholds are not widened for them.
+// What the comparison cannot expect to match: plughost render plays a note with the SoundFont's
+// voice (volume and modulation envelopes, lowpass filter, LFOs), but not with the file's own
+// modulators, exclusive classes, reverb or chorus, and it reads one set of voice values per note
+// where fluidsynth runs each zone on its own. The analysis window starts 50 ms into the note, past
+// both attacks, and ends before the note-off; the spectrum check is gain-blind, so the decay to a
+// sustain level moves the levels of both sides but not the shape compared. Those differences are
+// left to show in the figures: the thresholds are not widened for them.
 #include "bench/survey/OneNoteMidi.h"
 #include "bench/survey/PhdrReader.h"
 #include "bench/survey/Pitch.h"
