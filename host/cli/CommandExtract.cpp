@@ -8,6 +8,7 @@
 #include "host/cli/ArgumentText.h"
 #include "host/cli/Command.h"
 #include "host/midi/BusiestChannel.h"
+#include "host/midi/MidiMessage.h"
 #include "host/midi/SmfReader.h"
 #include "host/render/output/OutputFile.h"
 #include "host/render/output/OutputTarget.h"
@@ -128,9 +129,9 @@ int runExtract(const std::vector<std::string>& args) {
     long notes = 0;
     double lastSeconds = 0.0;
     for (const SmfEvent& e : song.events) {
-        const uint32_t status = e.message & 0xF0;
-        if ((e.message & 0x0F) != static_cast<uint32_t>(channel - 1) ||
-            (status != 0x80 && status != 0x90)) {
+        const midi::MidiMessage m(e.message);
+        if (m.channel() != channel - 1 ||
+            (m.type() != midi::MessageType::NoteOff && m.type() != midi::MessageType::NoteOn)) {
             continue;
         }
         // Times a track cannot reach are refused before they are converted.
@@ -143,10 +144,9 @@ int runExtract(const std::vector<std::string>& args) {
             return 1;
         }
         lastTick = tick;
-        track.insert(track.end(),
-                     {static_cast<uint8_t>(status), static_cast<uint8_t>((e.message >> 8) & 0x7F),
-                      static_cast<uint8_t>((e.message >> 16) & 0x7F)});
-        notes += status == 0x90 && ((e.message >> 16) & 0x7F) != 0 ? 1 : 0;
+        track.insert(track.end(), {static_cast<uint8_t>(m.type()), static_cast<uint8_t>(m.key()),
+                                   static_cast<uint8_t>(m.velocity())});
+        notes += m.isNoteOn() ? 1 : 0;
         lastSeconds = e.seconds;
     }
     putVlq(track, 0);

@@ -1,12 +1,15 @@
 #include "host/midi/BusiestChannel.h"
 
+#include "host/midi/MidiMessage.h"
+
 #include <algorithm>
 
 namespace plughost {
 
 void BusiestChannel::count(uint32_t message) {
-    if ((message & 0xF0) == 0x90 && ((message >> 16) & 0x7F) != 0) {
-        ++noteOns_[message & 0x0F];
+    const midi::MidiMessage m(message);
+    if (m.isNoteOn()) {
+        ++noteOns_[static_cast<size_t>(m.channel())];
     }
 }
 

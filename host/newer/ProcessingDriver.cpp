@@ -81,7 +81,7 @@ ProcessingDriver::~ProcessingDriver() {
 }
 
 void ProcessingDriver::queue(Pending event) {
-    pending_.push_back(std::move(event));
+    pending_.insert(std::move(event));
 }
 
 void ProcessingDriver::setBytes(int32_t pin, std::vector<uint8_t> bytes, int32_t time,
@@ -145,13 +145,11 @@ void ProcessingDriver::fill(int32_t pin, float value) {
 }
 
 void ProcessingDriver::processBlock(int32_t count) {
-    // Stable: events at one time keep the order they were queued in.
-    std::stable_sort(pending_.begin(), pending_.end(),
-                     [](const Pending& a, const Pending& b) { return a.time < b.time; });
+    // Events at one time keep the order they were queued in.
     blockData_.clear();
     std::vector<mp::MpEventRecord> records;
     records.reserve(pending_.size());
-    for (Pending& p : pending_) {
+    for (Pending& p : pending_.takeAll()) {
         mp::MpEventRecord r{};
         r.time = p.time;
         r.type = p.type;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "host/common/HostObject.h"
+#include "host/common/TimeOrderedQueue.h"
 #include "host/newer/AudioHost.h"
 #include "host/newer/NewerPlugin.h"
 #include "sdk3/IMpPlugin.h"
@@ -104,7 +105,10 @@ private:
     std::string failure_;
     std::map<int32_t, int32_t> attached_;
     std::map<int32_t, std::vector<float>> buffers_; // audio pin -> block buffer
-    std::vector<Pending> pending_;
+    struct TimeOfPending {
+        int32_t operator()(const Pending& p) const { return p.time; }
+    };
+    common::TimeOrderedQueue<Pending, TimeOfPending> pending_; // by time, then queue order
     std::vector<std::vector<uint8_t>> blockData_; // value bytes referenced by dataPtr this block
     bool asleep_ = false;
     int32_t calls_ = 0;

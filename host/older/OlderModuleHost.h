@@ -17,7 +17,7 @@
 #pragma once
 
 #include "host/older/OlderPlugin.h"
-#include "host/older/TimeOrderedQueue.h"
+#include "host/common/TimeOrderedQueue.h"
 #include "sdk2/HostEvent.h"
 #include "sdk2/Opcodes.h"
 #include "sdk2/PinTypes.h"
@@ -223,7 +223,7 @@ private:
     struct PinState {
         std::vector<float> buffer;
         std::vector<float> history;
-        TimeOrderedQueue<SampleChange> changes; // sample inputs: pending steps, by time
+        common::TimeOrderedQueue<SampleChange> changes; // sample inputs: pending steps, by time
         float current = 0.0f;                   // sample inputs: the value before the next step
         // Sample inputs: the buffer holds `current` over its whole length. A static input's
         // buffer is filled once, not every block: the module reads its inputs, never writes them.
@@ -261,7 +261,7 @@ private:
     std::vector<HostPinDescription> descriptions_;
     std::vector<HostPin> pins_;
     std::vector<PinState> state_;
-    TimeOrderedQueue<Pending> pending_; // by time, then queue order
+    common::TimeOrderedQueue<Pending> pending_; // by time, then queue order
     bool described_ = false;
     bool opened_ = false;
     uint64_t now_ = 0;

@@ -1,24 +1,13 @@
 #include "host/patch/PolyphonyNode.h"
 
+#include "host/midi/MidiMessage.h"
 #include "host/patch/TimedQueue.h"
-
-#include <algorithm>
 
 namespace plughost::patch {
 
 namespace {
 
-bool isNoteOn(uint32_t m) {
-    return (m & 0xF0) == 0x90 && ((m >> 16) & 0x7F) != 0;
-}
-bool isNoteOff(uint32_t m) {
-    return (m & 0xF0) == 0x80 || ((m & 0xF0) == 0x90 && ((m >> 16) & 0x7F) == 0);
-}
-
-void sortByTime(std::vector<PatchEvent>& events) {
-    std::stable_sort(events.begin(), events.end(),
-                     [](const PatchEvent& a, const PatchEvent& b) { return a.time < b.time; });
-}
+using midi::MidiMessage;
 
 } // namespace
 
@@ -47,10 +36,18 @@ void PolyphonyNode::process(uint64_t blockStart, int32_t frames) {
     waiting_.clear();
     unreported_ = 0;
     // Everything sent since the last block (before the first: in open too) goes out now.
-    sortByTime(notes_);
-    sortByTime(voiceIds_);
-    events(polyglide::PIN_MIDI_NOTES).swap(notes_);
-    events(polyglide::PIN_VOICE_ID).swap(voiceIds_);
+    sendInTimeOrder(notes_, events(polyglide::PIN_MIDI_NOTES));
+    sendInTimeOrder(voiceIds_, events(polyglide::PIN_VOICE_ID));
+}
+
+void PolyphonyNode::sendInTimeOrder(std::vector<PatchEvent>& sent,
+                                    std::vector<PatchEvent>& output) {
+    for (const PatchEvent& e : sent) {
+        ordering_.insert(e);
+    }
+    const std::span<PatchEvent> inOrder = ordering_.takeAll();
+    output.assign(inOrder.begin(), inOrder.end());
+    sent.clear();
 }
 
 uint64_t PolyphonyNode::timeOf(uint32_t clock) const {
@@ -62,18 +59,18 @@ void PolyphonyNode::midiSent(int32_t pin, uint32_t clock, int32_t message,
     if (pin != polyglide::PIN_MIDI_NOTES) {
         return;
     }
-    const auto m = static_cast<uint32_t>(message);
+    const MidiMessage m(static_cast<uint32_t>(message));
     PatchEvent e;
     e.time = timeOf(clock);
     e.kind = PatchEvent::Kind::Midi;
-    e.message = m;
-    if (isNoteOn(m)) {
+    e.message = m.packed();
+    if (m.isNoteOn()) {
         // The module reports the note's voice number after sending the note.
         e.serial = ++serial_;
         waiting_.push_back(notes_.size());
         ++unreported_;
-    } else if (isNoteOff(m) && handling != nullptr && handling->eventType == sdk2::EVENT_MIDI &&
-               isNoteOn(static_cast<uint32_t>(handling->intValue1))) {
+    } else if (m.isNoteOff() && handling != nullptr && handling->eventType == sdk2::EVENT_MIDI &&
+               MidiMessage(static_cast<uint32_t>(handling->intValue1)).isNoteOn()) {
         ++stolen_; // cut off while the module took a new note in
     }
     notes_.push_back(e);

@@ -6,6 +6,7 @@
 // the voice-number report that follows it.
 #pragma once
 
+#include "host/common/TimeOrderedQueue.h"
 #include "host/older/OlderModuleHost.h"
 #include "host/patch/OlderModuleNode.h"
 #include "host/patch/PolyphonyControl.h"
@@ -39,6 +40,13 @@ private:
     // What the module sent on "MIDI Notes" and "Voice ID (index)" since the last block.
     std::vector<PatchEvent> notes_;
     std::vector<PatchEvent> voiceIds_;
+    // What the module sent, in the order sent, onto an output in time order (events of one time
+    // in the order sent).
+    void sendInTimeOrder(std::vector<PatchEvent>& sent, std::vector<PatchEvent>& output);
+    struct TimeOfEvent {
+        uint64_t operator()(const PatchEvent& e) const { return e.time; }
+    };
+    common::TimeOrderedQueue<PatchEvent, TimeOfEvent> ordering_;
     // The note-ons (indices into notes_) that have no voice number yet; the last `unreported_` of
     // them were sent after the last voice-number report.
     std::vector<size_t> waiting_;

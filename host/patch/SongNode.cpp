@@ -4,21 +4,22 @@
 
 namespace plughost::patch {
 
-SongNode::SongNode(std::vector<TimedMessage> messages) : messages_(std::move(messages)) {
+SongNode::SongNode(std::vector<TimedMessage> messages) {
     declareOutputs(PIN_MIDI_OUT + 1);
-    std::stable_sort(messages_.begin(), messages_.end(),
-                     [](const TimedMessage& a, const TimedMessage& b) { return a.time < b.time; });
+    for (const TimedMessage& m : messages) {
+        messages_.insert(m);
+        lastTime_ = std::max(lastTime_, m.time);
+    }
 }
 
 void SongNode::process(uint64_t blockStart, int32_t frames) {
     clearOutputs();
     std::vector<PatchEvent>& out = events(PIN_MIDI_OUT);
-    const uint64_t end = blockStart + static_cast<uint64_t>(frames);
-    for (; next_ < messages_.size() && messages_[next_].time < end; ++next_) {
+    for (const TimedMessage& m : messages_.take(blockStart + static_cast<uint64_t>(frames))) {
         PatchEvent e;
-        e.time = std::max(messages_[next_].time, blockStart);
+        e.time = std::max(m.time, blockStart);
         e.kind = PatchEvent::Kind::Midi;
-        e.message = messages_[next_].message;
+        e.message = m.message;
         out.push_back(e);
     }
 }

@@ -1,7 +1,7 @@
 // What a node has received for later: events kept in time order (those of one time in their order
 // of arrival) and taken out block by block, and where a time falls inside a block. The patch hands
 // a node everything sent during a block, some of it stamped for later blocks; a node keeps that
-// here until its block comes.
+// here until its block comes. The host's one time-ordered queue underneath.
 //
 //     queue.insert(input, event);                       // from receive
 //     for (const TimedInput& p : queue.take(blockStart + frames)) {
@@ -10,11 +10,11 @@
 //     }
 #pragma once
 
+#include "host/common/TimeOrderedQueue.h"
 #include "host/patch/Patch.h"
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 namespace plughost::patch {
 
@@ -27,16 +27,18 @@ struct TimedInput {
 class TimedQueue {
 public:
     // Keeps the event after every event of the same time.
-    void insert(int32_t input, const PatchEvent& event);
+    void insert(int32_t input, const PatchEvent& event) { queue_.insert(TimedInput{input, event}); }
     // Something falls before host time end.
-    bool due(uint64_t end) const { return !pending_.empty() && pending_.front().event.time < end; }
+    bool due(uint64_t end) const { return queue_.due(end); }
     // Takes out everything that falls before host time end, in order. The span stays valid until
     // the next take.
-    std::span<const TimedInput> take(uint64_t end);
+    std::span<const TimedInput> take(uint64_t end) { return queue_.take(end); }
 
 private:
-    std::vector<TimedInput> pending_; // by time, then arrival
-    std::vector<TimedInput> taken_;
+    struct TimeOfInput {
+        uint64_t operator()(const TimedInput& p) const { return p.event.time; }
+    };
+    common::TimeOrderedQueue<TimedInput, TimeOfInput> queue_;
 };
 
 // The sample of the block that starts at host time blockStart on which host time `time` falls;

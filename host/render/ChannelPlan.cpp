@@ -1,6 +1,7 @@
 #include "host/render/ChannelPlan.h"
 
 #include "host/midi/BusiestChannel.h"
+#include "host/midi/MidiMessage.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -139,18 +140,18 @@ std::vector<ChannelPlan> planChannels(const std::vector<SongMessage>& song,
         // so a program set at the very start never reports the default it replaces.
         std::vector<PresetChange> wanted{{0.0, {bank, 0}}};
         for (const SongMessage& m : song) {
-            if (static_cast<int32_t>(m.message & 0x0F) != channel - 1) {
+            const midi::MidiMessage message(m.message);
+            if (message.channel() != channel - 1) {
                 continue;
             }
-            const uint32_t status = m.message & 0xF0;
-            const auto data1 = static_cast<int32_t>((m.message >> 8) & 0x7F);
-            if (status == 0xB0 && data1 == 0 && !percussion) {
-                bank = static_cast<int32_t>((m.message >> 16) & 0x7F); // for the next program
-            } else if (status == 0xC0) {
+            if (message.isController(midi::CC_BANK_SELECT) && !percussion) {
+                bank = message.value(); // for the next program
+            } else if (message.type() == midi::MessageType::ProgramChange) {
+                const PresetChoice asked{bank, message.program()};
                 if (m.seconds <= wanted.back().seconds) {
-                    wanted.back().preset = {bank, data1};
+                    wanted.back().preset = asked;
                 } else {
-                    wanted.push_back({m.seconds, {bank, data1}});
+                    wanted.push_back({m.seconds, asked});
                 }
             }
         }

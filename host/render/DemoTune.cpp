@@ -1,5 +1,7 @@
 #include "host/render/DemoTune.h"
 
+#include "host/midi/MidiMessage.h"
+
 #include <algorithm>
 #include <array>
 
@@ -7,18 +9,22 @@ namespace plughost::patch {
 
 namespace {
 
+using midi::MessageType;
+using midi::MidiMessage;
+
 constexpr double kBeat = 0.5; // seconds
 
 // The channels the tune plays (0-based in the messages): chords and arpeggio, bass, drums.
-constexpr uint32_t kKeys = 0;
-constexpr uint32_t kBass = 1;
-constexpr uint32_t kDrums = 9; // channel 10: percussion
+constexpr int32_t kKeys = 0;
+constexpr int32_t kBass = 1;
+constexpr int32_t kDrums = 9; // channel 10: percussion
 
 void note(std::vector<SongMessage>& out, double beat, double beats, int key, int velocity,
-          uint32_t channel = kKeys) {
-    const auto k = static_cast<uint32_t>(key);
-    out.push_back({beat * kBeat, 0x90u | channel | k << 8 | static_cast<uint32_t>(velocity) << 16});
-    out.push_back({(beat + beats) * kBeat, 0x80u | channel | k << 8 | 64u << 16});
+          int32_t channel = kKeys) {
+    out.push_back(
+        {beat * kBeat, MidiMessage::make(MessageType::NoteOn, channel, key, velocity).packed()});
+    out.push_back({(beat + beats) * kBeat,
+                   MidiMessage::make(MessageType::NoteOff, channel, key, 64).packed()});
 }
 
 } // namespace
@@ -38,9 +44,11 @@ std::vector<SongMessage> demoTune() {
     std::vector<SongMessage> out;
     // The bass plays the demo SoundFont's square (program 2); the keys its layers (program 0).
     // Every channel at full volume (CC7 127).
-    out.push_back({0.0, 0xC0u | kBass | 2u << 8});
-    for (const uint32_t channel : {kKeys, kBass, kDrums}) {
-        out.push_back({0.0, 0xB0u | channel | 7u << 8 | 127u << 16});
+    out.push_back({0.0, MidiMessage::make(MessageType::ProgramChange, kBass, 2).packed()});
+    for (const int32_t channel : {kKeys, kBass, kDrums}) {
+        out.push_back(
+            {0.0,
+             MidiMessage::make(MessageType::Controller, channel, midi::CC_VOLUME, 127).packed()});
     }
     for (size_t b = 0; b < bars.size(); ++b) {
         const double start = 4.0 * static_cast<double>(b);
@@ -69,10 +77,13 @@ std::vector<SongMessage> demoTune() {
             return a.seconds < b.seconds;
         }
         // Program changes and controllers before notes: both set up the channel.
-        const auto rank = [](uint32_t status) {
-            return status == 0xC0 || status == 0xB0 ? 0u : status;
+        const auto rank = [](uint32_t message) {
+            const MessageType type = MidiMessage(message).type();
+            return type == MessageType::ProgramChange || type == MessageType::Controller
+                       ? 0u
+                       : static_cast<uint32_t>(type);
         };
-        return rank(a.message & 0xF0) < rank(b.message & 0xF0);
+        return rank(a.message) < rank(b.message);
     });
     return out;
 }

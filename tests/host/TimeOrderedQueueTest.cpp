@@ -1,6 +1,7 @@
-// The older-interface host's event queue: items come out by time, those of one time in the order
-// they went in, however inserts (in time order or before later items) and takes interleave.
-#include "host/older/TimeOrderedQueue.h"
+// The host's time-ordered queue (the older-interface host's events, the patch nodes' pending
+// inputs, the newer-interface driver's events): items come out by time, those of one time in the
+// order they went in, however inserts (in time order or before later items) and takes interleave.
+#include "host/common/TimeOrderedQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ struct Item {
 
 TEST(TimeOrderedQueue, TakesByTimeThenInsertionOrderHoweverInsertsAndTakesInterleave) {
     std::mt19937 random(7);
-    plughost::older::TimeOrderedQueue<Item> queue;
+    plughost::common::TimeOrderedQueue<Item> queue;
     std::vector<Item> model; // kept in the expected order
     std::vector<Item> taken;
     std::vector<Item> expected;
@@ -55,6 +56,40 @@ TEST(TimeOrderedQueue, TakesByTimeThenInsertionOrderHoweverInsertsAndTakesInterl
     for (size_t i = 0; i < taken.size(); ++i) {
         ASSERT_EQ(taken[i].serial, expected[i].serial) << i;
     }
+}
+
+// Taking everything before a time, on a queue whose items tell their time through a projection
+// that may be negative (block offsets of events that came late).
+struct Offset {
+    int32_t time;
+    int serial;
+};
+struct OffsetTime {
+    int32_t operator()(const Offset& o) const { return o.time; }
+};
+
+TEST(TimeOrderedQueue, TakeBeforeATimeLeavesTheRestAndKeepsTiesInArrivalOrder) {
+    plughost::common::TimeOrderedQueue<Offset, OffsetTime> queue;
+    const Offset in[] = {{5, 0}, {-3, 1}, {5, 2}, {0, 3}, {9, 4}, {-3, 5}, {5, 6}};
+    for (const Offset& o : in) {
+        queue.insert(o);
+    }
+    const struct {
+        int32_t end;
+        std::vector<int> serials;
+    } takes[] = {{-3, {}}, {1, {1, 5, 3}}, {1, {}}, {6, {0, 2, 6}}, {100, {4}}};
+    for (const auto& take : takes) {
+        std::vector<int> serials;
+        for (const Offset& o : queue.take(take.end)) {
+            serials.push_back(o.serial);
+        }
+        EXPECT_EQ(serials, take.serials) << "before " << take.end;
+    }
+    EXPECT_TRUE(queue.empty());
+    queue.insert({2, 7});
+    queue.insert({1, 8});
+    ASSERT_EQ(queue.takeAll().size(), 2u);
+    EXPECT_TRUE(queue.empty());
 }
 
 } // namespace
