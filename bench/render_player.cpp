@@ -33,9 +33,9 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using plughost::AudioHost;
-using plughost::AudioHostCall;
-using plughost::ProcessingDriver;
+using plughost::newer::AudioHost;
+using plughost::newer::AudioHostCall;
+using plughost::newer::ProcessingDriver;
 
 namespace {
 
@@ -151,7 +151,7 @@ const float* vibratoBlock(long i) {
 
 class OurPlayers {
 public:
-    OurPlayers(const plughost::NewerPlugin& plugin, const fs::path& folder, int voices)
+    OurPlayers(const plughost::newer::NewerPlugin& plugin, const fs::path& folder, int voices)
         : loaderAudio_(kBlock, kRate) {
         loaderAudio_.files().setSearchPath({folder.string()});
         loader_ = std::make_unique<ProcessingDriver>(plugin, u"QO Sample Loader", loaderAudio_);
@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
     const fs::path pluginDir = argc > 1 ? fs::path(argv[1]) : defaultPluginDir();
     const std::string only = argc > 2 ? argv[2] : "";
     std::string error;
-    auto plugin = plughost::NewerPlugin::load((pluginDir / "zorsampler.so").string(), error);
+    auto plugin = plughost::newer::NewerPlugin::load((pluginDir / "zorsampler.so").string(), error);
     if (!plugin) {
         std::fprintf(stderr, "render: %s\n", error.c_str());
         return 1;

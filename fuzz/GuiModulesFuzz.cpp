@@ -31,9 +31,9 @@
 
 namespace {
 
-using plughost::GuiModuleDriver;
-using plughost::ModuleDescription;
-using plughost::NewerPlugin;
+using plughost::common::ModuleDescription;
+using plughost::gui::GuiModuleDriver;
+using plughost::newer::NewerPlugin;
 
 struct Candidate {
     const NewerPlugin* plugin;

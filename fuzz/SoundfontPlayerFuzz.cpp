@@ -30,9 +30,9 @@
 
 namespace {
 
-using plughost::AudioHost;
-using plughost::AudioHostCall;
-using plughost::ProcessingDriver;
+using plughost::newer::AudioHost;
+using plughost::newer::AudioHostCall;
+using plughost::newer::ProcessingDriver;
 
 constexpr size_t kScriptSize = 112;
 constexpr int32_t kBlock = 64;
@@ -40,7 +40,7 @@ constexpr int kMaxLoaders = 3;
 constexpr int kMaxNotes = 12;
 
 struct Library {
-    std::unique_ptr<plughost::NewerPlugin> plugin;
+    std::unique_ptr<plughost::newer::NewerPlugin> plugin;
     int32_t (*storeSize)() = nullptr;
     const void* (*storeData)(int32_t) = nullptr;
 };
@@ -50,7 +50,7 @@ const Library& library() {
         Library l;
         const std::string path = fuzz::pluginDir() + "/zorsampler_fuzz.so";
         std::string error;
-        l.plugin = plughost::NewerPlugin::load(path, error);
+        l.plugin = plughost::newer::NewerPlugin::load(path, error);
         if (!l.plugin) {
             std::fprintf(stderr, "%s\n", error.c_str());
             std::abort();

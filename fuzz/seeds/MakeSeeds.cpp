@@ -183,10 +183,10 @@ void playerSeeds(const std::vector<std::pair<std::string, Bytes>>& fonts) {
 
 // A MIDI file from the MIDI writer, read back and turned into timed message operations.
 void appendMidiFile(FuzzScript& s, const MidiFileWriter& file) {
-    plughost::SmfSong song;
+    plughost::midi::SmfSong song;
     std::string error;
     const auto bytes = file.bytes();
-    if (!plughost::parseSmf(bytes.data(), bytes.size(), song, error)) {
+    if (!plughost::midi::parseSmf(bytes.data(), bytes.size(), song, error)) {
         std::fprintf(stderr, "seed MIDI file: %s\n", error.c_str());
         std::exit(1);
     }
@@ -274,14 +274,16 @@ void voicemuteSeeds() {
 }
 
 void guiSeeds(const fs::path& pluginDir) {
-    plughost::PluginDescription tools, sampler;
+    plughost::common::PluginDescription tools, sampler;
     std::string error;
-    if (!plughost::readDescription((pluginDir / "qoguitools.json").string(), tools, error) ||
-        !plughost::readDescription((pluginDir / "zorsampler.json").string(), sampler, error)) {
+    if (!plughost::common::readDescription((pluginDir / "qoguitools.json").string(), tools,
+                                           error) ||
+        !plughost::common::readDescription((pluginDir / "zorsampler.json").string(), sampler,
+                                           error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(1);
     }
-    std::vector<const plughost::ModuleDescription*> modules;
+    std::vector<const plughost::common::ModuleDescription*> modules;
     for (const auto& m : tools.modules) {
         modules.push_back(&m);
     }

@@ -103,42 +103,42 @@ int runDraw(const std::vector<std::string>& args) {
         std::fprintf(stderr, "plughost draw: %s\n", error.c_str());
         return 2;
     }
-    const auto plugin = NewerPlugin::load(o.plugin, error);
+    const auto plugin = newer::NewerPlugin::load(o.plugin, error);
     if (!plugin) {
         std::fprintf(stderr, "plughost draw: %s\n", error.c_str());
         return 1;
     }
-    const std::u16string id = toUtf16(o.id);
-    const ModuleDescription* description = plugin->description().module(id);
+    const std::u16string id = common::toUtf16(o.id);
+    const common::ModuleDescription* description = plugin->description().module(id);
     if (description == nullptr) {
         std::fprintf(stderr, "plughost draw: \"%s\" is not described beside %s\n", o.id.c_str(),
                      o.plugin.c_str());
         return 1;
     }
     for (const auto& [index, value] : o.pins) {
-        const PinDescription* pin = description->pin(index);
-        if (pin == nullptr || pin->direction != PinDirection::In) {
+        const common::PinDescription* pin = description->pin(index);
+        if (pin == nullptr || pin->direction != common::PinDirection::In) {
             std::fprintf(stderr, "plughost draw: \"%s\" has no input pin %d\n", o.id.c_str(),
                          index);
             return 2;
         }
     }
 
-    UiLoop loop; // before the module: its timer attaches to this loop's context
-    auto module = DrawnModule::create(*plugin, id, error);
+    gui::UiLoop loop; // before the module: its timer attaches to this loop's context
+    auto module = gui::DrawnModule::create(*plugin, id, error);
     if (!module) {
         std::fprintf(stderr, "plughost draw: %s\n", error.c_str());
         return 1;
     }
     std::printf("module \"%s\"\n", o.id.c_str());
-    for (const PinDescription& pin : description->pins) {
-        if (pin.direction != PinDirection::In) {
+    for (const common::PinDescription& pin : description->pins) {
+        if (pin.direction != common::PinDirection::In) {
             continue;
         }
         const auto given = o.pins.find(pin.index);
         const std::string& text = given != o.pins.end() ? given->second : pin.defaultValue;
         std::vector<uint8_t> bytes;
-        if (!encodePinValue(pin.datatype, text, bytes)) {
+        if (!gui::encodePinValue(pin.datatype, text, bytes)) {
             std::fprintf(stderr, "plughost draw: pin %d (%s): \"%s\" is not a value of its type\n",
                          pin.index, pin.name.c_str(), text.c_str());
             return 2;
@@ -152,7 +152,7 @@ int runDraw(const std::vector<std::string>& args) {
 
     const auto start = std::chrono::steady_clock::now();
     module->graphics()->OnAttach();
-    DrawingHost& drawing = module->drawingHost();
+    gui::DrawingHost& drawing = module->drawingHost();
     const bool reached = loop.runUntil([&] { return drawing.redrawRequests() >= o.ticks; },
                                        std::chrono::milliseconds(o.timeoutMs));
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(

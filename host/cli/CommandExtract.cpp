@@ -107,14 +107,14 @@ int runExtract(const std::vector<std::string>& args) {
         std::fprintf(stderr, "plughost extract: %s\n", error.c_str());
         return 1;
     }
-    SmfSong song;
-    if (!readSmfFile(in, song, error)) {
+    midi::SmfSong song;
+    if (!midi::readSmfFile(in, song, error)) {
         std::fprintf(stderr, "plughost extract: %s\n", error.c_str());
         return 1;
     }
     if (channel == 0) {
-        BusiestChannel busiest;
-        for (const SmfEvent& e : song.events) {
+        midi::BusiestChannel busiest;
+        for (const midi::SmfEvent& e : song.events) {
             busiest.count(e.message);
         }
         channel = busiest.channel();
@@ -128,7 +128,7 @@ int runExtract(const std::vector<std::string>& args) {
     uint64_t lastTick = 0;
     long notes = 0;
     double lastSeconds = 0.0;
-    for (const SmfEvent& e : song.events) {
+    for (const midi::SmfEvent& e : song.events) {
         const midi::MidiMessage m(e.message);
         if (m.channel() != channel - 1 ||
             (m.type() != midi::MessageType::NoteOff && m.type() != midi::MessageType::NoteOn)) {

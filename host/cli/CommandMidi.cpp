@@ -258,8 +258,8 @@ int runMidi(const std::vector<std::string>& args) {
         std::fprintf(stderr, "plughost midi: %s\n", error.c_str());
         return 2;
     }
-    SmfSong song;
-    if (!readSmfFile(o.file, song, error)) {
+    midi::SmfSong song;
+    if (!midi::readSmfFile(o.file, song, error)) {
         std::fprintf(stderr, "plughost midi: %s\n", error.c_str());
         return 1;
     }
@@ -288,7 +288,7 @@ int runMidi(const std::vector<std::string>& args) {
     host->open();
 
     // The song's messages go to the module block by block, each queued just before its block.
-    const auto clockOf = [&o](const SmfEvent& e) {
+    const auto clockOf = [&o](const midi::SmfEvent& e) {
         return static_cast<uint64_t>(std::llround(e.seconds * o.rate));
     };
     const uint64_t last = song.events.empty() ? 0 : clockOf(song.events.back());

@@ -21,7 +21,8 @@ namespace plughost {
 namespace {
 
 // Creates and at once releases one module; true when CreateModule returned 0.
-bool creates(const NewerPlugin& plugin, const std::u16string& id, int32_t kind, HostObject& host) {
+bool creates(const newer::NewerPlugin& plugin, const std::u16string& id, int32_t kind,
+             common::HostObject& host) {
     mp::IMpUnknown* module = nullptr;
     const int32_t status = plugin.createModule(id, kind, &host, &module);
     if (module != nullptr) {
@@ -71,7 +72,7 @@ int runModules(const std::vector<std::string>& args) {
         return 2;
     }
     std::string error;
-    const auto plugin = NewerPlugin::load(args[0], error);
+    const auto plugin = newer::NewerPlugin::load(args[0], error);
     if (!plugin) {
         std::string olderError;
         if (const auto olderPlugin = older::OlderPlugin::load(args[0], olderError)) {
@@ -81,17 +82,17 @@ int runModules(const std::vector<std::string>& args) {
         return 1;
     }
     // A host offering every interface a module may ask for.
-    AudioHost audio;
-    HostObject host;
+    newer::AudioHost audio;
+    common::HostObject host;
     host.offer(mp::MP_IID_AUDIO_HOST, static_cast<mp::IMpAudioHost*>(&audio));
-    GuiHost gui;
+    gui::GuiHost gui;
     host.offer(mp::MP_IID_GUI_HOST, static_cast<mp::IMpGuiHost*>(&gui));
-    DrawingHost drawing;
+    gui::DrawingHost drawing;
     host.offer(mp::SE_IID_GRAPHICS_COMPOSITED_HOST,
                static_cast<mp::ISeGraphicsCompositedHost*>(&drawing));
 
-    for (const ModuleDescription& module : plugin->description().modules) {
-        std::string line = "\"" + toUtf8(module.id) + "\"";
+    for (const common::ModuleDescription& module : plugin->description().modules) {
+        std::string line = "\"" + common::toUtf8(module.id) + "\"";
         if (creates(*plugin, module.id, mp::MP_KIND_PROCESSING, host)) {
             line += " processing";
         }

@@ -254,11 +254,11 @@ int runRender(const std::vector<std::string>& args) {
     if (a.midi.empty()) {
         o.song = patch::demoTune();
     } else {
-        SmfSong song;
-        if (!readSmfFile(a.midi, song, error)) {
+        midi::SmfSong song;
+        if (!midi::readSmfFile(a.midi, song, error)) {
             return fail(error.find(a.midi) == std::string::npos ? a.midi + ": " + error : error);
         }
-        for (const SmfEvent& e : song.events) {
+        for (const midi::SmfEvent& e : song.events) {
             o.song.push_back({e.seconds, e.message});
         }
         o.songEndSeconds = song.endSeconds;

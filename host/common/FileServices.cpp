@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace plughost {
+namespace plughost::common {
 
 namespace fs = std::filesystem;
 
@@ -119,4 +119,4 @@ int32_t FileServices::openFiles() const {
         std::count_if(files_.begin(), files_.end(), [](const auto& f) { return !f->isClosed(); }));
 }
 
-} // namespace plughost
+} // namespace plughost::common

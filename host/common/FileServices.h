@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace plughost {
+namespace plughost::common {
 
 // The largest file the host hands a plug-in: a HostFile's size is a signed 32-bit number.
 constexpr uint64_t kMaxHostFileBytes = INT32_MAX;
@@ -66,4 +66,4 @@ private:
     Counts tally_;
 };
 
-} // namespace plughost
+} // namespace plughost::common

@@ -1,6 +1,6 @@
 #include "host/common/HostObject.h"
 
-namespace plughost {
+namespace plughost::common {
 
 void HostObject::offer(const mp::MpGuid& iid, mp::IMpUnknown* service) {
     for (Offer& o : offers_) {
@@ -29,4 +29,4 @@ int32_t HostObject::QueryInterface(const mp::MpGuid* iid, void** object) {
     return mp::STATUS_UNSUPPORTED;
 }
 
-} // namespace plughost
+} // namespace plughost::common

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace plughost {
+namespace plughost::common {
 
 class HostObject : public mp::IMpUnknown {
 public:
@@ -36,4 +36,4 @@ private:
     int32_t references_ = 0;
 };
 
-} // namespace plughost
+} // namespace plughost::common

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #endif
 
-namespace plughost {
+namespace plughost::common {
 
 namespace {
 
@@ -155,4 +155,4 @@ bool InputFile::readAt(uint64_t offset, void* out, size_t n) {
     return true;
 }
 
-} // namespace plughost
+} // namespace plughost::common

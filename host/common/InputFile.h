@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-namespace plughost {
+namespace plughost::common {
 
 class InputFile {
 public:
@@ -39,4 +39,4 @@ private:
     uint64_t size_ = 0;
 };
 
-} // namespace plughost
+} // namespace plughost::common

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace plughost {
+namespace plughost::common {
 
 namespace {
 
@@ -203,4 +203,4 @@ std::string descriptionPathFor(const std::string& pluginPath) {
     return pluginPath.substr(0, dot) + ".json";
 }
 
-} // namespace plughost
+} // namespace plughost::common

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace plughost {
+namespace plughost::common {
 
 enum class PinDirection { In, Out };
 
@@ -47,4 +47,4 @@ bool readDescription(const std::string& path, PluginDescription& out, std::strin
 // The description path beside a plug-in: the library path with its extension replaced by .json.
 std::string descriptionPathFor(const std::string& pluginPath);
 
-} // namespace plughost
+} // namespace plughost::common

@@ -6,7 +6,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace plughost {
+namespace plughost::common {
 
 #if defined(_WIN32)
 
@@ -50,4 +50,4 @@ void* SharedLibrary::symbol(const char* name) const {
 
 #endif
 
-} // namespace plughost
+} // namespace plughost::common

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-namespace plughost {
+namespace plughost::common {
 
 class SharedLibrary {
 public:
@@ -32,4 +32,4 @@ private:
     std::string path_;
 };
 
-} // namespace plughost
+} // namespace plughost::common

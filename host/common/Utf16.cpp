@@ -1,6 +1,6 @@
 #include "host/common/Utf16.h"
 
-namespace plughost {
+namespace plughost::common {
 
 namespace {
 
@@ -130,4 +130,4 @@ bool pathFromUtf16(const std::u16string& text, std::string& path) {
     return encode(text, Odd::Escape, path);
 }
 
-} // namespace plughost
+} // namespace plughost::common

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace plughost {
+namespace plughost::common {
 
 // UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
 std::string toUtf8(const std::u16string& text);
@@ -20,4 +20,4 @@ std::u16string pathToUtf16(const std::string& path);
 // False when text holds an unpaired surrogate that is no such escape: it names no file.
 bool pathFromUtf16(const std::u16string& text, std::string& path);
 
-} // namespace plughost
+} // namespace plughost::common

@@ -1,6 +1,6 @@
 #include "host/gui/DrawingHost.h"
 
-namespace plughost {
+namespace plughost::gui {
 
 int32_t DrawingHost::QueryInterface(const mp::MpGuid* iid, void** object) {
     if (object == nullptr) {
@@ -24,4 +24,4 @@ int32_t DrawingHost::RequestRedraw(const void* area) {
     return mp::STATUS_OK;
 }
 
-} // namespace plughost
+} // namespace plughost::gui

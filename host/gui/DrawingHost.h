@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace plughost {
+namespace plughost::gui {
 
 class DrawingHost : public mp::ISeGraphicsCompositedHost {
 public:
@@ -41,4 +41,4 @@ private:
     int32_t partialRequests_ = 0;
 };
 
-} // namespace plughost
+} // namespace plughost::gui

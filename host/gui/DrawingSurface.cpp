@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace plughost {
+namespace plughost::gui {
 
 DrawingSurface::DrawingSurface(int32_t width, int32_t height)
     : width_(std::max(width, 1)), height_(std::max(height, 1)),
@@ -51,4 +51,4 @@ bool DrawingSurface::writePng(const std::string& path, std::string& error) const
     return true;
 }
 
-} // namespace plughost
+} // namespace plughost::gui

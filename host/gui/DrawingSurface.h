@@ -11,7 +11,7 @@ typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 #endif
 
-namespace plughost {
+namespace plughost::gui {
 
 struct Argb {
     uint8_t a;
@@ -71,4 +71,4 @@ private:
 #endif
 };
 
-} // namespace plughost
+} // namespace plughost::gui

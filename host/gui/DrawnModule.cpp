@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace plughost {
+namespace plughost::gui {
 namespace {
 
 template <typename T> void appendBytes(std::vector<uint8_t>& bytes, T value) {
@@ -60,7 +60,7 @@ bool encodePinValue(int32_t datatype, const std::string& text, std::vector<uint8
         return true;
     }
     case mp::PDT_TEXT: {
-        const std::u16string wide = toUtf16(text);
+        const std::u16string wide = common::toUtf16(text);
         bytes.resize(wide.size() * 2);
         if (!wide.empty()) {
             std::memcpy(bytes.data(), wide.data(), bytes.size());
@@ -72,7 +72,7 @@ bool encodePinValue(int32_t datatype, const std::string& text, std::vector<uint8
     }
 }
 
-std::unique_ptr<DrawnModule> DrawnModule::create(const NewerPlugin& plugin,
+std::unique_ptr<DrawnModule> DrawnModule::create(const newer::NewerPlugin& plugin,
                                                  const std::u16string& id, std::string& error) {
     std::unique_ptr<DrawnModule> module(new DrawnModule());
     module->host_.offer(mp::MP_IID_GUI_HOST, static_cast<mp::IMpGuiHost*>(&module->gui_));
@@ -81,7 +81,7 @@ std::unique_ptr<DrawnModule> DrawnModule::create(const NewerPlugin& plugin,
     mp::IMpUnknown* created = nullptr;
     const int32_t status = plugin.createModule(id, mp::MP_KIND_GUI, &module->host_, &created);
     if (status != mp::STATUS_OK || created == nullptr) {
-        error = "cannot create GUI module \"" + toUtf8(id) + "\" (status " +
+        error = "cannot create GUI module \"" + common::toUtf8(id) + "\" (status " +
                 std::to_string(status) + ")";
         return nullptr;
     }
@@ -91,7 +91,7 @@ std::unique_ptr<DrawnModule> DrawnModule::create(const NewerPlugin& plugin,
     created->Release();
     module->userInterface_ = static_cast<mp::IMpUserInterface*>(ui);
     if (module->userInterface_ == nullptr) {
-        error = "module \"" + toUtf8(id) + "\" has no GUI interface";
+        error = "module \"" + common::toUtf8(id) + "\" has no GUI interface";
         return nullptr;
     }
     module->userInterface_->Activate();
@@ -99,7 +99,7 @@ std::unique_ptr<DrawnModule> DrawnModule::create(const NewerPlugin& plugin,
     module->userInterface_->QueryInterface(&mp::SE_IID_GRAPHICS_COMPOSITED, &drawn);
     module->composited_ = static_cast<mp::ISeGraphicsComposited*>(drawn);
     if (module->composited_ == nullptr) {
-        error = "module \"" + toUtf8(id) + "\" does not draw";
+        error = "module \"" + common::toUtf8(id) + "\" does not draw";
         return nullptr;
     }
     return module;
@@ -146,4 +146,4 @@ std::unique_ptr<DrawingSurface> DrawnModule::paint(int32_t width, int32_t height
     return surface;
 }
 
-} // namespace plughost
+} // namespace plughost::gui

@@ -16,9 +16,11 @@
 #include <string>
 #include <vector>
 
-namespace plughost {
-
+namespace plughost::newer {
 class NewerPlugin;
+}
+
+namespace plughost::gui {
 
 // The bytes a pin of the given datatype receives for a value written as text: float "0.25",
 // int "255" or "0x1FF", bool "0"/"1", text as is (UTF-16). False when the text is not a value of
@@ -30,8 +32,8 @@ public:
     // Creates module id (kind 1) of plugin, calls Activate and asks the module for
     // ISeGraphicsComposited. Null with a one-line error when creation fails or the module does
     // not draw.
-    static std::unique_ptr<DrawnModule> create(const NewerPlugin& plugin, const std::u16string& id,
-                                               std::string& error);
+    static std::unique_ptr<DrawnModule> create(const newer::NewerPlugin& plugin,
+                                               const std::u16string& id, std::string& error);
     ~DrawnModule();
     DrawnModule(const DrawnModule&) = delete;
     DrawnModule& operator=(const DrawnModule&) = delete;
@@ -40,7 +42,7 @@ public:
     mp::ISeGraphicsComposited* graphics() const { return composited_; }
     DrawingHost& drawingHost() { return drawing_; }
     GuiHost& guiHost() { return gui_; }
-    HostObject& hostObject() { return host_; }
+    common::HostObject& hostObject() { return host_; }
 
     // SetPinValue then NotifyPinUpdate, as the host reports a value. Returns the first non-zero
     // status (or 0).
@@ -58,11 +60,11 @@ public:
 private:
     DrawnModule() = default;
 
-    HostObject host_;
+    common::HostObject host_;
     GuiHost gui_;
     DrawingHost drawing_;
     mp::IMpUserInterface* userInterface_ = nullptr;   // the reference CreateModule handed out
     mp::ISeGraphicsComposited* composited_ = nullptr; // the reference QueryInterface handed out
 };
 
-} // namespace plughost
+} // namespace plughost::gui

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace plughost {
+namespace plughost::gui {
 
 int32_t GuiPinBytes::intValue() const {
     int32_t v = 0;
@@ -116,4 +116,4 @@ int32_t GuiHost::nonZeroVoiceSends() const {
     return count;
 }
 
-} // namespace plughost
+} // namespace plughost::gui

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace plughost {
+namespace plughost::gui {
 
 // A pin value as bytes, read as the GUI pin types.
 struct GuiPinBytes {
@@ -68,7 +68,7 @@ public:
     int32_t MP_STDCALL unusedSlot11() override { return unexpected(); }
     int32_t MP_STDCALL unusedSlot12() override { return unexpected(); }
 
-    FileServices& files() { return fileServices_; }
+    common::FileServices& files() { return fileServices_; }
 
     const std::vector<GuiPinSend>& sends() const { return recorded_; }
     std::vector<GuiPinSend> sendsFor(int32_t pinId) const;
@@ -96,7 +96,7 @@ private:
     int32_t unexpectedCount_ = 0;
     std::vector<GuiPinSend> recorded_;
     std::map<int32_t, GuiPinBytes> pins_;
-    FileServices fileServices_;
+    common::FileServices fileServices_;
 };
 
-} // namespace plughost
+} // namespace plughost::gui

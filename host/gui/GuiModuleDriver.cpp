@@ -1,11 +1,11 @@
 #include "host/gui/GuiModuleDriver.h"
 
-namespace plughost {
+namespace plughost::gui {
 
-GuiModuleDriver::GuiModuleDriver(const NewerPlugin& plugin, const std::u16string& id)
+GuiModuleDriver::GuiModuleDriver(const newer::NewerPlugin& plugin, const std::u16string& id)
     : GuiModuleDriver(plugin, id, Offers{}) {}
 
-GuiModuleDriver::GuiModuleDriver(const NewerPlugin& plugin, const std::u16string& id,
+GuiModuleDriver::GuiModuleDriver(const newer::NewerPlugin& plugin, const std::u16string& id,
                                  Offers offers) {
     if (offers.guiHost) {
         object_.offer(mp::MP_IID_GUI_HOST, static_cast<mp::IMpGuiHost*>(&guiHost_));
@@ -62,4 +62,4 @@ GuiPinBytes GuiModuleDriver::pin(int32_t pinId) const {
     return copy != nullptr ? *copy : GuiPinBytes{};
 }
 
-} // namespace plughost
+} // namespace plughost::gui

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-namespace plughost {
+namespace plughost::gui {
 
 class GuiModuleDriver {
 public:
@@ -27,8 +27,8 @@ public:
     };
 
     // Creates the module; createStatus() tells whether that worked (module() is null otherwise).
-    GuiModuleDriver(const NewerPlugin& plugin, const std::u16string& id);
-    GuiModuleDriver(const NewerPlugin& plugin, const std::u16string& id, Offers offers);
+    GuiModuleDriver(const newer::NewerPlugin& plugin, const std::u16string& id);
+    GuiModuleDriver(const newer::NewerPlugin& plugin, const std::u16string& id, Offers offers);
     // Releases the module (its last reference, so it is destroyed).
     ~GuiModuleDriver();
     GuiModuleDriver(const GuiModuleDriver&) = delete;
@@ -38,7 +38,7 @@ public:
     mp::IMpUserInterface* module() const { return ui_; }
     GuiHost& host() { return guiHost_; }
     DrawingHost& drawing() { return drawingHost_; }
-    HostObject& hostObject() { return object_; }
+    common::HostObject& hostObject() { return object_; }
 
     int32_t activate();
 
@@ -63,9 +63,9 @@ public:
 private:
     GuiHost guiHost_;
     DrawingHost drawingHost_;
-    HostObject object_;
+    common::HostObject object_;
     mp::IMpUserInterface* ui_ = nullptr;
     int32_t status_ = mp::STATUS_FAILED;
 };
 
-} // namespace plughost
+} // namespace plughost::gui

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace plughost {
+namespace plughost::gui {
 
 UiLoop::UiLoop() : context_(g_main_context_new()) {
     g_main_context_push_thread_default(context_);
@@ -73,4 +73,4 @@ std::vector<UiLoop::TimerSource> UiLoop::liveSources(uint32_t maxId) const {
     return found;
 }
 
-} // namespace plughost
+} // namespace plughost::gui

@@ -13,7 +13,7 @@
 typedef struct _GMainContext GMainContext;
 #endif
 
-namespace plughost {
+namespace plughost::gui {
 
 class UiLoop {
 public:
@@ -40,7 +40,9 @@ public:
     // plug-ins' timers), in the order they were attached. Looks at the first maxId ids.
     std::vector<TimerSource> liveSources(uint32_t maxId = 4096) const;
 
-    GMainContext* context() const { return context_; }
+    GMainContext* context() const {
+        return context_;
+    }
 #endif
 
 private:
@@ -56,4 +58,4 @@ private:
 #endif
 };
 
-} // namespace plughost
+} // namespace plughost::gui

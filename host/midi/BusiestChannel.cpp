@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace plughost {
+namespace plughost::midi {
 
 void BusiestChannel::count(uint32_t message) {
     const midi::MidiMessage m(message);
@@ -18,4 +18,4 @@ int32_t BusiestChannel::channel() const {
     return *most == 0 ? 1 : static_cast<int32_t>(most - noteOns_.begin()) + 1;
 }
 
-} // namespace plughost
+} // namespace plughost::midi

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace plughost {
+namespace plughost::midi {
 
 class BusiestChannel {
 public:
@@ -27,4 +27,4 @@ private:
     std::array<int64_t, 16> noteOns_{};
 };
 
-} // namespace plughost
+} // namespace plughost::midi

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace plughost {
+namespace plughost::midi {
 namespace {
 
 constexpr uint32_t kDefaultTempo = 500000; // microseconds per quarter note until a tempo event
@@ -373,7 +373,7 @@ bool parseSmf(const uint8_t* data, size_t size, SmfSong& song, std::string& erro
 
 bool readSmfFile(const std::string& path, SmfSong& song, std::string& error) {
     song = SmfSong{};
-    InputFile file;
+    common::InputFile file;
     std::string why;
     if (!file.open(path, why)) {
         error = "cannot open " + path + ": " + why;
@@ -395,4 +395,4 @@ bool readSmfFile(const std::string& path, SmfSong& song, std::string& error) {
     return true;
 }
 
-} // namespace plughost
+} // namespace plughost::midi

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace plughost {
+namespace plughost::midi {
 
 // One channel message of the file.
 struct SmfEvent {
@@ -40,4 +40,4 @@ bool parseSmf(const uint8_t* data, size_t size, SmfSong& song, std::string& erro
 // Reads and parses the file at path; errors name the problem (a missing file included).
 bool readSmfFile(const std::string& path, SmfSong& song, std::string& error);
 
-} // namespace plughost
+} // namespace plughost::midi

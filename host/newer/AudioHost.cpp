@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace plughost {
+namespace plughost::newer {
 
 int32_t intFromBytes(std::span<const uint8_t> bytes) {
     int32_t v = 0;
@@ -124,4 +124,4 @@ std::vector<AudioHostCall> AudioHost::callsFor(AudioHostCall::Kind kind, int32_t
     return out;
 }
 
-} // namespace plughost
+} // namespace plughost::newer

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace plughost {
+namespace plughost::newer {
 
 // A pin value's bytes read as int32 (0 unless exactly 4 bytes).
 int32_t intFromBytes(std::span<const uint8_t> bytes);
@@ -83,7 +83,7 @@ public:
     void setSampleRate(float rate) { sampleRate_ = rate; }
     int32_t getBlockSize() const { return blockSize_; }
     float getSampleRate() const { return sampleRate_; }
-    FileServices& files() { return fileServices_; }
+    common::FileServices& files() { return fileServices_; }
 
     // The block counter stamped on recorded calls; the ProcessingDriver advances it.
     void setCurrentBlock(int32_t block) { currentBlock_ = block; }
@@ -121,7 +121,7 @@ private:
     std::vector<AudioHostCall> recorded_;
     bool recording_ = true;
     AudioHostSink* sink_ = nullptr;
-    FileServices fileServices_;
+    common::FileServices fileServices_;
 };
 
-} // namespace plughost
+} // namespace plughost::newer

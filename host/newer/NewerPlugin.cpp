@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace plughost {
+namespace plughost::newer {
 
 namespace {
 using GetFactoryFunction = int32_t(MP_STDCALL*)(void** factory);
@@ -10,7 +10,7 @@ using GetFactoryFunction = int32_t(MP_STDCALL*)(void** factory);
 
 std::unique_ptr<NewerPlugin> NewerPlugin::load(const std::string& path, std::string& error) {
     std::unique_ptr<NewerPlugin> plugin(new NewerPlugin());
-    plugin->library_ = SharedLibrary::open(path, error);
+    plugin->library_ = common::SharedLibrary::open(path, error);
     if (!plugin->library_) {
         return nullptr;
     }
@@ -34,7 +34,8 @@ std::unique_ptr<NewerPlugin> NewerPlugin::load(const std::string& path, std::str
         return nullptr;
     }
     plugin->factoryInterface_ = static_cast<mp::IMpFactory*>(factory);
-    if (!readDescription(descriptionPathFor(path), plugin->pluginDescription_, error)) {
+    if (!common::readDescription(common::descriptionPathFor(path), plugin->pluginDescription_,
+                                 error)) {
         return nullptr;
     }
     return plugin;
@@ -73,4 +74,4 @@ int32_t NewerPlugin::buildInfo(int32_t& version, std::u16string& text, int32_t b
     return status;
 }
 
-} // namespace plughost
+} // namespace plughost::newer

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-namespace plughost {
+namespace plughost::newer {
 
 class NewerPlugin {
 public:
@@ -24,7 +24,7 @@ public:
     NewerPlugin& operator=(const NewerPlugin&) = delete;
 
     mp::IMpFactory* factory() const { return factoryInterface_; }
-    const PluginDescription& description() const { return pluginDescription_; }
+    const common::PluginDescription& description() const { return pluginDescription_; }
     const std::string& path() const { return library_->path(); }
 
     // IMpFactory::CreateModule with a copy of id (zero-terminated). *module receives the new
@@ -37,10 +37,10 @@ public:
 private:
     NewerPlugin() = default;
 
-    std::unique_ptr<SharedLibrary> library_; // destroyed last: unloads the code
+    std::unique_ptr<common::SharedLibrary> library_; // destroyed last: unloads the code
     mp::IMpUnknown* factoryUnknown_ = nullptr;
     mp::IMpFactory* factoryInterface_ = nullptr;
-    PluginDescription pluginDescription_;
+    common::PluginDescription pluginDescription_;
 };
 
-} // namespace plughost
+} // namespace plughost::newer

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace plughost {
+namespace plughost::newer {
 
 namespace {
 
@@ -16,10 +16,10 @@ std::vector<uint8_t> bytesOf(const void* data, size_t size) {
 }
 
 // The value bytes a host sends for a pin's default text.
-std::vector<uint8_t> defaultBytes(const PinDescription& pin) {
+std::vector<uint8_t> defaultBytes(const common::PinDescription& pin) {
     switch (pin.datatype) {
     case mp::PDT_TEXT: {
-        const std::u16string text = toUtf16(pin.defaultValue);
+        const std::u16string text = common::toUtf16(pin.defaultValue);
         return bytesOf(text.data(), text.size() * sizeof(char16_t));
     }
     case mp::PDT_FLOAT: {
@@ -43,28 +43,29 @@ ProcessingDriver::ProcessingDriver(const NewerPlugin& plugin, const std::u16stri
                                    AudioHost& audioHost)
     : audio_(audioHost) {
     host_.offer(mp::MP_IID_AUDIO_HOST, static_cast<mp::IMpAudioHost*>(&audio_));
-    const ModuleDescription* described = plugin.description().module(id);
+    const common::ModuleDescription* described = plugin.description().module(id);
     if (described == nullptr) {
-        failure_ = "no description of module \"" + toUtf8(id) + "\"";
+        failure_ = "no description of module \"" + common::toUtf8(id) + "\"";
         return;
     }
     moduleDescription_ = *described;
     mp::IMpUnknown* unknown = nullptr;
     created_ = plugin.createModule(id, mp::MP_KIND_PROCESSING, &host_, &unknown);
     if (created_ != mp::STATUS_OK || unknown == nullptr) {
-        failure_ = "CreateModule(\"" + toUtf8(id) + "\", 0) returned " + std::to_string(created_);
+        failure_ =
+            "CreateModule(\"" + common::toUtf8(id) + "\", 0) returned " + std::to_string(created_);
         return;
     }
     void* asPlugin = nullptr;
     unknown->QueryInterface(&mp::MP_IID_PLUGIN, &asPlugin);
     unknown->Release(); // the IMpPlugin reference (if any) keeps the module
     if (asPlugin == nullptr) {
-        failure_ = "module \"" + toUtf8(id) + "\" does not offer IMpPlugin";
+        failure_ = "module \"" + common::toUtf8(id) + "\" does not offer IMpPlugin";
         return;
     }
     module_ = static_cast<mp::IMpPlugin*>(asPlugin);
     const int32_t blockSize = std::max<int32_t>(audio_.getBlockSize(), 1);
-    for (const PinDescription& pin : moduleDescription_.pins) {
+    for (const common::PinDescription& pin : moduleDescription_.pins) {
         if (pin.datatype == mp::PDT_AUDIO) {
             std::vector<float>& b = buffers_[pin.index];
             b.assign(static_cast<size_t>(blockSize), 0.0f);
@@ -114,8 +115,8 @@ void ProcessingDriver::startEvent(int32_t time) {
 }
 
 void ProcessingDriver::queueDefaults() {
-    for (const PinDescription& pin : moduleDescription_.pins) {
-        if (pin.direction != PinDirection::In) {
+    for (const common::PinDescription& pin : moduleDescription_.pins) {
+        if (pin.direction != common::PinDirection::In) {
             continue;
         }
         if (pin.datatype == mp::PDT_AUDIO) {
@@ -208,8 +209,8 @@ void ProcessingDriver::runBlock(int32_t count, std::vector<mp::MpEventRecord>& r
 }
 
 void ProcessingDriver::holdOutputs(int32_t count) {
-    for (const PinDescription& pin : moduleDescription_.pins) {
-        if (pin.datatype != mp::PDT_AUDIO || pin.direction != PinDirection::Out) {
+    for (const common::PinDescription& pin : moduleDescription_.pins) {
+        if (pin.datatype != mp::PDT_AUDIO || pin.direction != common::PinDirection::Out) {
             continue;
         }
         std::vector<float>& b = buffers_[pin.index];
@@ -218,4 +219,4 @@ void ProcessingDriver::holdOutputs(int32_t count) {
     }
 }
 
-} // namespace plughost
+} // namespace plughost::newer

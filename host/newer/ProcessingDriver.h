@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace plughost {
+namespace plughost::newer {
 
 class ProcessingDriver {
 public:
@@ -41,9 +41,9 @@ public:
     int32_t createStatus() const { return created_; }
     const std::string& error() const { return failure_; }
     mp::IMpPlugin* plugin() const { return module_; }
-    HostObject& hostObject() { return host_; }
+    common::HostObject& hostObject() { return host_; }
     AudioHost& audioHost() { return audio_; }
-    const ModuleDescription& description() const { return moduleDescription_; }
+    const common::ModuleDescription& description() const { return moduleDescription_; }
     // Results of the AttachBuffer and Activate calls made by the constructor.
     const std::map<int32_t, int32_t>& attachResults() const { return attached_; }
     int32_t activateResult() const { return activated_; }
@@ -97,8 +97,8 @@ private:
     void holdOutputs(int32_t count);
 
     AudioHost& audio_;
-    HostObject host_;
-    ModuleDescription moduleDescription_;
+    common::HostObject host_;
+    common::ModuleDescription moduleDescription_;
     mp::IMpPlugin* module_ = nullptr;
     int32_t created_ = 0;
     int32_t activated_ = 0;
@@ -116,4 +116,4 @@ private:
     int32_t lastCount_ = 0;
 };
 
-} // namespace plughost
+} // namespace plughost::newer

@@ -240,12 +240,12 @@ void OlderModuleHost::queueMidi(int32_t pin, uint64_t at, int32_t message, int32
 
 bool OlderModuleHost::queueMidiFile(int32_t pin, const std::string& path, std::string& error,
                                     std::optional<uint64_t> at) {
-    SmfSong song;
-    if (!readSmfFile(path, song, error)) {
+    midi::SmfSong song;
+    if (!midi::readSmfFile(path, song, error)) {
         return false;
     }
     const uint64_t base = std::max(at.value_or(now_), now_);
-    for (const SmfEvent& e : song.events) {
+    for (const midi::SmfEvent& e : song.events) {
         const auto offset = static_cast<uint64_t>(std::llround(e.seconds * options_.sampleRate));
         queueMidi(pin, base + offset, static_cast<int32_t>(e.message));
     }

@@ -3,7 +3,7 @@
 namespace plughost::older {
 
 std::unique_ptr<OlderPlugin> OlderPlugin::load(const std::string& path, std::string& error) {
-    auto library = SharedLibrary::open(path, error);
+    auto library = common::SharedLibrary::open(path, error);
     if (!library) {
         return nullptr;
     }

@@ -40,14 +40,14 @@ public:
         return make_(index, type, callback, hostHandle);
     }
 
-    const SharedLibrary& library() const { return *library_; }
+    const common::SharedLibrary& library() const { return *library_; }
 
 private:
-    OlderPlugin(std::unique_ptr<SharedLibrary> library, sdk2::GetModulePropertiesFunction get,
-                sdk2::MakeModuleFunction make)
+    OlderPlugin(std::unique_ptr<common::SharedLibrary> library,
+                sdk2::GetModulePropertiesFunction get, sdk2::MakeModuleFunction make)
         : library_(std::move(library)), getProperties_(get), make_(make) {}
 
-    std::unique_ptr<SharedLibrary> library_;
+    std::unique_ptr<common::SharedLibrary> library_;
     sdk2::GetModulePropertiesFunction getProperties_;
     sdk2::MakeModuleFunction make_;
 };

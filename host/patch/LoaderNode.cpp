@@ -6,7 +6,7 @@
 
 namespace plughost::patch {
 
-LoaderNode::LoaderNode(const NewerPlugin& plugin, int32_t blockSize, float sampleRate,
+LoaderNode::LoaderNode(const newer::NewerPlugin& plugin, int32_t blockSize, float sampleRate,
                        std::u16string file, std::vector<LoaderSelection> selections)
     : audio_(blockSize, sampleRate), file_(std::move(file)), selections_(std::move(selections)) {
     if (selections_.empty()) {
@@ -15,14 +15,14 @@ LoaderNode::LoaderNode(const NewerPlugin& plugin, int32_t blockSize, float sampl
     declareOutputs(sampler::loader::PIN_HANDLE + 1);
     audio_.setRecording(false);
     audio_.setSink(this);
-    driver_ = std::make_unique<ProcessingDriver>(plugin, u"QO Sample Loader", audio_);
+    driver_ = std::make_unique<newer::ProcessingDriver>(plugin, u"QO Sample Loader", audio_);
 }
 
 void LoaderNode::pinValue(int32_t time, int32_t pinId, std::span<const uint8_t> bytes) {
     if (pinId != sampler::loader::PIN_HANDLE) {
         return;
     }
-    handle_ = intFromBytes(bytes);
+    handle_ = newer::intFromBytes(bytes);
     PatchEvent e;
     e.time = blockTime(blockStart_, time);
     e.value = handle_;

@@ -23,11 +23,11 @@ struct LoaderSelection {
     int32_t preset = 0;
 };
 
-class LoaderNode : public PatchNode, private AudioHostSink {
+class LoaderNode : public PatchNode, private newer::AudioHostSink {
 public:
     // selections: by time; the first is set in the first block whatever its time.
-    LoaderNode(const NewerPlugin& plugin, int32_t blockSize, float sampleRate, std::u16string file,
-               std::vector<LoaderSelection> selections);
+    LoaderNode(const newer::NewerPlugin& plugin, int32_t blockSize, float sampleRate,
+               std::u16string file, std::vector<LoaderSelection> selections);
 
     bool ok() const { return driver_->ok(); }
     const std::string& error() const { return driver_->error(); }
@@ -40,8 +40,8 @@ public:
 private:
     void pinValue(int32_t time, int32_t pinId, std::span<const uint8_t> bytes) override;
 
-    AudioHost audio_;
-    std::unique_ptr<ProcessingDriver> driver_;
+    newer::AudioHost audio_;
+    std::unique_ptr<newer::ProcessingDriver> driver_;
     std::u16string file_;
     std::vector<LoaderSelection> selections_;
     size_t nextSelection_ = 0;

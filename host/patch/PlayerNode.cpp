@@ -6,17 +6,17 @@
 
 namespace plughost::patch {
 
-PlayerNode::PlayerNode(const NewerPlugin& plugin, int32_t blockSize, float sampleRate,
+PlayerNode::PlayerNode(const newer::NewerPlugin& plugin, int32_t blockSize, float sampleRate,
                        int32_t interpolation)
     : audio_(blockSize, sampleRate), interpolation_(interpolation) {
     declareOutputs(sampler::PIN_RIGHT + 1);
     audio_.setRecording(false);
-    driver_ = std::make_unique<ProcessingDriver>(plugin, u"QO Sample Player", audio_);
+    driver_ = std::make_unique<newer::ProcessingDriver>(plugin, u"QO Sample Player", audio_);
     left_ = driver_->buffer(sampler::PIN_LEFT);
     right_ = driver_->buffer(sampler::PIN_RIGHT);
-    for (const PinDescription& pin : driver_->description().pins) {
-        if (pin.datatype == mp::PDT_AUDIO && pin.direction == PinDirection::In && pin.index >= 0 &&
-            pin.index < static_cast<int32_t>(current_.size())) {
+    for (const common::PinDescription& pin : driver_->description().pins) {
+        if (pin.datatype == mp::PDT_AUDIO && pin.direction == common::PinDirection::In &&
+            pin.index >= 0 && pin.index < static_cast<int32_t>(current_.size())) {
             current_[static_cast<size_t>(pin.index)] =
                 std::strtof(pin.defaultValue.c_str(), nullptr);
         }

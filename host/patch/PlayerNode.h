@@ -28,7 +28,7 @@ public:
     // The host's own input beside the module's pins.
     enum Input : int32_t { PIN_VOICE_ACTIVE = sampler::PIN_COUNT };
 
-    PlayerNode(const NewerPlugin& plugin, int32_t blockSize, float sampleRate,
+    PlayerNode(const newer::NewerPlugin& plugin, int32_t blockSize, float sampleRate,
                int32_t interpolation);
 
     bool ok() const { return driver_->ok(); }
@@ -44,8 +44,8 @@ public:
     void receiveAudio(int32_t input, std::span<const float> samples) override;
 
 private:
-    AudioHost audio_; // not recording: the node reads only the module's audio outputs
-    std::unique_ptr<ProcessingDriver> driver_;
+    newer::AudioHost audio_; // not recording: the node reads only the module's audio outputs
+    std::unique_ptr<newer::ProcessingDriver> driver_;
     int32_t interpolation_;
     const float* left_ = nullptr; // the host's output buffers, attached for the module's life
     const float* right_ = nullptr;

@@ -93,7 +93,7 @@ std::vector<ChannelPlan> planChannels(const std::vector<SongMessage>& song,
                                       const std::vector<SoundfontPreset>& presets,
                                       const ChannelPlanOptions& options,
                                       std::vector<std::string>& warnings) {
-    BusiestChannel notes;
+    midi::BusiestChannel notes;
     for (const SongMessage& m : song) {
         notes.count(m.message);
     }

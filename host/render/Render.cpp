@@ -84,7 +84,7 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
     result = RenderResult{};
     const std::string folder = o.pluginFolder.empty() ? "." : o.pluginFolder;
     // The plug-ins outlive every module made from them: they are declared before the patch.
-    const auto sampler = NewerPlugin::load(folder + "/zorsampler" + kSuffix, error);
+    const auto sampler = newer::NewerPlugin::load(folder + "/zorsampler" + kSuffix, error);
     if (!sampler) {
         return false;
     }
@@ -146,7 +146,7 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
                 {hostTime(change.seconds, o.sampleRate), change.preset.bank, change.preset.preset});
         }
         auto& loader = patch.add(std::make_unique<LoaderNode>(
-            *sampler, o.blockSize, rate, pathToUtf16(o.soundfont), selections));
+            *sampler, o.blockSize, rate, common::pathToUtf16(o.soundfont), selections));
         if (!loader.ok()) {
             error = loader.error();
             return false;

@@ -55,14 +55,14 @@ private:
 
 class FileSource final : public ByteSource {
 public:
-    explicit FileSource(InputFile& in) : in_(in) {}
+    explicit FileSource(common::InputFile& in) : in_(in) {}
     uint64_t size() const override { return in_.size(); }
     bool read(uint64_t offset, size_t n, uint8_t* out) override {
         return in_.readAt(offset, out, n);
     }
 
 private:
-    InputFile& in_;
+    common::InputFile& in_;
 };
 
 // Walks chunks the way the plug-in's reader does and keeps the body range of the last "phdr"
@@ -197,11 +197,11 @@ bool parseSoundfontPresets(const std::vector<uint8_t>& file,
 PresetReadStatus readSoundfontPresets(const std::string& path,
                                       std::vector<SoundfontPreset>& presets, std::string& why) {
     presets.clear();
-    InputFile in;
+    common::InputFile in;
     if (!in.open(path, why)) {
         return PresetReadStatus::CannotOpen;
     }
-    if (in.size() > kMaxHostFileBytes) {
+    if (in.size() > common::kMaxHostFileBytes) {
         why = std::to_string(in.size()) +
               " bytes: the loader's 32-bit file size cannot hold a SoundFont of 2 GB or more";
         return PresetReadStatus::TooLargeForLoader;
@@ -212,7 +212,7 @@ PresetReadStatus readSoundfontPresets(const std::string& path,
 
 bool readPresetData(const std::string& path, PresetData& data) {
     data = PresetData{};
-    InputFile in;
+    common::InputFile in;
     std::string why;
     if (!in.open(path, why)) {
         return false;

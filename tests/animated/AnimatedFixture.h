@@ -37,19 +37,20 @@ class AnimatedTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         std::string error;
-        plugin() = plughost::NewerPlugin::load(testsupport::shippedPluginPath("qoguitools"), error);
+        plugin() =
+            plughost::newer::NewerPlugin::load(testsupport::shippedPluginPath("qoguitools"), error);
         ASSERT_NE(plugin(), nullptr) << error;
     }
     static void TearDownTestSuite() { plugin().reset(); }
 
-    static std::unique_ptr<plughost::NewerPlugin>& plugin() {
-        static std::unique_ptr<plughost::NewerPlugin> loaded;
+    static std::unique_ptr<plughost::newer::NewerPlugin>& plugin() {
+        static std::unique_ptr<plughost::newer::NewerPlugin> loaded;
         return loaded;
     }
 
-    std::unique_ptr<plughost::DrawnModule> make(const std::u16string& id) {
+    std::unique_ptr<plughost::gui::DrawnModule> make(const std::u16string& id) {
         std::string error;
-        auto module = plughost::DrawnModule::create(*plugin(), id, error);
+        auto module = plughost::gui::DrawnModule::create(*plugin(), id, error);
         EXPECT_NE(module, nullptr) << error;
         return module;
     }
@@ -62,7 +63,7 @@ protected:
 
     // Attaches the module and returns the period of the one timer source that runs afterwards,
     // in whole milliseconds (see measurePeriod).
-    int32_t attachAndMeasurePeriod(plughost::DrawnModule& module) {
+    int32_t attachAndMeasurePeriod(plughost::gui::DrawnModule& module) {
         return measurePeriod([&] { module.graphics()->OnAttach(); },
                              [&] { module.graphics()->OnDetach(); });
     }
@@ -101,7 +102,7 @@ protected:
     }
 #endif
 
-    plughost::UiLoop loop_; // outlives every module a test creates
+    plughost::gui::UiLoop loop_; // outlives every module a test creates
 };
 
 // The arc the transparency module should draw: the ellipse inscribed in the placed rectangle inset

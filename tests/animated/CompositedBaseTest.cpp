@@ -90,9 +90,9 @@ TEST_F(CompositedBaseTest, QueryInterfaceAnswersTheSameThroughEitherInterface) {
 // Both host interfaces are asked for once at creation; the module gives both references back
 // when it is destroyed, so the host's counts balance.
 TEST_F(CompositedBaseTest, DestroyedModuleGivesTheHostItsReferencesBack) {
-    plughost::GuiHost gui;
-    plughost::DrawingHost drawing;
-    plughost::HostObject host;
+    plughost::gui::GuiHost gui;
+    plughost::gui::DrawingHost drawing;
+    plughost::common::HostObject host;
     host.offer(mp::MP_IID_GUI_HOST, static_cast<mp::IMpGuiHost*>(&gui));
     host.offer(mp::SE_IID_GRAPHICS_COMPOSITED_HOST, &drawing);
     mp::IMpUnknown* created = nullptr;
@@ -107,13 +107,13 @@ TEST_F(CompositedBaseTest, DestroyedModuleGivesTheHostItsReferencesBack) {
 
 TEST_F(CompositedBaseTest, CreationFailsWithoutTheHostsDrawingServices) {
     for (const std::u16string& id : {kTransparency, kToss}) {
-        plughost::GuiModuleDriver withoutDrawing(*plugin(), id, {true, false});
+        plughost::gui::GuiModuleDriver withoutDrawing(*plugin(), id, {true, false});
         EXPECT_EQ(withoutDrawing.createStatus(), mp::STATUS_FAILED);
         EXPECT_EQ(withoutDrawing.module(), nullptr);
         EXPECT_EQ(withoutDrawing.host().referenceCount(), 0)
             << "the GUI host's reference is given back when creation fails";
 
-        plughost::GuiModuleDriver withDrawing(*plugin(), id, {true, true});
+        plughost::gui::GuiModuleDriver withDrawing(*plugin(), id, {true, true});
         EXPECT_EQ(withDrawing.createStatus(), mp::STATUS_OK);
     }
 }

@@ -17,14 +17,14 @@ namespace {
 
 struct Painted {
     int32_t x, y;
-    plughost::Argb c;
+    plughost::gui::Argb c;
 };
 
-std::vector<Painted> paintedPixels(const plughost::DrawingSurface& s) {
+std::vector<Painted> paintedPixels(const plughost::gui::DrawingSurface& s) {
     std::vector<Painted> out;
     for (int32_t y = 0; y < s.height(); ++y) {
         for (int32_t x = 0; x < s.width(); ++x) {
-            const plughost::Argb c = s.pixel(x, y);
+            const plughost::gui::Argb c = s.pixel(x, y);
             if (c.a != 0) {
                 out.push_back({x, y, c});
             }
@@ -59,7 +59,7 @@ int WINAPI GdipDeleteBrush(GpSolidFill* brush);
 int WINAPI GdipFillRectangleI(GpGraphics* graphics, GpSolidFill* brush, int x, int y, int width,
                               int height);
 }
-void fillOpaqueBlue(plughost::DrawingSurface& surface, int x, int y, int width, int height) {
+void fillOpaqueBlue(plughost::gui::DrawingSurface& surface, int x, int y, int width, int height) {
     GpGraphics* g = nullptr;
     GpSolidFill* brush = nullptr;
     ASSERT_EQ(GdipCreateFromHDC(static_cast<HDC>(surface.deviceContext()), &g), 0);
@@ -73,7 +73,7 @@ bool antiAliasingObservable() {
     return true;
 }
 
-void fillOpaqueBlue(plughost::DrawingSurface& surface, int x, int y, int width, int height) {
+void fillOpaqueBlue(plughost::gui::DrawingSurface& surface, int x, int y, int width, int height) {
     auto* cr = static_cast<cairo_t*>(surface.deviceContext());
     cairo_set_source_rgba(cr, 0.0, 0.0, 1.0, 1.0);
     cairo_rectangle(cr, x, y, width, height);
@@ -86,7 +86,7 @@ void fillOpaqueBlue(plughost::DrawingSurface& surface, int x, int y, int width, 
 class PaintTest : public AnimatedTest {
 protected:
     // Reports the pen and colour pins, then the arc pins in the given order.
-    void setPen(plughost::DrawnModule& m, float width, int32_t r, int32_t g, int32_t b) {
+    void setPen(plughost::gui::DrawnModule& m, float width, int32_t r, int32_t g, int32_t b) {
         m.reportFloat(PIN_PEN_WIDTH, width);
         m.reportInt(PIN_RED, r);
         m.reportInt(PIN_GREEN, g);
@@ -155,8 +155,9 @@ TEST_F(PaintTest, ArcLiesOnTheInsetEllipseBetweenTheExpectedAnglesInThePinColour
             // are painted solid.
             for (int i = 1; i < 20; ++i) {
                 const auto pt = model.at(arc.startDegrees + arc.sweepDegrees * i / 20.0);
-                const plughost::Argb c = surface->pixel(static_cast<int32_t>(std::lround(pt.x)),
-                                                        static_cast<int32_t>(std::lround(pt.y)));
+                const plughost::gui::Argb c =
+                    surface->pixel(static_cast<int32_t>(std::lround(pt.x)),
+                                   static_cast<int32_t>(std::lround(pt.y)));
                 EXPECT_EQ(c.a, 255) << what << " step " << i;
             }
             EXPECT_GT(opaque, 0);
@@ -230,8 +231,8 @@ TEST_F(PaintTest, TriangleOutlinePassesThroughItsThreePoints) {
         for (int i = 1; i < 10; ++i) {
             const double x = a[0] + (b[0] - a[0]) * i / 10.0;
             const double y = a[1] + (b[1] - a[1]) * i / 10.0;
-            const plughost::Argb c = surface->pixel(static_cast<int32_t>(std::lround(x)),
-                                                    static_cast<int32_t>(std::lround(y)));
+            const plughost::gui::Argb c = surface->pixel(static_cast<int32_t>(std::lround(x)),
+                                                         static_cast<int32_t>(std::lround(y)));
             EXPECT_EQ(c.a, 255) << "edge " << e << " step " << i;
             EXPECT_EQ(c.r, 255);
             EXPECT_EQ(c.g, 128);
@@ -273,7 +274,7 @@ TEST_F(PaintTest, TriangleIgnoresArcPinsAndPlacement) {
     int32_t painted = 0;
     for (int32_t y = 0; y < 120; ++y) {
         for (int32_t x = 0; x < 120; ++x) {
-            const plughost::Argb pa = a->pixel(x, y), pb = b->pixel(x, y);
+            const plughost::gui::Argb pa = a->pixel(x, y), pb = b->pixel(x, y);
             ASSERT_TRUE(pa.a == pb.a && pa.r == pb.r && pa.g == pb.g && pa.b == pb.b)
                 << x << "," << y;
             painted += pa.a != 0;
@@ -290,10 +291,10 @@ TEST_F(PaintTest, ArcLeavesTheRestOfTheAreaUntouched) {
     module->reportFloat(PIN_ARC_START, 0.5f);
     module->reportFloat(PIN_ARC_LENGTH, 1.0f);
     module->chooseAndPlace(100, 100);
-    plughost::DrawingSurface surface(100, 100);
+    plughost::gui::DrawingSurface surface(100, 100);
     fillOpaqueBlue(surface, 40, 40, 20, 20);
     module->graphics()->Paint(surface.deviceContext());
-    const plughost::Argb under = surface.pixel(50, 50);
+    const plughost::gui::Argb under = surface.pixel(50, 50);
     EXPECT_EQ(under.a, 255);
     EXPECT_EQ(under.b, 255);
     EXPECT_EQ(surface.pixel(5, 95).a, 0);

@@ -78,7 +78,7 @@ TEST_F(SharedTimerTest, EitherModulesRatePinChangesThePeriodForBoth) {
     toss->graphics()->OnAttach();
 
     struct Step {
-        plughost::DrawnModule* module;
+        plughost::gui::DrawnModule* module;
         float rate;
         int32_t periodMs;
     };
@@ -102,8 +102,8 @@ TEST_F(SharedTimerTest, EachTickRequestsOneWholeAreaRedrawPerAttachedModule) {
     auto toss = make(kToss);
     ASSERT_TRUE(arc && toss);
     arc->reportFloat(PIN_RATE, 100.0f); // 10 ms
-    plughost::DrawingHost& a = arc->drawingHost();
-    plughost::DrawingHost& t = toss->drawingHost();
+    plughost::gui::DrawingHost& a = arc->drawingHost();
+    plughost::gui::DrawingHost& t = toss->drawingHost();
 
     loop_.runFor(std::chrono::milliseconds(40)); // not attached: no ticks
     EXPECT_EQ(a.redrawRequests(), 0);

@@ -37,7 +37,7 @@ struct FakeClient : mp::TimerClient {
 class TimerRegistryTest : public ::testing::Test {
 protected:
     TimerRegistry& registry_ = TimerRegistry::instance();
-    plughost::UiLoop loop_; // the timer attaches to this test's own context
+    plughost::gui::UiLoop loop_; // the timer attaches to this test's own context
 
     void TearDown() override { EXPECT_EQ(registry_.clientCount(), 0u) << "a test left a client"; }
 

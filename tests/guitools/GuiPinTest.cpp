@@ -126,8 +126,8 @@ TEST(GuiModuleObject, AnswersItsTwoInterfacesAndCountsReferences) {
 }
 
 TEST(GuiModuleObject, GivesBackTheGuiHostReferenceItTook) {
-    plughost::GuiHost guiHost;
-    plughost::HostObject host;
+    plughost::gui::GuiHost guiHost;
+    plughost::common::HostObject host;
     host.offer(mp::MP_IID_GUI_HOST, static_cast<mp::IMpGuiHost*>(&guiHost));
     mp::IMpUnknown* module = nullptr;
     ASSERT_EQ(plugin().createModule(u"My ZOR Text Merge", mp::MP_KIND_GUI, &host, &module), 0);

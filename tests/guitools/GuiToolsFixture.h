@@ -14,14 +14,15 @@
 
 namespace guitest {
 
-using plughost::GuiModuleDriver;
-using plughost::GuiPinSend;
+using plughost::gui::GuiModuleDriver;
+using plughost::gui::GuiPinSend;
 
 // The qoguitools plug-in; a failed load fails the calling test.
-inline const plughost::NewerPlugin& plugin() {
-    static std::unique_ptr<plughost::NewerPlugin> loaded = [] {
+inline const plughost::newer::NewerPlugin& plugin() {
+    static std::unique_ptr<plughost::newer::NewerPlugin> loaded = [] {
         std::string error;
-        auto p = plughost::NewerPlugin::load(testsupport::shippedPluginPath("qoguitools"), error);
+        auto p =
+            plughost::newer::NewerPlugin::load(testsupport::shippedPluginPath("qoguitools"), error);
         EXPECT_NE(p, nullptr) << error;
         return p;
     }();
@@ -49,16 +50,16 @@ struct Sent {
 };
 
 inline std::vector<uint8_t> bytesOf(int32_t v) {
-    return plughost::GuiPinBytes::ofInt(v).bytes;
+    return plughost::gui::GuiPinBytes::ofInt(v).bytes;
 }
 inline std::vector<uint8_t> bytesOf(float v) {
-    return plughost::GuiPinBytes::ofFloat(v).bytes;
+    return plughost::gui::GuiPinBytes::ofFloat(v).bytes;
 }
 inline std::vector<uint8_t> bytesOf(bool v) {
-    return plughost::GuiPinBytes::ofBool(v).bytes;
+    return plughost::gui::GuiPinBytes::ofBool(v).bytes;
 }
 inline std::vector<uint8_t> bytesOf(const std::u16string& v) {
-    return plughost::GuiPinBytes::ofText(v).bytes;
+    return plughost::gui::GuiPinBytes::ofText(v).bytes;
 }
 template <typename T> Sent sent(int32_t pin, T v) {
     return {pin, bytesOf(v)};

@@ -69,7 +69,7 @@ TEST(Registry, EveryIdCreatesAGuiModuleAndNoProcessingOne) {
         ASSERT_NE(gui.module(), nullptr);
         EXPECT_EQ(gui.activate(), 0);
 
-        plughost::HostObject host;
+        plughost::common::HostObject host;
         mp::IMpUnknown* processing = reinterpret_cast<mp::IMpUnknown*>(1);
         EXPECT_EQ(plugin().createModule(id, mp::MP_KIND_PROCESSING, &host, &processing), -2);
         EXPECT_EQ(processing, nullptr);
@@ -93,8 +93,8 @@ TEST(Registry, NearMissesOfIdsAreUnknown) {
     };
     for (const auto& id : nearMisses) {
         SCOPED_TRACE(narrow(id));
-        plughost::GuiHost guiHost;
-        plughost::HostObject host;
+        plughost::gui::GuiHost guiHost;
+        plughost::common::HostObject host;
         host.offer(mp::MP_IID_GUI_HOST, static_cast<mp::IMpGuiHost*>(&guiHost));
         mp::IMpUnknown* module = nullptr;
         EXPECT_EQ(plugin().createModule(id, mp::MP_KIND_GUI, &host, &module), -2);

@@ -7,7 +7,7 @@
 namespace guitest {
 namespace {
 
-using plughost::GuiPinBytes;
+using plughost::gui::GuiPinBytes;
 using Sends = std::vector<Sent>;
 
 constexpr int32_t kActivate = -100; // a step that calls Activate instead of reporting

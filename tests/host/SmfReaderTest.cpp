@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-using plughost::parseSmf;
-using plughost::SmfEvent;
-using plughost::SmfSong;
+using plughost::midi::parseSmf;
+using plughost::midi::SmfEvent;
+using plughost::midi::SmfSong;
 using testsupport::MidiFileWriter;
 
 namespace {
@@ -331,16 +331,16 @@ TEST(SmfReader, ReadsAFileAndNamesAMissingOne) {
     ASSERT_TRUE(w.writeTo(path));
     SmfSong song;
     std::string error;
-    ASSERT_TRUE(plughost::readSmfFile(path, song, error)) << error;
+    ASSERT_TRUE(plughost::midi::readSmfFile(path, song, error)) << error;
     ASSERT_EQ(song.events.size(), 1u);
     EXPECT_DOUBLE_EQ(song.events[0].seconds, 1.0);
     std::remove(path.c_str());
 
-    EXPECT_FALSE(plughost::readSmfFile(path, song, error));
+    EXPECT_FALSE(plughost::midi::readSmfFile(path, song, error));
     EXPECT_NE(error.find(path), std::string::npos);
 
     ASSERT_TRUE(testsupport::writeFileBytes(path, {'M', 'T', 'h', 'd', 0}));
-    EXPECT_FALSE(plughost::readSmfFile(path, song, error));
+    EXPECT_FALSE(plughost::midi::readSmfFile(path, song, error));
     EXPECT_NE(error.find(path + ": "), std::string::npos);
     std::remove(path.c_str());
 }

@@ -87,7 +87,7 @@ protected:
         ticksA = ticksB = 0;
         foreignTicks = 0;
     }
-    plughost::UiLoop loop_;
+    plughost::gui::UiLoop loop_;
 };
 
 TEST_F(UiTimerTest, TicksArriveThroughTheUiLoopUntilStopped) {

@@ -169,9 +169,10 @@ TEST(AllocationCounter, SeesThePluginsOwnAllocations) {
     // Creating a module happens inside the plug-in: if the count does not move, the replacement
     // does not reach the plug-in and the test above would prove nothing.
     std::string error;
-    auto plugin = plughost::NewerPlugin::load(testsupport::shippedPluginPath("zorsampler"), error);
+    auto plugin =
+        plughost::newer::NewerPlugin::load(testsupport::shippedPluginPath("zorsampler"), error);
     ASSERT_NE(plugin, nullptr) << error;
-    plughost::HostObject host;
+    plughost::common::HostObject host;
     mp::IMpUnknown* module = nullptr;
     const long before = allocations.load();
     ASSERT_EQ(plugin->createModule(u"QO Sample Player", mp::MP_KIND_PROCESSING, &host, &module),

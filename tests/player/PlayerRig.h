@@ -22,9 +22,9 @@
 namespace playertest {
 
 namespace fs = std::filesystem;
-using plughost::AudioHost;
-using plughost::AudioHostCall;
-using plughost::ProcessingDriver;
+using plughost::newer::AudioHost;
+using plughost::newer::AudioHostCall;
+using plughost::newer::ProcessingDriver;
 using testsupport::Bytes;
 
 // On purpose not taken from sampler/SoundfontOscillator2PinIndex.h: an independent check.
@@ -92,7 +92,8 @@ class PlayerRig : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        plugin_ = plughost::NewerPlugin::load(testsupport::shippedPluginPath("zorsampler"), error);
+        plugin_ =
+            plughost::newer::NewerPlugin::load(testsupport::shippedPluginPath("zorsampler"), error);
         ASSERT_NE(plugin_, nullptr) << error;
         folder_ = fs::temp_directory_path() /
                   ("player_" + std::to_string(getpid()) + "_" +
@@ -199,7 +200,7 @@ protected:
         return times;
     }
 
-    std::unique_ptr<plughost::NewerPlugin> plugin_;
+    std::unique_ptr<plughost::newer::NewerPlugin> plugin_;
     fs::path folder_;
     AudioHost loaderAudio_{kBlock, kRate};
     AudioHost playerAudio_{kBlock, kRate};

@@ -30,12 +30,12 @@ TEST_F(RenderTest, ExtractKeepsTheBusiestChannelsNotesAtTheirTimes) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "channel 3 notes 3 seconds 0.5\n");
 
-    plughost::SmfSong in;
-    plughost::SmfSong out;
+    plughost::midi::SmfSong in;
+    plughost::midi::SmfSong out;
     std::string error;
-    ASSERT_TRUE(plughost::readSmfFile(path("in.mid"), in, error)) << error;
-    ASSERT_TRUE(plughost::readSmfFile(path("out.mid"), out, error)) << error;
-    std::vector<plughost::SmfEvent> expected;
+    ASSERT_TRUE(plughost::midi::readSmfFile(path("in.mid"), in, error)) << error;
+    ASSERT_TRUE(plughost::midi::readSmfFile(path("out.mid"), out, error)) << error;
+    std::vector<plughost::midi::SmfEvent> expected;
     for (const auto& e : in.events) {
         const uint32_t status = e.message & 0xF0;
         if ((e.message & 0x0F) == 2 && (status == 0x80 || status == 0x90)) {
@@ -74,9 +74,9 @@ TEST_F(RenderTest, ExtractBridgesGapsLongerThanOneDeltaTimeHolds) {
     const auto run = plughost({"extract", path("gaps.mid"), "-o", path("out.mid")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out.rfind("channel 1 notes 5 ", 0), 0u) << run.out;
-    plughost::SmfSong out;
+    plughost::midi::SmfSong out;
     std::string error;
-    ASSERT_TRUE(plughost::readSmfFile(path("out.mid"), out, error)) << error;
+    ASSERT_TRUE(plughost::midi::readSmfFile(path("out.mid"), out, error)) << error;
     ASSERT_EQ(out.events.size(), expected.size() + 1); // the program change first
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(out.events[i + 1].tick, expected[i]) << i;

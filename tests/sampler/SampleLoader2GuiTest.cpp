@@ -19,8 +19,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using plughost::GuiModuleDriver;
-using plughost::GuiPinBytes;
+using plughost::gui::GuiModuleDriver;
+using plughost::gui::GuiPinBytes;
 using testsupport::SoundfontWriter;
 
 enum : int32_t {
@@ -31,10 +31,11 @@ enum : int32_t {
     PIN_PRESET = 4
 };
 
-const plughost::NewerPlugin& zorsampler() {
-    static const std::unique_ptr<plughost::NewerPlugin> plugin = [] {
+const plughost::newer::NewerPlugin& zorsampler() {
+    static const std::unique_ptr<plughost::newer::NewerPlugin> plugin = [] {
         std::string error;
-        auto p = plughost::NewerPlugin::load(testsupport::shippedPluginPath("zorsampler"), error);
+        auto p =
+            plughost::newer::NewerPlugin::load(testsupport::shippedPluginPath("zorsampler"), error);
         EXPECT_NE(p, nullptr) << error;
         return p;
     }();

@@ -18,7 +18,8 @@
 #include <set>
 #include <unistd.h>
 
-using namespace plughost;
+using namespace plughost::common;
+using namespace plughost::newer;
 using namespace testsupport;
 namespace fs = std::filesystem;
 

@@ -15,9 +15,9 @@
 namespace sdk3test {
 namespace {
 
-using plughost::HostObject;
-using plughost::NewerPlugin;
-using plughost::SharedLibrary;
+using plughost::common::HostObject;
+using plughost::common::SharedLibrary;
+using plughost::newer::NewerPlugin;
 
 using GetFactory = int32_t(MP_STDCALL*)(void**);
 
@@ -93,8 +93,8 @@ TEST_F(FactoryTest, CreateModuleByIdentifierAndKind) {
         {u"Test Both Kinds", 1, true, mp::STATUS_OK},
         {u"Test Both Kinds", 1, false, mp::STATUS_FAILED}, // GUI base without its host interface
     };
-    plughost::AudioHost audio;
-    plughost::GuiHost gui;
+    plughost::newer::AudioHost audio;
+    plughost::gui::GuiHost gui;
     for (const CreateCase& c : cases) {
         HostObject host;
         host.offer(mp::MP_IID_AUDIO_HOST, static_cast<mp::IMpAudioHost*>(&audio));
@@ -103,7 +103,8 @@ TEST_F(FactoryTest, CreateModuleByIdentifierAndKind) {
         }
         void* object = &host; // anything but null: a failure must clear it
         const int32_t status = factory_->CreateModule(c.id, c.kind, &host, &object);
-        const std::string label = plughost::toUtf8(c.id) + " kind " + std::to_string(c.kind);
+        const std::string label =
+            plughost::common::toUtf8(c.id) + " kind " + std::to_string(c.kind);
         EXPECT_EQ(status, c.status) << label;
         if (status != mp::STATUS_OK) {
             EXPECT_EQ(object, nullptr) << label;
@@ -207,7 +208,7 @@ TEST(PluginLoading, UnloadsAndLoadsAgain) {
         std::string error;
         auto plugin = NewerPlugin::load(testPluginPath(), error);
         ASSERT_TRUE(plugin) << error;
-        plughost::AudioHost audio;
+        plughost::newer::AudioHost audio;
         HostObject host;
         host.offer(mp::MP_IID_AUDIO_HOST, static_cast<mp::IMpAudioHost*>(&audio));
         mp::IMpUnknown* module = nullptr;

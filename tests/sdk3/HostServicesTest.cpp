@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace plughost;
+using namespace plughost::common;
 namespace fs = std::filesystem;
 
 const char* kGoodDescription = R"({

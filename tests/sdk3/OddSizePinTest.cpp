@@ -11,7 +11,7 @@
 namespace sdk3test {
 namespace {
 
-using Storage = plughost::ProcessingDriver::Storage;
+using Storage = plughost::newer::ProcessingDriver::Storage;
 
 constexpr int32_t kBefore = 41;
 

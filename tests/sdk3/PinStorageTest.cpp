@@ -5,7 +5,7 @@
 namespace sdk3test {
 namespace {
 
-using Storage = plughost::ProcessingDriver::Storage;
+using Storage = plughost::newer::ProcessingDriver::Storage;
 
 std::vector<uint8_t> bytesOf(const void* data, size_t size) {
     const auto* p = static_cast<const uint8_t*>(data);

@@ -18,8 +18,8 @@
 namespace sdk3test {
 
 using namespace testplugin3;
-using plughost::AudioHost;
-using plughost::AudioHostCall;
+using plughost::newer::AudioHost;
+using plughost::newer::AudioHostCall;
 
 inline std::string testPluginPath() {
     return testsupport::testPluginPath("sdk3testplugin");
@@ -80,9 +80,10 @@ class RecorderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        plugin_ = plughost::NewerPlugin::load(testPluginPath(), error);
+        plugin_ = plughost::newer::NewerPlugin::load(testPluginPath(), error);
         ASSERT_TRUE(plugin_) << error;
-        driver_ = std::make_unique<plughost::ProcessingDriver>(*plugin_, u"Test Recorder", audio_);
+        driver_ =
+            std::make_unique<plughost::newer::ProcessingDriver>(*plugin_, u"Test Recorder", audio_);
         ASSERT_TRUE(driver_->ok()) << driver_->error();
     }
     void TearDown() override {
@@ -120,8 +121,8 @@ protected:
     }
 
     AudioHost audio_{64, 44100.0f};
-    std::unique_ptr<plughost::NewerPlugin> plugin_;
-    std::unique_ptr<plughost::ProcessingDriver> driver_;
+    std::unique_ptr<plughost::newer::NewerPlugin> plugin_;
+    std::unique_ptr<plughost::newer::ProcessingDriver> driver_;
 };
 
 } // namespace sdk3test

@@ -20,7 +20,7 @@ struct GdiplusStartupInput {
 int WINAPI GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, void* output);
 }
 
-namespace plughost {
+namespace plughost::gui {
 namespace {
 
 void startGdiplusOnce() {
@@ -95,4 +95,4 @@ bool DrawingSurface::writePng(const std::string& path, std::string& error) const
     return false;
 }
 
-} // namespace plughost
+} // namespace plughost::gui

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace plughost {
+namespace plughost::gui {
 
 UiLoop::UiLoop() {
     // Makes sure the thread has a message queue before the first timer is started.
@@ -49,4 +49,4 @@ void UiLoop::runFor(std::chrono::milliseconds time) {
     runUntil(nullptr, time);
 }
 
-} // namespace plughost
+} // namespace plughost::gui
