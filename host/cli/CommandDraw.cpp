@@ -1,11 +1,10 @@
-// plughost draw PLUGIN "ID" [--pins "0=20,1=0.5,..."] [--size WxH] [--ticks N] [--timeout MS]
-//                [-o out.png]
+// plughost draw PLUGIN "ID" [OPTIONS] (the options: drawOptions below)
 // Draws one drawing module as the host's panel would: creates it GUI side, reports every input
 // pin (the description's default unless --pins gives a value), offers the size and places it,
 // attaches it, runs the UI loop until the module has asked for N redraws (or the time bound
 // passes), paints it into a transparent image and writes the PNG.
-#include "host/cli/ArgumentText.h"
 #include "host/cli/Command.h"
+#include "host/cli/OptionTable.h"
 #include "host/common/Utf16.h"
 #include "host/gui/DrawnModule.h"
 #include "host/gui/UiLoop.h"
@@ -24,12 +23,15 @@ struct DrawOptions {
     std::string plugin;
     std::string id;
     std::map<int32_t, std::string> pins; // pin index -> value text
-    int32_t width = 100;
-    int32_t height = 100;
+    int32_t width = 0;                   // this and the rest: the table's defaults unless given
+    int32_t height = 0;
     int32_t ticks = 0;
-    int32_t timeoutMs = 10000;
-    std::string output = "draw.png";
+    int32_t timeoutMs = 0;
+    std::string output;
 };
+
+// The widest and highest a module may be drawn.
+constexpr int32_t kMaxSide = 16384;
 
 bool parsePins(const std::string& text, std::map<int32_t, std::string>& pins, std::string& error) {
     std::stringstream items(text);
@@ -46,45 +48,62 @@ bool parsePins(const std::string& text, std::map<int32_t, std::string>& pins, st
     return true;
 }
 
-bool parseSize(const std::string& text, int32_t& width, int32_t& height) {
+bool parseSize(const std::string& text, int32_t& width, int32_t& height, std::string& error) {
     const auto x = text.find('x');
-    return x != std::string::npos && parseInt(text.substr(0, x), width) &&
-           parseInt(text.substr(x + 1), height) && width > 0 && height > 0 && width <= 16384 &&
-           height <= 16384;
+    if (x != std::string::npos && parseInt(text.substr(0, x), width) &&
+        parseInt(text.substr(x + 1), height) && width > 0 && height > 0 && width <= kMaxSide &&
+        height <= kMaxSide) {
+        return true;
+    }
+    error = valueError("--size", text, "WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxSide));
+    return false;
+}
+
+// Every option of the command, as the help lists them.
+OptionTable drawOptions(DrawOptions& o) {
+    std::vector<Option> options{
+        {"--pins",
+         "\"I=V,...\"",
+         custom([&o](const std::string& v, std::string& error) {
+             return parsePins(v, o.pins, error);
+         }),
+         {},
+         "",
+         "pin values by index"},
+        {"--size",
+         "WxH",
+         custom([&o](const std::string& v, std::string& error) {
+             return parseSize(v, o.width, o.height, error);
+         }),
+         {},
+         "100x100",
+         "the module's size, each from 1 to " + std::to_string(kMaxSide) + " (default {default})"},
+        {"--ticks", "N", integer(0, INT32_MAX), &o.ticks, "0",
+         "redraw requests to wait for, 0 or more (default {default})"},
+        {"--timeout", "MS", integer(0, INT32_MAX), &o.timeoutMs, "10000",
+         "the time bound in milliseconds, 0 or more (default {default})"},
+        {"-o", "out.png", text(), &o.output, "draw.png", "the PNG to write"},
+    };
+    return OptionTable(19, std::move(options));
 }
 
 bool parseArgs(const std::vector<std::string>& args, DrawOptions& o, std::string& error) {
+    const OptionTable table = drawOptions(o);
+    table.setDefaults();
     std::vector<std::string> positional;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--pins" || a == "--size" || a == "--ticks" || a == "--timeout" || a == "-o") {
-            if (!hasValue) {
-                error = a + " needs a value";
-                return false;
-            }
-            const std::string& v = args[++i];
-            bool ok = true;
-            if (a == "--pins") {
-                ok = parsePins(v, o.pins, error);
-            } else if (a == "--size") {
-                ok = parseSize(v, o.width, o.height);
-                if (!ok) {
-                    error = valueError(a, v, "WIDTHxHEIGHT, each from 1 to 16384");
-                }
-            } else if (a == "--ticks") {
-                ok = intOption(a, v, 0, INT32_MAX, o.ticks, error);
-            } else if (a == "--timeout") {
-                ok = intOption(a, v, 0, INT32_MAX, o.timeoutMs, error);
-            } else {
-                o.output = v;
-            }
-            if (!ok) {
-                error = error.empty() ? "bad value for " + a + ": \"" + v + "\"" : error;
-                return false;
-            }
-        } else {
+        const Option* option = table.find(a);
+        if (option == nullptr) {
             positional.push_back(a);
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            error = a + " needs a value";
+            return false;
+        }
+        if (!OptionTable::take(*option, args[++i], error)) {
+            return false;
         }
     }
     if (positional.size() != 2) {
@@ -177,22 +196,24 @@ int runDraw(const std::vector<std::string>& args) {
     return 0;
 }
 
+// What `plughost help draw` prints before the options.
+constexpr const char* kAbout =
+    "Draws one drawing module as the host's panel would: creates it GUI side, reports every\n"
+    "input pin (its description's default unless --pins gives a value), places it, runs the UI\n"
+    "loop until the module has asked for N redraws or the time bound passes, paints it into a\n"
+    "transparent image and writes the PNG.\n";
+
+std::string drawHelp() {
+    DrawOptions unused;
+    return std::string(kAbout) + "\n" + drawOptions(unused).help();
+}
+
 } // namespace
 
 static const bool registered = registerCommand(
     {"draw",
      "draw PLUGIN \"ID\" [--pins \"0=20,1=0.5,...\"] [--size WxH] [--ticks N] [--timeout MS] "
      "[-o out.png]",
-     runDraw,
-     "Draws one drawing module as the host's panel would: creates it GUI side, reports every\n"
-     "input pin (its description's default unless --pins gives a value), places it, runs the UI\n"
-     "loop until the module has asked for N redraws or the time bound passes, paints it into a\n"
-     "transparent image and writes the PNG.\n"
-     "\n"
-     "  --pins \"I=V,...\"   pin values by index\n"
-     "  --size WxH         the module's size, each from 1 to 16384 (default 100x100)\n"
-     "  --ticks N          redraw requests to wait for, 0 or more (default 0)\n"
-     "  --timeout MS       the time bound in milliseconds, 0 or more (default 10000)\n"
-     "  -o out.png         the PNG to write\n"});
+     runDraw, drawHelp()});
 
 } // namespace plughost

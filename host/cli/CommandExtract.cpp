@@ -5,8 +5,8 @@
 // the time of the last note-off). Benchmarks use it to give two renderers the same single-voice
 // work. The output appears whole or not at all (a FIFO, a device or "-", standard output, is
 // written directly: host/render/output/OutputTarget.h); it may not be the input.
-#include "host/cli/ArgumentText.h"
 #include "host/cli/Command.h"
+#include "host/cli/OptionTable.h"
 #include "host/midi/BusiestChannel.h"
 #include "host/midi/MidiMessage.h"
 #include "host/midi/SmfReader.h"
@@ -69,22 +69,31 @@ void putU32(std::vector<uint8_t>& out, uint32_t v) {
     }
 }
 
+// Every option of the command, as the help lists them.
+OptionTable extractOptions(std::string& out, int32_t& channel, int32_t& program) {
+    std::vector<Option> options{
+        {"-o", "OUT.mid", text(), &out, "", "the file to write (required; - for standard output)"},
+        {"--channel", "C", integer(1, 16), &channel, "",
+         "the channel to take, {range} (default: the busiest by note-ons)"},
+        {"--program", "P", integer(0, 127), &program, "0",
+         "the program change written first, {range} (default {default})"},
+    };
+    return OptionTable(14, std::move(options));
+}
+
 int runExtract(const std::vector<std::string>& args) {
     std::string in;
     std::string out;
-    int32_t channel = 0;
+    int32_t channel = 0; // 0: the busiest
     int32_t program = 0;
+    const OptionTable options = extractOptions(out, channel, program);
+    options.setDefaults();
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "-o" && hasValue) {
-            out = args[++i];
-        } else if ((a == "--channel" || a == "--program") && hasValue) {
-            const std::string& v = args[++i];
+        const Option* option = options.find(a);
+        if (option != nullptr && i + 1 < args.size()) {
             std::string error;
-            const bool ok = a == "--channel" ? intOption(a, v, 1, 16, channel, error)
-                                             : intOption(a, v, 0, 127, program, error);
-            if (!ok) {
+            if (!OptionTable::take(*option, args[++i], error)) {
                 std::fprintf(stderr, "plughost extract: %s\n", error.c_str());
                 return 2;
             }
@@ -184,18 +193,24 @@ int runExtract(const std::vector<std::string>& args) {
     return 0;
 }
 
+// What `plughost help extract` prints before the options.
+constexpr const char* kAbout =
+    "Writes one channel of a Standard MIDI File as a single-track file on channel 1: a program\n"
+    "change at the start, then that channel's note-ons and note-offs at their times (1/32000 s\n"
+    "ticks). Prints \"channel C notes K seconds S\" (on stderr when the file goes to standard\n"
+    "output). The output appears whole or not at all; a FIFO or a device is written directly.\n"
+    "An output that is the input is refused.\n";
+
+std::string extractHelp() {
+    std::string out;
+    int32_t channel = 0;
+    int32_t program = 0;
+    return std::string(kAbout) + "\n" + extractOptions(out, channel, program).help();
+}
+
 const bool registered = registerCommand(
     {"extract", "extract IN.mid -o OUT.mid [--channel C] [--program P]   one channel, alone",
-     runExtract,
-     "Writes one channel of a Standard MIDI File as a single-track file on channel 1: a program\n"
-     "change at the start, then that channel's note-ons and note-offs at their times (1/32000 s\n"
-     "ticks). Prints \"channel C notes K seconds S\" (on stderr when the file goes to standard\n"
-     "output). The output appears whole or not at all; a FIFO or a device is written directly.\n"
-     "An output that is the input is refused.\n"
-     "\n"
-     "  -o OUT.mid    the file to write (required; - for standard output)\n"
-     "  --channel C   the channel to take, 1 to 16 (default: the busiest by note-ons)\n"
-     "  --program P   the program change written first, 0 to 127 (default 0)\n"});
+     runExtract, extractHelp()});
 
 } // namespace
 } // namespace plughost

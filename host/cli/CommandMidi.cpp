@@ -1,7 +1,4 @@
-// plughost midi IN.mid [--max-poly N] [--channel C] [--transpose T] [--poly-active 0|1]
-//                      [--mono 0|1] [--glide MODE] [--notemod MODE] [--notemod-low L]
-//                      [--notemod-high H] [--gate-comp G] [--off-comp O] [--rate R] [--block B]
-//                      [--plugin PATH]
+// plughost midi IN.mid [OPTIONS] (the options: midiOptions below)
 // Runs a Standard MIDI File through the polyphony control module ("Polyphony_Glide_NoteMod_JQ2010"
 // of jqpolyglide) and prints, one line per call, what the module sends:
 //   CLOCK midi STATUS DATA1 DATA2   a message on "MIDI Notes"
@@ -12,8 +9,8 @@
 // count from the start, in 64 bits: the module's own 32-bit clock wraps after 2^32 samples (27
 // hours at 44100 Hz, 1.5 at 768000), the printed one does not. Lines are printed as the run goes,
 // so memory stays the same however long the song.
-#include "host/cli/ArgumentText.h"
 #include "host/cli/Command.h"
+#include "host/cli/OptionTable.h"
 #include "host/midi/SmfReader.h"
 #include "host/older/OlderModuleHost.h"
 #include "host/patch/PolyphonyControl.h"
@@ -21,7 +18,6 @@
 #include "polyglide/PolyglidePinIndex.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -30,7 +26,6 @@
 #include <queue>
 #include <span>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace plughost {
@@ -44,59 +39,70 @@ constexpr const char* kModuleId = patch::kPolyphonyModuleId;
 constexpr const char* kGlideModes[] = {"OFF", "Chord", "Note", "Note2"};
 constexpr const char* kNoteModModes[] = {"Off", "Rnd", "2+",  "3+",  "4+",  "5+",  "6+", "7+",
                                          "8+",  "3+-", "4+-", "5+-", "6+-", "7+-", "8+-"};
-constexpr int32_t kOffCompValues[] = {0,  1,  2,  3,  4,  5,   6,   7,   8,  9,
-                                      10, 15, 25, 50, 75, 100, 150, 200, 250};
 
 struct MidiOptions {
     std::string file;
     std::string plugin;
     PolyphonySettings inputs; // the pins' own defaults unless an option gives one
-    int32_t rate = 44100;
-    int32_t block = 64;
+    int32_t rate = 0;         // this and block: the table's defaults unless given
+    int32_t block = 0;
 };
 
-bool sameText(const std::string& a, const char* b) {
-    std::string lower;
-    for (char c : a) {
-        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    std::string other;
-    for (const char* p = b; *p; ++p) {
-        other += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-    }
-    return lower == other;
-}
-
-// A list pin's value: its number, or the item's text as the host shows it.
-template <size_t N>
-bool parseChoice(const std::string& text, const char* const (&items)[N], int32_t& value) {
-    for (size_t i = 0; i < N; ++i) {
-        if (sameText(text, items[i])) {
-            value = static_cast<int32_t>(i);
-            return true;
-        }
-    }
-    return parseInt(text, value) && value >= 0 && value < static_cast<int32_t>(N);
-}
-
-// The items of a list, comma-separated, for an error that names what an option takes.
-template <class T, size_t N> std::string listed(const T (&items)[N]) {
-    std::string text;
-    for (size_t i = 0; i < N; ++i) {
-        if (i > 0) {
-            text += ", ";
-        }
-        if constexpr (std::is_arithmetic_v<T>) {
-            text += std::to_string(items[i]);
-        } else {
-            text += items[i];
-        }
-    }
+std::string shown(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", value);
     return text;
 }
 
-bool parseArgs(const std::vector<std::string>& args, MidiOptions& o, std::string& error) {
+template <size_t N> std::vector<std::string> words(const char* const (&items)[N]) {
+    return {std::begin(items), std::end(items)};
+}
+
+// Every option of the command, as the help lists them. The module's inputs default to what its
+// pins hold before the host sets them.
+OptionTable midiOptions(MidiOptions& o) {
     PolyphonySettings& in = o.inputs;
+    const PolyphonySettings pins;
+    return OptionTable(
+        20,
+        {
+            {"--max-poly", "N", integer(1, 32), &in.maxPolyphony, shown(pins.maxPolyphony),
+             "Max Polyphony, {range} (default {default})"},
+            {"--channel", "C", integer(1, 16), &in.channel, shown(pins.channel),
+             "MIDI channel, {range} (default {default})"},
+            {"--transpose", "T", integer(-48, 48), &in.transpose, shown(pins.transpose),
+             "semitones, {range} (default {default})"},
+            {"--poly-active", "0|1", integer(0, 1), &in.polyphonyActive,
+             shown(pins.polyphonyActive), "Polyphony Active (default {default})"},
+            {"--mono", "0|1", integer(0, 1), &in.monoMode, shown(pins.monoMode),
+             "Mono Mode (default {default})"},
+            {"--glide", "MODE", numberedWords(words(kGlideModes)), &in.glideMode,
+             kGlideModes[pins.glideMode], "{choices} or {range} (default {default})"},
+            // The help shortens the list.
+            {"--notemod", "MODE", numberedWords(words(kNoteModModes)), &in.noteModMode,
+             kNoteModModes[pins.noteModMode],
+             "Off, Rnd, 2+ ... 8+, 3+- ... 8+- or {range} (default {default})"},
+            {"--notemod-low", "L", finite(), &in.noteModLow, shown(pins.noteModLow),
+             "note modifier's low value (default {default})"},
+            {"--notemod-high", "H", finite(), &in.noteModHigh, shown(pins.noteModHigh),
+             "note modifier's high value (default {default})"},
+            {"--gate-comp", "G", integer(0, 3), &in.gateComp, shown(pins.gateComp),
+             "{range} (default {default})"},
+            {"--off-comp", "O",
+             oneOfIntegers({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 25, 50, 75, 100, 150, 200, 250}),
+             &in.offComp, shown(pins.offComp), "one of {choices} (default {default})"},
+            {"--rate", "R", integer(1, 768000), &o.rate, "44100",
+             "sample rate, {range} (default {default})"},
+            {"--block", "B", integer(1, 65536), &o.block, "64",
+             "block size, {range} (default {default})"},
+            {"--plugin", "PATH", text(), &o.plugin, "",
+             "the jqpolyglide library (default: beside plughost's plug-ins)"},
+        });
+}
+
+bool parseArgs(const std::vector<std::string>& args, MidiOptions& o, std::string& error) {
+    const OptionTable table = midiOptions(o);
+    table.setDefaults();
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a.size() < 2 || a.compare(0, 2, "--") != 0) {
@@ -112,57 +118,12 @@ bool parseArgs(const std::vector<std::string>& args, MidiOptions& o, std::string
             return false;
         }
         const std::string& v = args[++i];
-        bool ok = true;
-        if (a == "--max-poly") {
-            ok = intOption(a, v, 1, 32, in.maxPolyphony, error);
-        } else if (a == "--channel") {
-            ok = intOption(a, v, 1, 16, in.channel, error);
-        } else if (a == "--transpose") {
-            ok = intOption(a, v, -48, 48, in.transpose, error);
-        } else if (a == "--poly-active") {
-            ok = intOption(a, v, 0, 1, in.polyphonyActive, error);
-        } else if (a == "--mono") {
-            ok = intOption(a, v, 0, 1, in.monoMode, error);
-        } else if (a == "--glide") {
-            ok = parseChoice(v, kGlideModes, in.glideMode);
-            if (!ok) {
-                error = valueError(a, v, "one of " + listed(kGlideModes) + " (or 0 to 3)");
-            }
-        } else if (a == "--notemod") {
-            ok = parseChoice(v, kNoteModModes, in.noteModMode);
-            if (!ok) {
-                error = valueError(a, v, "one of " + listed(kNoteModModes) + " (or 0 to 14)");
-            }
-        } else if (a == "--notemod-low") {
-            ok = parseFinite(v, in.noteModLow);
-            if (!ok) {
-                error = valueError(a, v, "a finite number");
-            }
-        } else if (a == "--notemod-high") {
-            ok = parseFinite(v, in.noteModHigh);
-            if (!ok) {
-                error = valueError(a, v, "a finite number");
-            }
-        } else if (a == "--gate-comp") {
-            ok = intOption(a, v, 0, 3, in.gateComp, error);
-        } else if (a == "--off-comp") {
-            ok = parseInt(v, in.offComp) &&
-                 std::find(std::begin(kOffCompValues), std::end(kOffCompValues), in.offComp) !=
-                     std::end(kOffCompValues);
-            if (!ok) {
-                error = valueError(a, v, "one of " + listed(kOffCompValues));
-            }
-        } else if (a == "--rate") {
-            ok = intOption(a, v, 1, 768000, o.rate, error);
-        } else if (a == "--block") {
-            ok = intOption(a, v, 1, 65536, o.block, error);
-        } else if (a == "--plugin") {
-            o.plugin = v;
-        } else {
+        const Option* option = table.find(a);
+        if (option == nullptr) {
             error = "unknown option " + a;
             return false;
         }
-        if (!ok) {
+        if (!OptionTable::take(*option, v, error)) {
             return false;
         }
     }
@@ -312,33 +273,26 @@ int runMidi(const std::vector<std::string>& args) {
     return 0;
 }
 
+// What `plughost help midi` prints before the options.
+constexpr const char* kAbout =
+    "Runs a Standard MIDI File through the polyphony control (jqpolyglide) and prints what it\n"
+    "sends, one line per call, ordered by clock (the sample count from the start, 64 bits):\n"
+    "  CLOCK midi STATUS DATA1 DATA2   a message on \"MIDI Notes\"\n"
+    "  CLOCK voice V                   \"Voice ID (index)\" changed to V\n"
+    "  CLOCK glide X                   \"Glide_Reset\" changed; X its sample at CLOCK\n"
+    "  CLOCK notemod X                 \"New Note ModFX\" changed, likewise\n";
+
+std::string midiHelp() {
+    MidiOptions unused;
+    return std::string(kAbout) + "\n" + midiOptions(unused).help();
+}
+
 const bool registered = registerCommand(
     {"midi",
      "midi IN.mid [--max-poly N] [--channel 1-16] [--transpose T] [--poly-active 0|1] "
      "[--mono 0|1] [--glide MODE] [--notemod MODE] [--notemod-low L] [--notemod-high H] "
      "[--gate-comp G] [--off-comp O] [--rate R] [--block B] [--plugin PATH]",
-     runMidi,
-     "Runs a Standard MIDI File through the polyphony control (jqpolyglide) and prints what it\n"
-     "sends, one line per call, ordered by clock (the sample count from the start, 64 bits):\n"
-     "  CLOCK midi STATUS DATA1 DATA2   a message on \"MIDI Notes\"\n"
-     "  CLOCK voice V                   \"Voice ID (index)\" changed to V\n"
-     "  CLOCK glide X                   \"Glide_Reset\" changed; X its sample at CLOCK\n"
-     "  CLOCK notemod X                 \"New Note ModFX\" changed, likewise\n"
-     "\n"
-     "  --max-poly N        Max Polyphony, 1 to 32 (default 8)\n"
-     "  --channel C         MIDI channel, 1 to 16 (default 1)\n"
-     "  --transpose T       semitones, -48 to 48 (default 0)\n"
-     "  --poly-active 0|1   Polyphony Active (default 0)\n"
-     "  --mono 0|1          Mono Mode (default 0)\n"
-     "  --glide MODE        OFF, Chord, Note, Note2 or 0 to 3 (default OFF)\n"
-     "  --notemod MODE      Off, Rnd, 2+ ... 8+, 3+- ... 8+- or 0 to 14 (default Off)\n"
-     "  --notemod-low L     note modifier's low value (default 0)\n"
-     "  --notemod-high H    note modifier's high value (default 10)\n"
-     "  --gate-comp G       0 to 3 (default 3)\n"
-     "  --off-comp O        one of 0 to 10, 15, 25, 50, 75, 100, 150, 200, 250 (default 25)\n"
-     "  --rate R            sample rate, 1 to 768000 (default 44100)\n"
-     "  --block B           block size, 1 to 65536 (default 64)\n"
-     "  --plugin PATH       the jqpolyglide library (default: beside plughost's plug-ins)\n"});
+     runMidi, midiHelp()});
 
 } // namespace
 } // namespace plughost

@@ -68,51 +68,31 @@ RenderSpan renderSpan(const RenderOptions& o, uint64_t last, bool soundfontVoici
     return span;
 }
 
-} // namespace
+// The plug-ins of a render; they outlive every module made from them.
+struct Plugins {
+    std::unique_ptr<newer::NewerPlugin> sampler;
+    std::unique_ptr<older::OlderPlugin> polyglide;
+    std::unique_ptr<older::OlderPlugin> voicemute;
+};
 
-uint64_t renderFramesAtMost(const RenderOptions& o) {
-    uint64_t last = 0;
-    for (const SongMessage& m : o.song) {
-        last = std::max(last, hostTime(m.seconds, o.sampleRate));
+bool loadPlugins(const RenderOptions& o, Plugins& plugins, std::string& error) {
+    const std::string folder = o.pluginFolder.empty() ? "." : o.pluginFolder;
+    plugins.sampler = newer::NewerPlugin::load(folder + "/zorsampler" + kSuffix, error);
+    if (!plugins.sampler) {
+        return false;
     }
-    const RenderSpan span = renderSpan(o, last, true);
-    const auto block = static_cast<uint64_t>(std::max(o.blockSize, 1));
-    return std::min(span.limit + block, span.maximum);
+    plugins.polyglide = older::OlderPlugin::load(folder + "/jqpolyglide" + kSuffix, error);
+    if (!plugins.polyglide) {
+        return false;
+    }
+    plugins.voicemute = older::OlderPlugin::load(folder + "/jqvoicemute" + kSuffix, error);
+    return plugins.voicemute != nullptr;
 }
 
-bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
-    result = RenderResult{};
-    const std::string folder = o.pluginFolder.empty() ? "." : o.pluginFolder;
-    // The plug-ins outlive every module made from them: they are declared before the patch.
-    const auto sampler = newer::NewerPlugin::load(folder + "/zorsampler" + kSuffix, error);
-    if (!sampler) {
-        return false;
-    }
-    const auto polyglide = older::OlderPlugin::load(folder + "/jqpolyglide" + kSuffix, error);
-    if (!polyglide) {
-        return false;
-    }
-    const auto voicemute = older::OlderPlugin::load(folder + "/jqvoicemute" + kSuffix, error);
-    if (!voicemute) {
-        return false;
-    }
-
-    if (o.channels.empty()) {
-        error = "no channel to render";
-        return false;
-    }
-    const auto rate = static_cast<float>(o.sampleRate);
-    const int32_t voicesPerChannel = hostVoicesFor(o.voices);
-    const int32_t voices = voicesPerChannel * static_cast<int32_t>(o.channels.size());
-    auto songNode = std::make_unique<SongNode>(timed(o.song, o.sampleRate));
-    SoundfontVoicing voicing;
-    const bool soundfontVoicing = voicing.read(o.soundfont);
-    const RenderSpan span = renderSpan(o, songNode->lastTime(), soundfontVoicing);
-    const uint64_t minimum = std::min(span.minimum, span.maximum); // for the progress shown
-
-    Patch patch(o.blockSize);
-    auto& song = patch.add(std::move(songNode));
-    auto& mix = patch.add(std::make_unique<MixNode>(
+// The mix of every voice of every channel: each block it makes is measured into the result,
+// kept there when the options ask for it, and handed to the options' sink.
+std::unique_ptr<MixNode> makeMix(const RenderOptions& o, int32_t voices, RenderResult& result) {
+    return std::make_unique<MixNode>(
         voices, o.blockSize,
         [&o, &result](std::span<const float> block) {
             for (const float s : block) {
@@ -127,146 +107,192 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
                 o.sink(block);
             }
         },
-        static_cast<float>(std::pow(10.0, o.gainDb / 20.0))));
+        static_cast<float>(std::pow(10.0, o.gainDb / 20.0)));
+}
 
-    // One chain per channel; its voices take the next places in the mix.
-    struct Chain {
-        LoaderNode* loader;
-        PolyphonyNode* poly;
-        VoiceBank* bank;
-        std::vector<const PlayerNode*> players; // by voice
-    };
-    std::vector<Chain> chains;
-    std::vector<const PlayerNode*> players;
-    for (const ChannelPlan& plan : o.channels) {
-        players.clear();
-        std::vector<LoaderSelection> selections;
-        for (const PresetChange& change : plan.presets) {
-            selections.push_back(
-                {hostTime(change.seconds, o.sampleRate), change.preset.bank, change.preset.preset});
-        }
-        auto& loader = patch.add(std::make_unique<LoaderNode>(
-            *sampler, o.blockSize, rate, common::pathToUtf16(o.soundfont), selections));
-        if (!loader.ok()) {
-            error = loader.error();
-            return false;
-        }
-        PolyphonySettings settings;
-        settings.maxPolyphony = o.voices;
-        settings.polyphonyActive = 1;
-        settings.channel = plan.channel;
-        auto polyNode =
-            makeOlderModuleNode<PolyphonyNode>(*polyglide, o.blockSize, rate, settings, error);
-        if (!polyNode) {
-            return false;
-        }
-        auto& poly = patch.add(std::move(polyNode));
-        VoiceBankOptions bankOptions;
-        bankOptions.voices = voicesPerChannel;
-        bankOptions.blockSize = o.blockSize;
-        bankOptions.sampleRate = o.sampleRate;
-        bankOptions.releaseSeconds = o.releaseSeconds;
-        bankOptions.generalMidi = true;
-        if (soundfontVoicing) {
-            // The voicing of the preset the channel plays at the note's time.
-            const std::optional<double> release =
-                o.releaseForced ? std::optional<double>(o.releaseSeconds) : std::nullopt;
-            // The loader's selections say which preset that is: the last one due by then.
-            bankOptions.voicingFor = [&voicing, selections, release](int32_t key, int32_t velocity,
-                                                                     uint64_t t) {
-                const LoaderSelection* current = &selections.front();
-                for (const LoaderSelection& s : selections) {
-                    if (s.time > t) {
-                        break;
-                    }
-                    current = &s;
+// One channel's chain, as the patch holds it.
+struct Chain {
+    LoaderNode* loader;
+    PolyphonyNode* poly;
+    VoiceBank* bank;
+    std::vector<const PlayerNode*> players; // by voice
+};
+
+// What every chain is made from and added to.
+struct ChainParts {
+    const RenderOptions& o;
+    const Plugins& plugins;
+    SoundfontVoicing& voicing;
+    bool soundfontVoicing; // the SoundFont's voicing was read
+    int32_t voicesPerChannel;
+    Patch& patch;
+    SongNode& song;
+    MixNode& mix;
+};
+
+// A chain's voice bank: its voices play what the SoundFont says of each note (the voicing of the
+// preset the channel plays at the note's time, as the loader's selections say).
+VoiceBank& addVoiceBank(Patch& patch, const RenderOptions& o, int32_t voicesPerChannel,
+                        SoundfontVoicing& voicing, bool soundfontVoicing,
+                        const std::vector<LoaderSelection>& selections) {
+    VoiceBankOptions bankOptions;
+    bankOptions.voices = voicesPerChannel;
+    bankOptions.blockSize = o.blockSize;
+    bankOptions.sampleRate = o.sampleRate;
+    bankOptions.releaseSeconds = o.releaseSeconds;
+    bankOptions.generalMidi = true;
+    if (soundfontVoicing) {
+        // The voicing of the preset the channel plays at the note's time.
+        const std::optional<double> release =
+            o.releaseForced ? std::optional<double>(o.releaseSeconds) : std::nullopt;
+        // The loader's selections say which preset that is: the last one due by then.
+        bankOptions.voicingFor = [&voicing, selections, release](int32_t key, int32_t velocity,
+                                                                 uint64_t t) {
+            const LoaderSelection* current = &selections.front();
+            for (const LoaderSelection& s : selections) {
+                if (s.time > t) {
+                    break;
                 }
-                std::optional<NoteVoicing> v =
-                    voicing.voicingFor(current->bank, current->preset, key, velocity);
-                if (v && release) {
-                    v->volume.release = *release;
-                }
-                return v;
-            };
-        }
-        auto& bank = patch.add(std::make_unique<VoiceBank>(bankOptions));
-        patch.connect(song, SongNode::PIN_MIDI_OUT, poly, polyglide::PIN_MIDI_IN);
-        patch.connect(poly, polyglide::PIN_MIDI_NOTES, bank, VoiceBank::PIN_MIDI_IN);
-        patch.connect(poly, polyglide::PIN_VOICE_ID, bank, VoiceBank::PIN_VOICE_ID_IN);
-        const int32_t firstVoice = voicesPerChannel * static_cast<int32_t>(chains.size());
-        for (int32_t v = 0; v < voicesPerChannel; ++v) {
-            auto& player = patch.add(
-                std::make_unique<PlayerNode>(*sampler, o.blockSize, rate, o.interpolation));
-            if (!player.ok()) {
-                error = player.error();
-                return false;
+                current = &s;
             }
-            players.push_back(&player);
-            auto muteNode = makeOlderModuleNode<VoiceMuteNode>(*voicemute, o.blockSize, rate,
-                                                               o.muteFadeMs, error);
-            if (!muteNode) {
-                return false;
+            std::optional<NoteVoicing> v =
+                voicing.voicingFor(current->bank, current->preset, key, velocity);
+            if (v && release) {
+                v->volume.release = *release;
             }
-            auto& mute = patch.add(std::move(muteNode));
-            auto& tone = patch.add(std::make_unique<VoiceToneNode>(o.blockSize, o.sampleRate));
-            patch.connect(loader, sampler::loader::PIN_HANDLE, player, sampler::PIN_HANDLE);
-            const auto out = [v](VoiceBank::VoiceOutput which) {
-                return VoiceBank::output(v, which);
-            };
-            const int32_t m = firstVoice + v; // the voice's place in the mix
-            patch.connect(bank, out(VoiceBank::PIN_GATE), player, sampler::PIN_GATE);
-            patch.connect(bank, out(VoiceBank::PIN_PITCH), player, sampler::PIN_PITCH);
-            patch.connect(bank, out(VoiceBank::PIN_VELOCITY), player, sampler::PIN_VELOCITY);
-            patch.connect(bank, out(VoiceBank::PIN_ACTIVE), player, PlayerNode::PIN_VOICE_ACTIVE);
-            patch.connect(bank, out(VoiceBank::PIN_GATE), mute, voicemute::PIN_GATE);
-            patch.connect(bank, out(VoiceBank::PIN_VOICE_ID), mute, voicemute::PIN_ID_IN);
-            patch.connect(bank, out(VoiceBank::PIN_ACTIVE), mute, VoiceMuteNode::PIN_VOICE_ACTIVE);
-            patch.connect(player, sampler::PIN_LEFT, tone, VoiceToneNode::PIN_LEFT);
-            patch.connect(player, sampler::PIN_RIGHT, tone, VoiceToneNode::PIN_RIGHT);
-            patch.connect(bank, out(VoiceBank::PIN_CUTOFF), tone, VoiceToneNode::PIN_CUTOFF);
-            patch.connect(bank, out(VoiceBank::PIN_RESONANCE), tone, VoiceToneNode::PIN_RESONANCE);
-            patch.connect(bank, out(VoiceBank::PIN_PAN_LEFT), tone, VoiceToneNode::PIN_PAN_LEFT);
-            patch.connect(bank, out(VoiceBank::PIN_PAN_RIGHT), tone, VoiceToneNode::PIN_PAN_RIGHT);
-            patch.connect(tone, VoiceToneNode::PIN_LEFT, mix, MixNode::input(m, MixNode::PIN_LEFT));
-            patch.connect(tone, VoiceToneNode::PIN_RIGHT, mix,
-                          MixNode::input(m, MixNode::PIN_RIGHT));
-            patch.connect(mute, voicemute::PIN_LEVEL_OUT, mix,
-                          MixNode::input(m, MixNode::PIN_LEVEL));
-            patch.connect(bank, out(VoiceBank::PIN_ENVELOPE), mix,
-                          MixNode::input(m, MixNode::PIN_ENVELOPE));
-        }
-        chains.push_back(Chain{&loader, &poly, &bank, players});
+            return v;
+        };
     }
-    if (!patch.prepare(error)) {
+    auto& bank = patch.add(std::make_unique<VoiceBank>(bankOptions));
+    return bank;
+}
+
+// Voice v of a chain: a player of the chain's loader, a voice mute and a tone node, driven by the
+// bank's voice v, into place m of the mix.
+bool addVoice(const ChainParts& c, LoaderNode& loader, VoiceBank& bank, int32_t v, int32_t m,
+              std::vector<const PlayerNode*>& players, std::string& error) {
+    const RenderOptions& o = c.o;
+    Patch& patch = c.patch;
+    MixNode& mix = c.mix;
+    const newer::NewerPlugin* sampler = c.plugins.sampler.get();
+    const older::OlderPlugin* voicemute = c.plugins.voicemute.get();
+    const auto rate = static_cast<float>(o.sampleRate);
+    auto& player =
+        patch.add(std::make_unique<PlayerNode>(*sampler, o.blockSize, rate, o.interpolation));
+    if (!player.ok()) {
+        error = player.error();
         return false;
     }
+    players.push_back(&player);
+    auto muteNode =
+        makeOlderModuleNode<VoiceMuteNode>(*voicemute, o.blockSize, rate, o.muteFadeMs, error);
+    if (!muteNode) {
+        return false;
+    }
+    auto& mute = patch.add(std::move(muteNode));
+    auto& tone = patch.add(std::make_unique<VoiceToneNode>(o.blockSize, o.sampleRate));
+    patch.connect(loader, sampler::loader::PIN_HANDLE, player, sampler::PIN_HANDLE);
+    const auto out = [v](VoiceBank::VoiceOutput which) { return VoiceBank::output(v, which); };
+    patch.connect(bank, out(VoiceBank::PIN_GATE), player, sampler::PIN_GATE);
+    patch.connect(bank, out(VoiceBank::PIN_PITCH), player, sampler::PIN_PITCH);
+    patch.connect(bank, out(VoiceBank::PIN_VELOCITY), player, sampler::PIN_VELOCITY);
+    patch.connect(bank, out(VoiceBank::PIN_ACTIVE), player, PlayerNode::PIN_VOICE_ACTIVE);
+    patch.connect(bank, out(VoiceBank::PIN_GATE), mute, voicemute::PIN_GATE);
+    patch.connect(bank, out(VoiceBank::PIN_VOICE_ID), mute, voicemute::PIN_ID_IN);
+    patch.connect(bank, out(VoiceBank::PIN_ACTIVE), mute, VoiceMuteNode::PIN_VOICE_ACTIVE);
+    patch.connect(player, sampler::PIN_LEFT, tone, VoiceToneNode::PIN_LEFT);
+    patch.connect(player, sampler::PIN_RIGHT, tone, VoiceToneNode::PIN_RIGHT);
+    patch.connect(bank, out(VoiceBank::PIN_CUTOFF), tone, VoiceToneNode::PIN_CUTOFF);
+    patch.connect(bank, out(VoiceBank::PIN_RESONANCE), tone, VoiceToneNode::PIN_RESONANCE);
+    patch.connect(bank, out(VoiceBank::PIN_PAN_LEFT), tone, VoiceToneNode::PIN_PAN_LEFT);
+    patch.connect(bank, out(VoiceBank::PIN_PAN_RIGHT), tone, VoiceToneNode::PIN_PAN_RIGHT);
+    patch.connect(tone, VoiceToneNode::PIN_LEFT, mix, MixNode::input(m, MixNode::PIN_LEFT));
+    patch.connect(tone, VoiceToneNode::PIN_RIGHT, mix, MixNode::input(m, MixNode::PIN_RIGHT));
+    patch.connect(mute, voicemute::PIN_LEVEL_OUT, mix, MixNode::input(m, MixNode::PIN_LEVEL));
+    patch.connect(bank, out(VoiceBank::PIN_ENVELOPE), mix,
+                  MixNode::input(m, MixNode::PIN_ENVELOPE));
+    return true;
+}
 
-    // Every voice idle, or its player's samples ended (a release longer than its sample has
-    // nothing left to sound).
-    const auto allSilent = [&chains] {
-        for (const Chain& c : chains) {
-            for (size_t v = 0; v < c.players.size(); ++v) {
-                if (!c.bank->idle(static_cast<int32_t>(v)) && c.players[v]->sounding()) {
-                    return false;
-                }
+// A channel's chain: a loader whose selections follow the channel's plan, the polyphony control
+// on the channel, a voice bank and its voices; the chain's voices take the next places in the mix.
+bool addChain(const ChainParts& c, const ChannelPlan& plan, std::vector<Chain>& chains,
+              std::string& error) {
+    const RenderOptions& o = c.o;
+    Patch& patch = c.patch;
+    const auto rate = static_cast<float>(o.sampleRate);
+    std::vector<LoaderSelection> selections;
+    for (const PresetChange& change : plan.presets) {
+        selections.push_back(
+            {hostTime(change.seconds, o.sampleRate), change.preset.bank, change.preset.preset});
+    }
+    auto& loader = patch.add(std::make_unique<LoaderNode>(
+        *c.plugins.sampler, o.blockSize, rate, common::pathToUtf16(o.soundfont), selections));
+    if (!loader.ok()) {
+        error = loader.error();
+        return false;
+    }
+    PolyphonySettings settings;
+    settings.maxPolyphony = o.voices;
+    settings.polyphonyActive = 1;
+    settings.channel = plan.channel;
+    auto polyNode = makeOlderModuleNode<PolyphonyNode>(*c.plugins.polyglide, o.blockSize, rate,
+                                                       settings, error);
+    if (!polyNode) {
+        return false;
+    }
+    auto& poly = patch.add(std::move(polyNode));
+    auto& bank =
+        addVoiceBank(patch, o, c.voicesPerChannel, c.voicing, c.soundfontVoicing, selections);
+    patch.connect(c.song, SongNode::PIN_MIDI_OUT, poly, polyglide::PIN_MIDI_IN);
+    patch.connect(poly, polyglide::PIN_MIDI_NOTES, bank, VoiceBank::PIN_MIDI_IN);
+    patch.connect(poly, polyglide::PIN_VOICE_ID, bank, VoiceBank::PIN_VOICE_ID_IN);
+    const int32_t firstVoice = c.voicesPerChannel * static_cast<int32_t>(chains.size());
+    std::vector<const PlayerNode*> players;
+    for (int32_t v = 0; v < c.voicesPerChannel; ++v) {
+        if (!addVoice(c, loader, bank, v, firstVoice + v, players, error)) {
+            return false;
+        }
+    }
+    chains.push_back(Chain{&loader, &poly, &bank, players});
+    return true;
+}
+
+// Every voice idle, or its player's samples ended (a release longer than its sample has nothing
+// left to sound).
+bool allSilent(const std::vector<Chain>& chains) {
+    for (const Chain& c : chains) {
+        for (size_t v = 0; v < c.players.size(); ++v) {
+            if (!c.bank->idle(static_cast<int32_t>(v)) && c.players[v]->sounding()) {
+                return false;
             }
         }
-        return true;
-    };
-    const auto sounding = [&chains] {
-        int32_t n = 0;
-        for (const Chain& c : chains) {
-            n += c.bank->sounding();
-        }
-        return n;
-    };
+    }
+    return true;
+}
+
+int32_t sounding(const std::vector<Chain>& chains) {
+    int32_t n = 0;
+    for (const Chain& c : chains) {
+        n += c.bank->sounding();
+    }
+    return n;
+}
+
+// Runs the patch block by block for as long as the span says: past its minimum, until the song
+// has ended and every voice has fallen silent or the limit comes, never past its maximum. False
+// when a loader could not load the SoundFont (known after the first block).
+bool runUntilSilent(Patch& patch, const SongNode& song, const std::vector<Chain>& chains,
+                    const RenderOptions& o, const RenderSpan& span, RenderResult& result,
+                    std::string& error) {
+    const uint64_t minimum = std::min(span.minimum, span.maximum); // for the progress shown
     // Blocks as long as the options say, the last one cut at the maximum.
     const auto nextBlock = [&patch, &o, &span] {
         return static_cast<int32_t>(
             std::min<uint64_t>(static_cast<uint64_t>(o.blockSize), span.maximum - patch.now()));
     };
     patch.runBlock(nextBlock());
-    result.maxVoices = sounding();
+    result.maxVoices = sounding(chains);
     for (const Chain& c : chains) {
         if (c.loader->handle() < 0) {
             error = o.soundfont + ": the sample loader could not load it as a SoundFont 2 file";
@@ -277,19 +303,25 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
     uint64_t nextProgress = progressEvery;
     const auto goesOn = [&] {
         return patch.now() < span.limit &&
-               (patch.now() < span.minimum || !song.finished() || !allSilent());
+               (patch.now() < span.minimum || !song.finished() || !allSilent(chains));
     };
     while (patch.now() < span.maximum && goesOn()) {
         patch.runBlock(nextBlock());
-        result.maxVoices = std::max(result.maxVoices, sounding());
+        result.maxVoices = std::max(result.maxVoices, sounding(chains));
         if (o.progress && patch.now() >= nextProgress) {
             o.progress(std::min(1.0, static_cast<double>(patch.now()) /
                                          static_cast<double>(std::max<uint64_t>(minimum, 1))));
             nextProgress += progressEvery;
         }
     }
-    result.frames = mix.frames();
     result.stoppedAtMaximum = patch.now() >= span.maximum && goesOn();
+    return true;
+}
+
+// The figures of each channel and their sums.
+void summarise(const RenderOptions& o, const std::vector<Chain>& chains, const MixNode& mix,
+               RenderResult& result) {
+    result.frames = mix.frames();
     for (size_t i = 0; i < chains.size(); ++i) {
         ChannelResult channel;
         channel.channel = o.channels[i].channel;
@@ -299,6 +331,52 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
         result.stolen += channel.stolen;
         result.channels.push_back(channel);
     }
+}
+
+} // namespace
+
+uint64_t renderFramesAtMost(const RenderOptions& o) {
+    uint64_t last = 0;
+    for (const SongMessage& m : o.song) {
+        last = std::max(last, hostTime(m.seconds, o.sampleRate));
+    }
+    const RenderSpan span = renderSpan(o, last, true);
+    const auto block = static_cast<uint64_t>(std::max(o.blockSize, 1));
+    return std::min(span.limit + block, span.maximum);
+}
+
+bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
+    result = RenderResult{};
+    Plugins plugins; // declared before the patch: they outlive its modules
+    if (!loadPlugins(o, plugins, error)) {
+        return false;
+    }
+    if (o.channels.empty()) {
+        error = "no channel to render";
+        return false;
+    }
+    const int32_t voicesPerChannel = hostVoicesFor(o.voices);
+    const int32_t voices = voicesPerChannel * static_cast<int32_t>(o.channels.size());
+    auto songNode = std::make_unique<SongNode>(timed(o.song, o.sampleRate));
+    SoundfontVoicing voicing;
+    const bool soundfontVoicing = voicing.read(o.soundfont);
+    const RenderSpan span = renderSpan(o, songNode->lastTime(), soundfontVoicing);
+
+    Patch patch(o.blockSize);
+    auto& song = patch.add(std::move(songNode));
+    auto& mix = patch.add(makeMix(o, voices, result));
+    const ChainParts parts{o,     plugins, voicing, soundfontVoicing, voicesPerChannel,
+                           patch, song,    mix};
+    std::vector<Chain> chains;
+    for (const ChannelPlan& plan : o.channels) {
+        if (!addChain(parts, plan, chains, error)) {
+            return false;
+        }
+    }
+    if (!patch.prepare(error) || !runUntilSilent(patch, song, chains, o, span, result, error)) {
+        return false;
+    }
+    summarise(o, chains, mix, result);
     return true;
 }
 

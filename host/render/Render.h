@@ -49,7 +49,7 @@ struct RenderOptions {
     // Where the song ends (its longest track's End of Track); the render runs at least that long.
     // 0: at its last message.
     double songEndSeconds = 0.0;
-    int32_t voices = 8;        // Max Polyphony of each channel, 1..32
+    int32_t voices = 8;        // Max Polyphony of each channel (what its module takes)
     int32_t interpolation = 1; // the player's pin: 0, 4, 8; anything else linear
     int32_t sampleRate = 44100;
     int32_t blockSize = 64;
@@ -76,11 +76,11 @@ struct ChannelResult {
 struct RenderResult {
     std::vector<float> samples; // interleaved left, right, when asked for
     int64_t frames = 0;
-    float peak = 0.0f;     // largest magnitude of any sample
+    float peak = 0.0f;         // largest magnitude of any sample
     int64_t overFullScale = 0; // samples (left and right counted apart) whose magnitude passes 1
-    int64_t notes = 0;     // note-ons the voices played
-    int32_t maxVoices = 0; // most voices sounding at once
-    int64_t stolen = 0;    // notes the polyphony controls cut off for a new one
+    int64_t notes = 0;         // note-ons the voices played
+    int32_t maxVoices = 0;     // most voices sounding at once
+    int64_t stolen = 0;        // notes the polyphony controls cut off for a new one
     std::vector<ChannelResult> channels; // in the order of the plans
     bool stoppedAtMaximum = false;       // maxSeconds cut the render short
 };

@@ -1,0 +1,119 @@
+#include "host/cli/RenderArgs.h"
+
+#include "host/cli/OptionTable.h"
+#include "host/render/Render.h"
+
+namespace plughost {
+namespace {
+
+// Every option of the command, as the help lists them.
+OptionTable renderOptions(RenderArgs& a) {
+    return OptionTable(
+        20,
+        {
+            {"-o", "OUT.wav", text(), &a.out, "",
+             "the WAV file to write (required); it appears whole or not at all; a FIFO or a "
+             "device is written directly, - is standard output"},
+            {"--sf2", "FILE", text(), &a.sf2, "",
+             "the SoundFont (default: the demo SoundFont the build made)"},
+            {"--bank", "B", integer(0, 65535), &a.bank, "",
+             "force this bank on every channel, {range} (with --preset alone: the file's first "
+             "preset's bank)"},
+            {"--preset", "P", integer(0, 65535), &a.preset, "",
+             "force this preset on every channel, {range} (with --bank alone: the file's first "
+             "preset's number)"},
+            {"--midi", "FILE", text(), &a.midi, "",
+             "Standard MIDI File (default: the built-in tune)"},
+            {"--channel", "C", integer(1, 16), &a.channel, "",
+             "render this MIDI channel alone, {range} (default: every channel)"},
+            {"--voices", "N", integer(1, 32), &a.voices, "8",
+             "Max Polyphony per channel, {range} (default {default}); the host adds " +
+                 std::to_string(patch::hostVoicesFor(0)) + " voices"},
+            {"--interp", "K", choice({"0", "1", "4", "8"}, {0, 1, 4, 8}), &a.interp, "1",
+             "interpolation: 0 none, 1 linear, 4 cubic, 8 sinc (default {default})"},
+            {"--rate", "R", integer(8000, 192000), &a.rate, "44100",
+             "sample rate, {range} (default {default})"},
+            {"--block", "B", integer(1, 4096), &a.block, "128",
+             "block size, {range} (default {default})"},
+            {"--release", "SECONDS", number(0.0, 60.0), &a.release, "",
+             "release every voice over this time, {range} (default: each note's SoundFont "
+             "volume envelope)"},
+            {"--mute-fade", "MS", number(0.0, 10000.0), &a.muteFade, "5",
+             "the voice mute's fade, {range} (default {default})"},
+            // The default puts General MIDI songs where fluidsynth's default gain puts them:
+            // measured by scripts/bench-songs.sh, the median level difference of its six renders.
+            {"--gain", "DB", number(-60.0, 40.0), &a.gainDb, "-7.2",
+             "master gain on the mix, {range} (default {default}: General MIDI songs near "
+             "fluidsynth's default level)"},
+            // A render that long already fills gigabytes: 5.1 GB of float samples at 44100 Hz.
+            {"--max-length", "SECONDS", number(1.0, 1e9), &a.maxLength, "14400",
+             "stop the render there, {range} (default {default}: four hours); before it starts, "
+             "the WAV file at the longest the render can run must fit the free space of its "
+             "file system and the 4 GB that a WAV header counts"},
+            {"--plot", "PNG", text(), &a.plot, "",
+             "also draw the render as a picture (- for standard output)"},
+            {"--pcm16", "", flag(), &a.pcm16, "",
+             "16-bit PCM instead of 32-bit float; samples over full scale are clamped to it"},
+            {"--plugins", "DIR", text(), &a.plugins, "",
+             "where the plug-ins are (default: ../plugins beside plughost)"},
+        });
+}
+
+// What `plughost help render` prints before and after the options.
+constexpr const char* kAbout =
+    "Renders a MIDI file (or the built-in tune) through the four plug-ins as a host patch runs\n"
+    "them, one chain per channel that has notes: a sample loader following the channel's bank\n"
+    "select (CC0) and program changes (channel 10: bank 128), the polyphony control on the\n"
+    "channel, MIDI-to-voltage voices, a sample player and a voice mute per voice. A preset the\n"
+    "SoundFont lacks falls back to bank 0 with the same program (percussion: 128:0), said once\n"
+    "on stderr; a preset is what the loader selects with its numbers (the preset's low 8 bits,\n"
+    "the bank's low 16 bits, each as a signed number). Inputs must be regular files; the\n"
+    "SoundFont smaller than 2 GB (the loader's file size holds 32 bits).\n"
+    "Writes a stereo WAV file that lasts to the end of the song's longest track,\n"
+    "then until every voice has fallen silent, and prints each channel with its presets.\n";
+constexpr const char* kAfterOptions =
+    "The summary line gives the peak and the number of samples over full scale; when there are\n"
+    "any, a warning line on stderr says so.\n"
+    "An output that is an input or the other output is refused. When an output is standard\n"
+    "output, the channel lines and the summary go to stderr.\n"
+    "Exit status: 0 done, 1 an error (one line on stderr), 2 a misused command line, 128 + N\n"
+    "ended by signal N (SIGINT, SIGTERM, SIGHUP, SIGPIPE), temporary files removed.\n";
+
+} // namespace
+
+bool parseRenderArgs(const std::vector<std::string>& args, RenderArgs& a, std::string& error) {
+    const OptionTable table = renderOptions(a);
+    table.setDefaults();
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& name = args[i];
+        const Option* option = table.find(name);
+        if (option != nullptr && !option->takesValue()) {
+            OptionTable::take(*option, "", error);
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            error = name + (name.rfind("-", 0) == 0 ? " needs a value" : ": unexpected argument");
+            return false;
+        }
+        const std::string& v = args[++i];
+        if (option == nullptr) {
+            error = "unknown option " + name;
+            return false;
+        }
+        if (!OptionTable::take(*option, v, error)) {
+            return false;
+        }
+    }
+    if (a.out.empty()) {
+        error = "no output file given (-o OUT.wav)";
+        return false;
+    }
+    return true;
+}
+
+std::string renderHelp() {
+    RenderArgs unused;
+    return std::string(kAbout) + "\n" + renderOptions(unused).help() + "\n\n" + kAfterOptions;
+}
+
+} // namespace plughost
