@@ -204,7 +204,7 @@ TEST(ReadmeOptions, EveryListAgreesWithTheHelp) {
     ASSERT_FALSE(readme.empty());
     // The commands whose options the README lists, each in its section.
     const std::vector<std::pair<std::string, std::string>> lists{
-        {"render", "## Rendering MIDI through the modules"},
+        {"render", "## plughost render"},
     };
     for (const auto& [command, heading] : lists) {
         const auto listed = readmeOptions(readme, heading);
