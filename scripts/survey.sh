@@ -16,7 +16,7 @@
 # the next key that sounds, up to key 50.
 #
 # What the renders can still differ in: plughost render plays each note with the SoundFont's
-# voice (volume and modulation envelopes, lowpass filter, LFOs; README, "Rendering MIDI"), but
+# voice (volume and modulation envelopes, lowpass filter, LFOs; docs/general-midi.md), but
 # not with the file's own modulators, exclusive classes, reverb or chorus, and it reads one set of
 # voice values per note where fluidsynth runs each zone on its own. The thresholds are not widened
 # for that; the per-note details show which notes it costs.
