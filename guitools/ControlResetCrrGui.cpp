@@ -1,74 +1,16 @@
 // Reset, capture and randomise: a control value, its default and a stored copy of the default.
 // Reset puts the stored default back on the control, capture makes the control's value the
 // default, randomise puts a drawn value on the control. Activate captures.
+//
+// One class template, ResetCaptureGui<Value, Layout>, makes the five modules: Value is the
+// control's datatype, Layout where the pins beyond 0..4 stand and how a draw becomes a value.
 #include "guitools/GuiModule.h"
 #include "guitools/GuiRandom.h"
 
+#include <optional>
+
 namespace guitools {
 namespace {
-
-// "My ZOR Control Reset": float control; random values are thousandths from 0.000 to 0.999.
-class ZorControlResetGui final : public MpGuiBase {
-public:
-    enum Pin : int32_t {
-        PIN_UNUSED_SWITCH = 0,
-        PIN_DEFAULT_VALUE = 1,
-        PIN_UNUSED_INT = 2,
-        PIN_CONTROL_VALUE = 3,
-        PIN_RESET_TRIGGER = 4,
-        PIN_RANDOMISE_TRIGGER = 5,
-        PIN_STORED_DEFAULT = 10,
-        PIN_CAPTURE_TRIGGER = 20
-    };
-
-    explicit ZorControlResetGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        unusedSwitch_.Initialise(this, PIN_UNUSED_SWITCH, nullptr);
-        defaultValue_.Initialise(this, PIN_DEFAULT_VALUE, &ZorControlResetGui::onDefaultValue);
-        unusedInt_.Initialise(this, PIN_UNUSED_INT, nullptr);
-        controlValue_.Initialise(this, PIN_CONTROL_VALUE, nullptr);
-        resetTrigger_.Initialise(this, PIN_RESET_TRIGGER, &ZorControlResetGui::onResetTrigger);
-        randomiseTrigger_.Initialise(this, PIN_RANDOMISE_TRIGGER,
-                                     &ZorControlResetGui::onRandomiseTrigger);
-        storedDefault_.Initialise(this, PIN_STORED_DEFAULT, nullptr);
-        captureTrigger_.Initialise(this, PIN_CAPTURE_TRIGGER,
-                                   &ZorControlResetGui::onCaptureTrigger);
-    }
-
-    int32_t MP_STDCALL Activate() override {
-        capture();
-        return mp::STATUS_OK;
-    }
-
-private:
-    void onDefaultValue() { storedDefault_ = defaultValue_; }
-    void onResetTrigger() {
-        if (resetTrigger_.IsTrue()) {
-            controlValue_ = storedDefault_;
-        }
-    }
-    void onRandomiseTrigger() {
-        if (randomiseTrigger_.IsTrue()) {
-            controlValue_.SetValue(static_cast<float>(nextRandom() % 1000) * 0.001f);
-        }
-    }
-    void onCaptureTrigger() { capture(); }
-    void capture() {
-        defaultValue_ = controlValue_;
-        storedDefault_ = defaultValue_;
-    }
-
-    MpGuiPin<bool> unusedSwitch_;      // 0
-    MpGuiPin<float> defaultValue_;     // 1
-    MpGuiPin<int32_t> unusedInt_;      // 2
-    MpGuiPin<float> controlValue_;     // 3
-    MpGuiPin<bool> resetTrigger_;      // 4
-    MpGuiPin<bool> randomiseTrigger_;  // 5
-    MpGuiPin<float> storedDefault_;    // 10
-    MpGuiPin<int32_t> captureTrigger_; // 20
-};
-
-// How the integer modules turn a draw into a control value.
-enum class IntDraw { Range, Bpm3, JqArpOR };
 
 // lower + (r mod (upper - lower + 1)), computed wide so that no range faults: an empty range
 // (upper = lower - 1) gives lower, a reversed one keeps the C remainder rule, a range wider than
@@ -100,36 +42,84 @@ bool isBpm3Step(int32_t v) {
     }
 }
 
-// "My ZOR Int CRR" (random value in the range on pins 10 and 11), "My ZOR Int BPM3 CRR" (one of
-// 1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 64) and "My ZOR Int JqArpOR CRR" (one of 0, 12, 24). The two
-// list variants draw once and drop a value that is not in their list.
-template <IntDraw draw> class ZorIntCrrFamilyGui final : public MpGuiBase {
+// Where a module's pins stand beyond 0..4: the datatype of the unused pin 2, the pins of the
+// stored default and of the capture trigger, whether pin 5 (randomise trigger) exists and whether
+// pins 10 and 11 (the range's lower and upper ends) exist. A layout that randomises adds
+// draw(r), or draw(r, lower, upper) with range pins: the value a draw r puts on the control, or
+// nothing where the module drops that draw.
+template <typename UnusedType, int32_t storedDefaultPin, int32_t capturePin, bool withRandomise,
+          bool withRange = false>
+struct PinLayout {
+    using Unused = UnusedType;
+    static constexpr int32_t storedDefault = storedDefaultPin;
+    static constexpr int32_t capture = capturePin;
+    static constexpr bool randomises = withRandomise;
+    static constexpr bool rangePins = withRange;
+};
+
+// "My ZOR Control Reset": random values are thousandths from 0.000 to 0.999.
+struct ControlResetLayout : PinLayout<int32_t, 10, 20, true> {
+    static std::optional<float> draw(int32_t r) { return static_cast<float>(r % 1000) * 0.001f; }
+};
+
+// "My ZOR Int CRR": a random value in the range on pins 10 and 11.
+struct IntRangeLayout : PinLayout<float, 6, 7, true, true> {
+    static std::optional<int32_t> draw(int32_t r, int32_t lower, int32_t upper) {
+        return drawInRange(r, lower, upper);
+    }
+};
+
+// "My ZOR Int BPM3 CRR": one of 1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 64; draws once and drops a
+// value that is not in the list.
+struct IntBpm3Layout : PinLayout<float, 6, 7, true> {
+    static std::optional<int32_t> draw(int32_t r) {
+        const int32_t v = r % 64 + 1;
+        return isBpm3Step(v) ? std::optional<int32_t>(v) : std::nullopt;
+    }
+};
+
+// "My ZOR Int JqArpOR CRR": one of 0, 12, 24; draws once and drops a value that is not in the
+// list.
+struct IntJqArpORLayout : PinLayout<float, 6, 7, true> {
+    static std::optional<int32_t> draw(int32_t r) {
+        const int32_t v = r % 36;
+        return v == 0 || v == 12 || v == 24 ? std::optional<int32_t>(v) : std::nullopt;
+    }
+};
+
+// "My ZOR Multistep CRR": reset and capture of a text; no randomise.
+using MultistepLayout = PinLayout<float, 6, 7, false>;
+
+template <typename Value, typename Layout> class ResetCaptureGui final : public MpGuiBase {
 public:
     enum Pin : int32_t {
         PIN_UNUSED_SWITCH = 0,
         PIN_DEFAULT_VALUE = 1,
-        PIN_UNUSED_FLOAT = 2,
+        PIN_UNUSED = 2,
         PIN_CONTROL_VALUE = 3,
         PIN_RESET_TRIGGER = 4,
-        PIN_RANDOMISE_TRIGGER = 5,
-        PIN_STORED_DEFAULT = 6,
-        PIN_CAPTURE_TRIGGER = 7,
-        PIN_RANGE_LOWER = 10,
-        PIN_RANGE_UPPER = 11
+        PIN_RANDOMISE_TRIGGER = 5, // where Layout::randomises
+        PIN_STORED_DEFAULT = Layout::storedDefault,
+        PIN_CAPTURE_TRIGGER = Layout::capture,
+        PIN_RANGE_LOWER = 10, // where Layout::rangePins
+        PIN_RANGE_UPPER = 11  // where Layout::rangePins
     };
+    static_assert(!Layout::rangePins ||
+                  (PIN_STORED_DEFAULT < PIN_RANGE_LOWER && PIN_CAPTURE_TRIGGER < PIN_RANGE_LOWER));
 
-    explicit ZorIntCrrFamilyGui(mp::IMpUnknown* host) : MpGuiBase(host) {
+    explicit ResetCaptureGui(mp::IMpUnknown* host) : MpGuiBase(host) {
         unusedSwitch_.Initialise(this, PIN_UNUSED_SWITCH, nullptr);
-        defaultValue_.Initialise(this, PIN_DEFAULT_VALUE, &ZorIntCrrFamilyGui::onDefaultValue);
-        unusedFloat_.Initialise(this, PIN_UNUSED_FLOAT, nullptr);
+        defaultValue_.Initialise(this, PIN_DEFAULT_VALUE, &ResetCaptureGui::onDefaultValue);
+        unused_.Initialise(this, PIN_UNUSED, nullptr);
         controlValue_.Initialise(this, PIN_CONTROL_VALUE, nullptr);
-        resetTrigger_.Initialise(this, PIN_RESET_TRIGGER, &ZorIntCrrFamilyGui::onResetTrigger);
-        randomiseTrigger_.Initialise(this, PIN_RANDOMISE_TRIGGER,
-                                     &ZorIntCrrFamilyGui::onRandomiseTrigger);
+        resetTrigger_.Initialise(this, PIN_RESET_TRIGGER, &ResetCaptureGui::onResetTrigger);
+        if constexpr (Layout::randomises) {
+            randomiseTrigger_.Initialise(this, PIN_RANDOMISE_TRIGGER,
+                                         &ResetCaptureGui::onRandomiseTrigger);
+        }
         storedDefault_.Initialise(this, PIN_STORED_DEFAULT, nullptr);
-        captureTrigger_.Initialise(this, PIN_CAPTURE_TRIGGER,
-                                   &ZorIntCrrFamilyGui::onCaptureTrigger);
-        if constexpr (draw == IntDraw::Range) {
+        captureTrigger_.Initialise(this, PIN_CAPTURE_TRIGGER, &ResetCaptureGui::onCaptureTrigger);
+        if constexpr (Layout::rangePins) {
             rangeLower_.Initialise(this, PIN_RANGE_LOWER, nullptr);
             rangeUpper_.Initialise(this, PIN_RANGE_UPPER, nullptr);
         }
@@ -152,18 +142,14 @@ private:
             return;
         }
         const int32_t r = nextRandom();
-        if constexpr (draw == IntDraw::Range) {
-            controlValue_.SetValue(drawInRange(r, rangeLower_.Value(), rangeUpper_.Value()));
-        } else if constexpr (draw == IntDraw::Bpm3) {
-            const int32_t v = r % 64 + 1;
-            if (isBpm3Step(v)) {
-                controlValue_.SetValue(v);
-            }
+        std::optional<Value> drawn;
+        if constexpr (Layout::rangePins) {
+            drawn = Layout::draw(r, rangeLower_.Value(), rangeUpper_.Value());
         } else {
-            const int32_t v = r % 36;
-            if (v == 0 || v == 12 || v == 24) {
-                controlValue_.SetValue(v);
-            }
+            drawn = Layout::draw(r);
+        }
+        if (drawn) {
+            controlValue_.SetValue(*drawn);
         }
     }
     void onCaptureTrigger() { capture(); }
@@ -172,72 +158,23 @@ private:
         storedDefault_ = defaultValue_;
     }
 
-    MpGuiPin<bool> unusedSwitch_;      // 0
-    MpGuiPin<int32_t> defaultValue_;   // 1
-    MpGuiPin<float> unusedFloat_;      // 2
-    MpGuiPin<int32_t> controlValue_;   // 3
-    MpGuiPin<bool> resetTrigger_;      // 4
-    MpGuiPin<bool> randomiseTrigger_;  // 5
-    MpGuiPin<int32_t> storedDefault_;  // 6
-    MpGuiPin<int32_t> captureTrigger_; // 7
-    MpGuiPin<int32_t> rangeLower_;     // 10, "My ZOR Int CRR" only
-    MpGuiPin<int32_t> rangeUpper_;     // 11, "My ZOR Int CRR" only
+    MpGuiPin<bool> unusedSwitch_;              // 0
+    MpGuiPin<Value> defaultValue_;             // 1
+    MpGuiPin<typename Layout::Unused> unused_; // 2
+    MpGuiPin<Value> controlValue_;             // 3
+    MpGuiPin<bool> resetTrigger_;              // 4
+    MpGuiPin<bool> randomiseTrigger_;          // 5, where Layout::randomises
+    MpGuiPin<Value> storedDefault_;            // Layout::storedDefault
+    MpGuiPin<int32_t> captureTrigger_;         // Layout::capture
+    MpGuiPin<int32_t> rangeLower_;             // 10, where Layout::rangePins
+    MpGuiPin<int32_t> rangeUpper_;             // 11, where Layout::rangePins
 };
 
-using ZorIntCrrGui = ZorIntCrrFamilyGui<IntDraw::Range>;
-using ZorIntBpm3CrrGui = ZorIntCrrFamilyGui<IntDraw::Bpm3>;
-using ZorIntJqArpORCrrGui = ZorIntCrrFamilyGui<IntDraw::JqArpOR>;
-
-// "My ZOR Multistep CRR": reset and capture of a text; no randomise.
-class ZorMultistepCrrGui final : public MpGuiBase {
-public:
-    enum Pin : int32_t {
-        PIN_UNUSED_SWITCH = 0,
-        PIN_DEFAULT_VALUE = 1,
-        PIN_UNUSED_FLOAT = 2,
-        PIN_CONTROL_VALUE = 3,
-        PIN_RESET_TRIGGER = 4,
-        PIN_STORED_DEFAULT = 6,
-        PIN_CAPTURE_TRIGGER = 7
-    };
-
-    explicit ZorMultistepCrrGui(mp::IMpUnknown* host) : MpGuiBase(host) {
-        unusedSwitch_.Initialise(this, PIN_UNUSED_SWITCH, nullptr);
-        defaultValue_.Initialise(this, PIN_DEFAULT_VALUE, &ZorMultistepCrrGui::onDefaultValue);
-        unusedFloat_.Initialise(this, PIN_UNUSED_FLOAT, nullptr);
-        controlValue_.Initialise(this, PIN_CONTROL_VALUE, nullptr);
-        resetTrigger_.Initialise(this, PIN_RESET_TRIGGER, &ZorMultistepCrrGui::onResetTrigger);
-        storedDefault_.Initialise(this, PIN_STORED_DEFAULT, nullptr);
-        captureTrigger_.Initialise(this, PIN_CAPTURE_TRIGGER,
-                                   &ZorMultistepCrrGui::onCaptureTrigger);
-    }
-
-    int32_t MP_STDCALL Activate() override {
-        capture();
-        return mp::STATUS_OK;
-    }
-
-private:
-    void onDefaultValue() { storedDefault_ = defaultValue_; }
-    void onResetTrigger() {
-        if (resetTrigger_.IsTrue()) {
-            controlValue_ = storedDefault_;
-        }
-    }
-    void onCaptureTrigger() { capture(); }
-    void capture() {
-        defaultValue_ = controlValue_;
-        storedDefault_ = defaultValue_;
-    }
-
-    MpGuiPin<bool> unusedSwitch_;      // 0
-    MpGuiPin<Text> defaultValue_;      // 1
-    MpGuiPin<float> unusedFloat_;      // 2
-    MpGuiPin<Text> controlValue_;      // 3
-    MpGuiPin<bool> resetTrigger_;      // 4
-    MpGuiPin<Text> storedDefault_;     // 6
-    MpGuiPin<int32_t> captureTrigger_; // 7
-};
+using ZorControlResetGui = ResetCaptureGui<float, ControlResetLayout>;
+using ZorIntCrrGui = ResetCaptureGui<int32_t, IntRangeLayout>;
+using ZorIntBpm3CrrGui = ResetCaptureGui<int32_t, IntBpm3Layout>;
+using ZorIntJqArpORCrrGui = ResetCaptureGui<int32_t, IntJqArpORLayout>;
+using ZorMultistepCrrGui = ResetCaptureGui<Text, MultistepLayout>;
 
 const int32_t registered[] = {
     registerGuiModule<ZorControlResetGui>(u"My ZOR Control Reset"),

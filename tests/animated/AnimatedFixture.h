@@ -1,12 +1,12 @@
-// Shared by the drawing-module tests: the built qoguitools plug-in (loaded once per suite), a UI
-// loop per test (so the modules' timer lands on a context of the test's own), and a small model
-// of the pictures the modules should paint.
+// Shared by the drawing-module tests: the built qoguitools plug-in (loaded once per suite,
+// tests/support/PluginSuite.h), a UI loop per test (so the modules' timer lands on a context of
+// the test's own), and a small model of the pictures the modules should paint.
 #pragma once
 
 #include "host/gui/DrawnModule.h"
 #include "host/gui/UiLoop.h"
 #include "host/newer/NewerPlugin.h"
-#include "tests/support/BuiltPlugins.h"
+#include "tests/support/PluginSuite.h"
 
 #if !defined(_WIN32)
 #include <glib.h>
@@ -33,24 +33,11 @@ enum Pin : int32_t {
     PIN_BLUE = 103,
 };
 
-class AnimatedTest : public ::testing::Test {
+class AnimatedTest : public testsupport::PluginSuite<plughost::newer::NewerPlugin, "qoguitools"> {
 protected:
-    static void SetUpTestSuite() {
-        std::string error;
-        plugin() =
-            plughost::newer::NewerPlugin::load(testsupport::shippedPluginPath("qoguitools"), error);
-        ASSERT_NE(plugin(), nullptr) << error;
-    }
-    static void TearDownTestSuite() { plugin().reset(); }
-
-    static std::unique_ptr<plughost::newer::NewerPlugin>& plugin() {
-        static std::unique_ptr<plughost::newer::NewerPlugin> loaded;
-        return loaded;
-    }
-
     std::unique_ptr<plughost::gui::DrawnModule> make(const std::u16string& id) {
         std::string error;
-        auto module = plughost::gui::DrawnModule::create(*plugin(), id, error);
+        auto module = plughost::gui::DrawnModule::create(plugin(), id, error);
         EXPECT_NE(module, nullptr) << error;
         return module;
     }

@@ -96,7 +96,7 @@ TEST_F(CompositedBaseTest, DestroyedModuleGivesTheHostItsReferencesBack) {
     host.offer(mp::MP_IID_GUI_HOST, static_cast<mp::IMpGuiHost*>(&gui));
     host.offer(mp::SE_IID_GRAPHICS_COMPOSITED_HOST, &drawing);
     mp::IMpUnknown* created = nullptr;
-    ASSERT_EQ(plugin()->createModule(kTransparency, mp::MP_KIND_GUI, &host, &created), 0);
+    ASSERT_EQ(plugin().createModule(kTransparency, mp::MP_KIND_GUI, &host, &created), 0);
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(gui.referenceCount(), 1);
     EXPECT_EQ(drawing.referenceCount(), 1);
@@ -107,13 +107,13 @@ TEST_F(CompositedBaseTest, DestroyedModuleGivesTheHostItsReferencesBack) {
 
 TEST_F(CompositedBaseTest, CreationFailsWithoutTheHostsDrawingServices) {
     for (const std::u16string& id : {kTransparency, kToss}) {
-        plughost::gui::GuiModuleDriver withoutDrawing(*plugin(), id, {true, false});
+        plughost::gui::GuiModuleDriver withoutDrawing(plugin(), id, {true, false});
         EXPECT_EQ(withoutDrawing.createStatus(), mp::STATUS_FAILED);
         EXPECT_EQ(withoutDrawing.module(), nullptr);
         EXPECT_EQ(withoutDrawing.host().referenceCount(), 0)
             << "the GUI host's reference is given back when creation fails";
 
-        plughost::gui::GuiModuleDriver withDrawing(*plugin(), id, {true, true});
+        plughost::gui::GuiModuleDriver withDrawing(plugin(), id, {true, true});
         EXPECT_EQ(withDrawing.createStatus(), mp::STATUS_OK);
     }
 }

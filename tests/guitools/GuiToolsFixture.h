@@ -1,10 +1,10 @@
-// Shared by the qoguitools tests: the built plug-in, loaded once per test binary, and helpers
+// Shared by the qoguitools tests: the built plug-in (tests/support/PluginSuite.h), and helpers
 // for reading the host's record of pin values.
 #pragma once
 
 #include "host/gui/GuiModuleDriver.h"
 #include "host/newer/NewerPlugin.h"
-#include "tests/support/BuiltPlugins.h"
+#include "tests/support/PluginSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +17,12 @@ namespace guitest {
 using plughost::gui::GuiModuleDriver;
 using plughost::gui::GuiPinSend;
 
-// The qoguitools plug-in; a failed load fails the calling test.
+// The qoguitools plug-in. A suite may derive from QoguitoolsSuite; the plain tests here load it
+// on first use through plugin(). A failed load fails the calling test.
+using QoguitoolsSuite = testsupport::PluginSuite<plughost::newer::NewerPlugin, "qoguitools">;
+
 inline const plughost::newer::NewerPlugin& plugin() {
-    static std::unique_ptr<plughost::newer::NewerPlugin> loaded = [] {
-        std::string error;
-        auto p =
-            plughost::newer::NewerPlugin::load(testsupport::shippedPluginPath("qoguitools"), error);
-        EXPECT_NE(p, nullptr) << error;
-        return p;
-    }();
-    if (!loaded) {
-        throw std::runtime_error("qoguitools did not load");
-    }
-    return *loaded;
+    return QoguitoolsSuite::plugin();
 }
 
 // A created module; fails the test when creation did not work.

@@ -1,5 +1,6 @@
-// A "QO Sample Loader" and "QO Sample Player" from the built zorsampler plug-in, each driven by
-// our host as the real host would, with SoundFont files written to a folder of the test's own.
+// A "QO Sample Loader" and "QO Sample Player" from the built zorsampler plug-in (loaded once per
+// suite, tests/support/PluginSuite.h), each driven by our host as the real host would, with
+// SoundFont files written to a folder of the test's own.
 // The loader publishes a handle; the test hands it to the player's handle pin, as a patch wire
 // would.
 #pragma once
@@ -7,7 +8,7 @@
 #include "host/newer/AudioHost.h"
 #include "host/newer/NewerPlugin.h"
 #include "host/newer/ProcessingDriver.h"
-#include "tests/support/BuiltPlugins.h"
+#include "tests/support/PluginSuite.h"
 #include "tests/support/SoundfontWriter.h"
 
 #include <gtest/gtest.h>
@@ -88,19 +89,15 @@ inline testsupport::SampleDefinition rampSample(size_t length, int16_t step,
     return s;
 }
 
-class PlayerRig : public ::testing::Test {
+class PlayerRig : public testsupport::PluginSuite<plughost::newer::NewerPlugin, "zorsampler"> {
 protected:
     void SetUp() override {
-        std::string error;
-        plugin_ =
-            plughost::newer::NewerPlugin::load(testsupport::shippedPluginPath("zorsampler"), error);
-        ASSERT_NE(plugin_, nullptr) << error;
         folder_ = fs::temp_directory_path() /
                   ("player_" + std::to_string(getpid()) + "_" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(folder_);
         loaderAudio_.files().setSearchPath({folder_.string()});
-        loader_ = std::make_unique<ProcessingDriver>(*plugin_, u"QO Sample Loader", loaderAudio_);
+        loader_ = std::make_unique<ProcessingDriver>(plugin(), u"QO Sample Loader", loaderAudio_);
         ASSERT_TRUE(loader_->ok()) << loader_->error();
         loader_->start();
         loader_->processBlock();
@@ -119,7 +116,7 @@ protected:
         player_.reset();
         playerAudio_.clearCalls();
         playerAudio_.setCurrentBlock(0);
-        player_ = std::make_unique<ProcessingDriver>(*plugin_, u"QO Sample Player", playerAudio_);
+        player_ = std::make_unique<ProcessingDriver>(plugin(), u"QO Sample Player", playerAudio_);
         ASSERT_TRUE(player_->ok()) << player_->error();
         player_->start();
     }
@@ -147,7 +144,7 @@ protected:
         extraAudio_.push_back(std::make_unique<AudioHost>(kBlock, kRate));
         extraAudio_.back()->files().setSearchPath({folder_.string()});
         extraLoaders_.push_back(
-            std::make_unique<ProcessingDriver>(*plugin_, u"QO Sample Loader", *extraAudio_.back()));
+            std::make_unique<ProcessingDriver>(plugin(), u"QO Sample Loader", *extraAudio_.back()));
         extraLoaders_.back()->start();
         extraLoaders_.back()->processBlock();
         return *extraLoaders_.back();
@@ -200,7 +197,6 @@ protected:
         return times;
     }
 
-    std::unique_ptr<plughost::newer::NewerPlugin> plugin_;
     fs::path folder_;
     AudioHost loaderAudio_{kBlock, kRate};
     AudioHost playerAudio_{kBlock, kRate};

@@ -79,7 +79,7 @@ TEST_F(PolyglideTest, FewerPinsThanDescribedAreReportedNotFatal) {
         OlderHostOptions options;
         options.reportedPinCount = pins;
         std::string error;
-        auto host = OlderModuleHost::create(*plugin, options, error);
+        auto host = OlderModuleHost::create(plugin(), options, error);
         ASSERT_TRUE(host) << error;
         host->open();
         if (pins > PIN_MIDI_IN) {

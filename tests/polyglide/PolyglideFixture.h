@@ -1,12 +1,13 @@
-// Shared by the polyphony control tests: the built jqpolyglide loaded once, an instance opened
-// with chosen pin values (reported by the host once each after open, as the real host does), MIDI
-// queued on "MIDI In", and what the module sent, read back from the host's record.
+// Shared by the polyphony control tests: the built jqpolyglide loaded once per suite
+// (tests/support/PluginSuite.h), an instance opened with chosen pin values (reported by the host
+// once each after open, as the real host does), MIDI queued on "MIDI In", and what the module
+// sent, read back from the host's record.
 #pragma once
 
 #include "host/older/OlderModuleHost.h"
 #include "host/older/OlderPlugin.h"
 #include "sdk2/HostEvent.h"
-#include "tests/support/BuiltPlugins.h"
+#include "tests/support/PluginSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -84,26 +85,21 @@ inline std::ostream& operator<<(std::ostream& out, const Status& s) {
     return out << "{" << s.clock << ": " << s.value << "}";
 }
 
+using PolyglideSuite = testsupport::PluginSuite<OlderPlugin, "jqpolyglide">;
+
 inline std::string pluginPath() {
-    return testsupport::shippedPluginPath("jqpolyglide");
+    return PolyglideSuite::pluginPath();
 }
 
-class PolyglideTest : public ::testing::Test {
+class PolyglideTest : public PolyglideSuite {
 protected:
-    static void SetUpTestSuite() {
-        std::string error;
-        plugin = OlderPlugin::load(pluginPath(), error);
-        ASSERT_TRUE(plugin) << error;
-    }
-    static void TearDownTestSuite() { plugin.reset(); }
-
     // A new instance with every input preset, opened at host time s.startClock.
     static std::unique_ptr<OlderModuleHost> open(const Settings& s = {}) {
         OlderHostOptions options;
         options.blockSize = s.blockSize;
         options.startClock = s.startClock;
         std::string error;
-        auto host = OlderModuleHost::create(*plugin, options, error);
+        auto host = OlderModuleHost::create(plugin(), options, error);
         EXPECT_TRUE(host) << error;
         if (!host) {
             return host;
@@ -202,10 +198,6 @@ protected:
         }
         return out;
     }
-
-    static std::unique_ptr<OlderPlugin> plugin;
 };
-
-inline std::unique_ptr<OlderPlugin> PolyglideTest::plugin;
 
 } // namespace polyglidetest

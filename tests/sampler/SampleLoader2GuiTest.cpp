@@ -3,7 +3,7 @@
 // bank and preset pins.
 #include "host/gui/GuiModuleDriver.h"
 #include "host/newer/NewerPlugin.h"
-#include "tests/support/BuiltPlugins.h"
+#include "tests/support/PluginSuite.h"
 #include "tests/support/SoundfontWriter.h"
 
 #include <gtest/gtest.h>
@@ -30,20 +30,6 @@ enum : int32_t {
     PIN_PRESET_LIST = 3,
     PIN_PRESET = 4
 };
-
-const plughost::newer::NewerPlugin& zorsampler() {
-    static const std::unique_ptr<plughost::newer::NewerPlugin> plugin = [] {
-        std::string error;
-        auto p =
-            plughost::newer::NewerPlugin::load(testsupport::shippedPluginPath("zorsampler"), error);
-        EXPECT_NE(p, nullptr) << error;
-        return p;
-    }();
-    if (!plugin) {
-        throw std::runtime_error("zorsampler did not load");
-    }
-    return *plugin;
-}
 
 struct Sent {
     int32_t pin;
@@ -103,8 +89,9 @@ fs::path scratchFolder() {
     }
 }
 
-// A scratch folder on the host's search path, and a loader GUI created on that host.
-class LoaderGui : public ::testing::Test {
+// The built zorsampler (loaded once per suite), a scratch folder on the host's search path, and a
+// loader GUI created on that host.
+class LoaderGui : public testsupport::PluginSuite<plughost::newer::NewerPlugin, "zorsampler"> {
 protected:
     void SetUp() override {
         dir_ = scratchFolder();
@@ -115,7 +102,7 @@ protected:
         if (gui_) {
             EXPECT_EQ(gui_->host().files().openFiles(), 0) << "every opened file is closed";
         }
-        gui_ = std::make_unique<GuiModuleDriver>(zorsampler(), u"QO Sample Loader2Gui");
+        gui_ = std::make_unique<GuiModuleDriver>(plugin(), u"QO Sample Loader2Gui");
         ASSERT_EQ(gui_->createStatus(), 0);
         ASSERT_NE(gui_->module(), nullptr);
         gui_->host().files().addSearchFolder(dir_.string());

@@ -6,8 +6,8 @@
 #include "host/newer/NewerPlugin.h"
 #include "host/newer/ProcessingDriver.h"
 #include "sampler/soundfont/SoundfontData.h"
-#include "tests/support/BuiltPlugins.h"
 #include "tests/support/MemoryHostFile.h"
+#include "tests/support/PluginSuite.h"
 #include "tests/support/SoundfontWriter.h"
 
 #include <gtest/gtest.h>
@@ -65,12 +65,9 @@ std::vector<std::pair<int, int>> listedPresets(const fs::path& path) {
     return presets;
 }
 
-class SampleLoader : public ::testing::Test {
+class SampleLoader : public PluginSuite<NewerPlugin, "zorsampler"> {
 protected:
     void SetUp() override {
-        std::string error;
-        plugin_ = NewerPlugin::load(testsupport::shippedPluginPath("zorsampler"), error);
-        ASSERT_NE(plugin_, nullptr) << error;
         folder_ = fs::temp_directory_path() /
                   ("sampler_loader_" + std::to_string(getpid()) + "_" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -82,15 +79,14 @@ protected:
         audio_.files().setSearchPath({folder_.string()});
     }
     void TearDown() override {
-        loaders_.clear(); // modules go before the plug-in is unloaded
-        plugin_.reset();
+        loaders_.clear(); // modules go before the suite unloads the plug-in
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
     }
 
     ProcessingDriver& newLoader() {
         loaders_.push_back(
-            std::make_unique<ProcessingDriver>(*plugin_, u"QO Sample Loader", audio_));
+            std::make_unique<ProcessingDriver>(plugin(), u"QO Sample Loader", audio_));
         EXPECT_TRUE(loaders_.back()->ok()) << loaders_.back()->error();
         return *loaders_.back();
     }
@@ -123,7 +119,6 @@ protected:
 
     const FileServices::Counts& counts() { return audio_.files().counts(); }
 
-    std::unique_ptr<NewerPlugin> plugin_;
     AudioHost audio_{64, 44100.0f};
     fs::path folder_;
     std::vector<std::unique_ptr<ProcessingDriver>> loaders_;

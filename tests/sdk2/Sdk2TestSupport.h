@@ -1,11 +1,13 @@
-// Shared by the older-interface tests: plug-in paths, the test plug-in loaded once per suite, and
-// helpers to send it commands and read its reports from the host's record.
+// Shared by the older-interface tests: plug-in paths, the test plug-in loaded once per suite
+// (tests/support/PluginSuite.h), and helpers to send it commands and read its reports from the
+// host's record.
 #pragma once
 
 #include "host/older/FailedCheckCapture.h"
 #include "host/older/OlderModuleHost.h"
 #include "host/older/OlderPlugin.h"
 #include "tests/support/BuiltPlugins.h"
+#include "tests/support/PluginSuite.h"
 #include "tests/support/testplugin2/TestPlugin2Protocol.h"
 
 #include <gtest/gtest.h>
@@ -29,16 +31,12 @@ inline std::unique_ptr<OlderPlugin> loadPlugin(const std::string& path) {
 }
 
 // Tests that drive the test plug-in's module.
-class TestPlugin2 : public ::testing::Test {
+class TestPlugin2 : public testsupport::PluginSuite<OlderPlugin, "sdk2testplugin",
+                                                    testsupport::PluginFolder::Test> {
 protected:
-    static void SetUpTestSuite() {
-        plugin = loadPlugin(testsupport::testPluginPath("sdk2testplugin"));
-    }
-    static void TearDownTestSuite() { plugin.reset(); }
-
     static std::unique_ptr<OlderModuleHost> makeHost(OlderHostOptions options = {}) {
         std::string error;
-        auto host = OlderModuleHost::create(*plugin, options, error);
+        auto host = OlderModuleHost::create(plugin(), options, error);
         EXPECT_TRUE(host) << error;
         return host;
     }
@@ -62,8 +60,6 @@ protected:
         EXPECT_EQ(found.size(), 1u) << "report " << r << " for pin " << pin;
         return found.empty() ? OlderCall{} : found.front();
     }
-
-    static inline std::unique_ptr<OlderPlugin> plugin;
 };
 
 } // namespace sdk2test

@@ -1,11 +1,12 @@
-// A "Test Recorder" module of the test plug-in, driven through its exports by the host library,
-// with its probes (tests/support/testplugin3/Probe.h) decoded into a readable trace.
+// A "Test Recorder" module of the test plug-in (loaded once per suite,
+// tests/support/PluginSuite.h), driven through its exports by the host library, with its probes
+// (tests/support/testplugin3/Probe.h) decoded into a readable trace.
 #pragma once
 
 #include "host/newer/AudioHost.h"
 #include "host/newer/NewerPlugin.h"
 #include "host/newer/ProcessingDriver.h"
-#include "tests/support/BuiltPlugins.h"
+#include "tests/support/PluginSuite.h"
 #include "tests/support/testplugin3/Probe.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,11 @@ using namespace testplugin3;
 using plughost::newer::AudioHost;
 using plughost::newer::AudioHostCall;
 
+using TestPlugin3Suite = testsupport::PluginSuite<plughost::newer::NewerPlugin, "sdk3testplugin",
+                                                  testsupport::PluginFolder::Test>;
+
 inline std::string testPluginPath() {
-    return testsupport::testPluginPath("sdk3testplugin");
+    return TestPlugin3Suite::pluginPath();
 }
 
 inline std::vector<int32_t> probeFields(const AudioHostCall& call) {
@@ -76,20 +80,14 @@ struct AfterProbe {
     float signalA;
 };
 
-class RecorderTest : public ::testing::Test {
+class RecorderTest : public TestPlugin3Suite {
 protected:
     void SetUp() override {
-        std::string error;
-        plugin_ = plughost::newer::NewerPlugin::load(testPluginPath(), error);
-        ASSERT_TRUE(plugin_) << error;
         driver_ =
-            std::make_unique<plughost::newer::ProcessingDriver>(*plugin_, u"Test Recorder", audio_);
+            std::make_unique<plughost::newer::ProcessingDriver>(plugin(), u"Test Recorder", audio_);
         ASSERT_TRUE(driver_->ok()) << driver_->error();
     }
-    void TearDown() override {
-        driver_.reset();
-        plugin_.reset();
-    }
+    void TearDown() override { driver_.reset(); }
 
     // Starts the module the way the host does (start event, so Out declares itself streaming)
     // and forgets what that block recorded.
@@ -121,7 +119,6 @@ protected:
     }
 
     AudioHost audio_{64, 44100.0f};
-    std::unique_ptr<plughost::newer::NewerPlugin> plugin_;
     std::unique_ptr<plughost::newer::ProcessingDriver> driver_;
 };
 

@@ -1,11 +1,12 @@
 // Drives one "Mute_Voice_Control_ID_JQ2008" instance through the host: 64-sample blocks at
 // 10 kHz, so the fade-time input's value v gives a fade of v x 100 samples, and one process call
-// per block unless an event falls inside it.
+// per block unless an event falls inside it. The plug-in is loaded once per suite
+// (tests/support/PluginSuite.h).
 #pragma once
 
 #include "host/older/OlderModuleHost.h"
 #include "host/older/OlderPlugin.h"
-#include "tests/support/BuiltPlugins.h"
+#include "tests/support/PluginSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -45,21 +46,14 @@ struct Voice {
     bool honourSleep = false;
 };
 
-class VoiceMute : public ::testing::Test {
+class VoiceMute : public testsupport::PluginSuite<OlderPlugin, "jqvoicemute"> {
 protected:
-    static void SetUpTestSuite() {
-        std::string error;
-        plugin = OlderPlugin::load(testsupport::shippedPluginPath("jqvoicemute"), error);
-        ASSERT_TRUE(plugin) << error;
-    }
-    static void TearDownTestSuite() { plugin.reset(); }
-
     // Creates and opens the instance with the setup's inputs; runs no block yet.
     static std::unique_ptr<OlderModuleHost> open(const Voice& s) {
         std::string error;
         auto host = OlderModuleHost::create(
-            *plugin, {.blockSize = kBlock, .sampleRate = kSampleRate, .honourSleep = s.honourSleep},
-            error);
+            plugin(),
+            {.blockSize = kBlock, .sampleRate = kSampleRate, .honourSleep = s.honourSleep}, error);
         EXPECT_TRUE(host) << error;
         if (!host) {
             return host;
@@ -99,8 +93,6 @@ protected:
     static size_t sleepCalls(const OlderModuleHost& host) {
         return host.hostCalls(sdk2::HOST_SLEEP).size();
     }
-
-    static inline std::unique_ptr<OlderPlugin> plugin;
 };
 
 } // namespace voicemutetest

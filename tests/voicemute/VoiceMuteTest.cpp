@@ -221,7 +221,7 @@ TEST_F(VoiceMute, LastOpenSetsTheFadeScaleOfEveryInstance) {
     auto first = start({});
     std::string error;
     auto second =
-        OlderModuleHost::create(*plugin, {.blockSize = kBlock, .sampleRate = 20000.0f}, error);
+        OlderModuleHost::create(plugin(), {.blockSize = kBlock, .sampleRate = 20000.0f}, error);
     ASSERT_TRUE(second) << error;
     second->open();
     // The first instance hears its fade time again: 1.0 now means 200 samples.
