@@ -3,8 +3,8 @@
 // bank and preset pins.
 #include "host/gui/GuiModuleDriver.h"
 #include "host/newer/NewerPlugin.h"
+#include "sf2/writer/SoundfontWriter.h"
 #include "tests/support/BuiltPlugins.h"
-#include "tests/support/SoundfontWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using plughost::GuiModuleDriver;
 using plughost::GuiPinBytes;
-using testsupport::SoundfontWriter;
+using sf2::writer::SoundfontWriter;
 
 enum : int32_t {
     PIN_FILE_NAME = 0,
@@ -81,7 +81,7 @@ struct PresetSpec {
 
 std::vector<uint8_t> soundfont(const std::vector<PresetSpec>& presets) {
     SoundfontWriter w;
-    testsupport::SampleDefinition s;
+    sf2::writer::SampleDefinition s;
     s.data = {0, 1, 0, -1};
     w.addSample(s);
     for (const PresetSpec& p : presets) {
@@ -276,6 +276,7 @@ TEST_F(LoaderGui, AFileThatCannotBeOpenedShowsNoneOnBothLists) {
 
 TEST_F(LoaderGui, FilesWithoutPresetsChangeNothing) {
     using namespace testsupport;
+    using namespace sf2::writer;
     SoundfontWriter empty; // its phdr holds only the terminal record
     const Bytes pdtaWithoutPhdr = riffList("pdta", {riffChunk("pbag", Bytes(4, 0))});
     const Bytes phdrOutsidePdta =

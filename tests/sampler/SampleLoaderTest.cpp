@@ -6,9 +6,9 @@
 #include "host/newer/NewerPlugin.h"
 #include "host/newer/ProcessingDriver.h"
 #include "sampler/soundfont/SoundfontData.h"
+#include "sf2/writer/SoundfontWriter.h"
 #include "tests/support/BuiltPlugins.h"
 #include "tests/support/MemoryHostFile.h"
-#include "tests/support/SoundfontWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 
 using namespace plughost;
 using namespace testsupport;
+using namespace sf2::writer;
 namespace fs = std::filesystem;
 
 namespace {
