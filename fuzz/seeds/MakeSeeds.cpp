@@ -22,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using fuzz::FuzzScript;
 using sf2::writer::Bytes;
-using namespace testsupport;
 using namespace sf2::writer;
 using namespace plughost::midi::writer;
 

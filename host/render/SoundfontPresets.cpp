@@ -35,11 +35,12 @@ constexpr std::array<uint32_t, 7> kPresetDataChunks = {
     sf2::fourcc("phdr"), sf2::fourcc("pbag"), sf2::fourcc("pgen"), sf2::fourcc("inst"),
     sf2::fourcc("ibag"), sf2::fourcc("igen"), sf2::fourcc("shdr")};
 constexpr size_t kPhdr = 0; // phdr's place in kPresetDataChunks
+// Body offset and size, by kPresetDataChunks.
+using ChunkPlaces = std::array<std::pair<uint64_t, uint64_t>, kPresetDataChunks.size()>;
 
 // Body offset and size of each of kPresetDataChunks (0, 0 where the file has none); false when
 // the source is not a SoundFont ("RIFF" form of type "sfbk").
-bool findPresetDataChunks(sf2::ByteSource& source,
-                          std::array<std::pair<uint64_t, uint64_t>, 7>& chunks) {
+bool findPresetDataChunks(sf2::ByteSource& source, ChunkPlaces& chunks) {
     chunks = {};
     sf2::RiffWalker walker;
     sf2::Chunk form;
@@ -61,7 +62,7 @@ bool findPresetDataChunks(sf2::ByteSource& source,
 
 bool readPresets(sf2::ByteSource& source, std::vector<SoundfontPreset>& presets) {
     presets.clear();
-    std::array<std::pair<uint64_t, uint64_t>, 7> chunks;
+    ChunkPlaces chunks;
     if (!findPresetDataChunks(source, chunks)) {
         return false;
     }
@@ -141,7 +142,7 @@ bool readPresetData(const std::string& path, PresetData& data) {
         return false;
     }
     FileSource source(in);
-    std::array<std::pair<uint64_t, uint64_t>, 7> chunks;
+    ChunkPlaces chunks;
     if (!findPresetDataChunks(source, chunks)) {
         return false;
     }

@@ -5,7 +5,6 @@
 #include "sf2/Zones.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace plughost::patch {
