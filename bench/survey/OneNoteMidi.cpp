@@ -1,6 +1,6 @@
 #include "bench/survey/OneNoteMidi.h"
 
-#include "tests/support/MidiFileWriter.h"
+#include "host/midi/writer/MidiFileWriter.h"
 
 #include <cstdint>
 
@@ -17,7 +17,7 @@ bool writeOneNoteMidi(const std::string& path, int channel, int bank, int progra
     const int ch = (channel - 1) & 0x0F;
     const auto noteOffTick = uint32_t(kNoteSeconds * kTicksPerSecond);
     const auto tailTicks = uint32_t(kTailSeconds * kTicksPerSecond);
-    testsupport::MidiFileWriter file(0, kDivision);
+    plughost::midi::writer::MidiFileWriter file(0, kDivision);
     file.addTrack()
         .controller(0, ch, 0, bank >= 128 ? 0 : bank) // bank select, high 7 bits
         .controller(0, ch, 32, 0)                     // bank select, low 7 bits

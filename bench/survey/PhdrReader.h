@@ -1,6 +1,6 @@
-// The preset headers of a SoundFont file, read straight from its RIFF structure ("RIFF" sfbk ->
-// LIST pdta -> phdr, 38-byte records, the last one the terminal "EOP" record). The survey reads
-// them on its own, without the sampler's reader, so that a fault there cannot hide in both sides.
+// The preset headers of a SoundFont file ("RIFF" sfbk -> LIST pdta -> phdr, 38-byte records, the
+// last one the terminal "EOP" record), read with the format library (sf2/), apart from the
+// plug-in and from plughost's preset listing that the survey compares them with.
 #pragma once
 
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include "fuzz/FuzzBytes.h"
 #include "host/common/ModuleDescription.h"
 #include "host/midi/SmfReader.h"
-#include "tests/support/MidiFileWriter.h"
-#include "tests/support/SoundfontWriter.h"
+#include "host/midi/writer/MidiFileWriter.h"
+#include "sf2/writer/SoundfontWriter.h"
 
 #include <cctype>
 #include <cstdio>
@@ -21,8 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using fuzz::FuzzScript;
-using testsupport::Bytes;
-using namespace testsupport;
+using sf2::writer::Bytes;
+using namespace sf2::writer;
+using namespace plughost::midi::writer;
 
 fs::path root;
 

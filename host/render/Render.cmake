@@ -14,7 +14,7 @@ endif()
 # A cross build with an emulator (the 32-bit Linux build) runs the generator under it.
 if(NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR)
     add_executable(make_demo_soundfont render/demo/MakeDemoSoundfont.cpp)
-    target_link_libraries(make_demo_soundfont PRIVATE plughost_lib plugkit_writers plugkit_warnings)
+    target_link_libraries(make_demo_soundfont PRIVATE plughost_lib sf2_writer plugkit_warnings)
     set_target_properties(make_demo_soundfont PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set(PLUGKIT_DEMO_SOUNDFONT ${CMAKE_BINARY_DIR}/share/plugkit/demo.sf2

@@ -3,6 +3,10 @@
 #include "host/common/FileServices.h"
 #include "host/common/InputFile.h"
 
+#include "sf2/PresetRule.h"
+#include "sf2/Records.h"
+#include "sf2/Riff.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -12,48 +16,9 @@ namespace plughost::patch {
 
 namespace {
 
-constexpr size_t kPresetHeaderSize = 38;
-constexpr std::array<const char*, 7> kPresetDataChunks = {"phdr", "pbag", "pgen", "inst",
-                                                          "ibag", "igen", "shdr"};
-constexpr int kMaxListDepth = 29;
-
-uint32_t u32(const uint8_t* b) {
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-uint16_t u16(const uint8_t* b) {
-    return uint16_t(b[0] | b[1] << 8);
-}
-bool isId(const uint8_t* b, const char* id) {
-    return std::equal(id, id + 4, b);
-}
-
-// Random-access reads from a file image or an open file: the walk reads chunk headers and the
-// preset headers only, so a large SoundFont is never read whole.
-class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    virtual uint64_t size() const = 0;
-    // Reads n bytes at offset; false when they are not all there.
-    virtual bool read(uint64_t offset, size_t n, uint8_t* out) = 0;
-};
-
-class ImageSource final : public ByteSource {
-public:
-    explicit ImageSource(const std::vector<uint8_t>& image) : image_(image) {}
-    uint64_t size() const override { return image_.size(); }
-    bool read(uint64_t offset, size_t n, uint8_t* out) override {
-        if (offset > image_.size() || n > image_.size() - offset) {
-            return false;
-        }
-        std::copy_n(image_.begin() + std::ptrdiff_t(offset), n, out);
-        return true;
-    }
-
-private:
-    const std::vector<uint8_t>& image_;
-};
-
-class FileSource final : public ByteSource {
+// Random-access reads from an open file: the walk reads chunk headers and the preset headers
+// only, so a large SoundFont is never read whole.
+class FileSource final : public sf2::ByteSource {
 public:
     explicit FileSource(common::InputFile& in) : in_(in) {}
     uint64_t size() const override { return in_.size(); }
@@ -65,87 +30,51 @@ private:
     common::InputFile& in_;
 };
 
-// Walks chunks the way the plug-in's reader does and keeps the body range of the last "phdr"
-// under a "pdta" list, and of the last of each other preset-data chunk.
-class PresetHeaderFinder {
-public:
-    explicit PresetHeaderFinder(ByteSource& source) : source_(source) {}
+// The chunks of the preset data the host reads: the last of each under a "pdta" list.
+constexpr std::array<uint32_t, 7> kPresetDataChunks = {
+    sf2::fourcc("phdr"), sf2::fourcc("pbag"), sf2::fourcc("pgen"), sf2::fourcc("inst"),
+    sf2::fourcc("ibag"), sf2::fourcc("igen"), sf2::fourcc("shdr")};
+constexpr size_t kPhdr = 0; // phdr's place in kPresetDataChunks
+// Body offset and size, by kPresetDataChunks.
+using ChunkPlaces = std::array<std::pair<uint64_t, uint64_t>, kPresetDataChunks.size()>;
 
-    void walk(uint64_t begin, uint64_t end, bool inPdta, int depth) {
-        uint64_t at = begin;
-        uint8_t header[8];
-        while (at + 8 <= end && source_.read(at, 8, header)) {
-            const uint64_t body = at + 8;
-            const uint64_t size = std::min<uint64_t>(u32(header + 4), source_.size() - body);
-            at = body + size + (size & 1);
-            if (!isId(header, "LIST")) {
-                if (inPdta && isId(header, "phdr")) {
-                    phdrAt = body;
-                    phdrSize = size;
-                }
-                if (inPdta) {
-                    for (size_t k = 0; k < kPresetDataChunks.size(); ++k) {
-                        if (isId(header, kPresetDataChunks[k])) {
-                            chunks[k] = {body, size};
-                        }
-                    }
-                }
-                continue;
-            }
-            uint8_t type[4];
-            if (size >= 4 && depth < kMaxListDepth && source_.read(body, 4, type)) {
-                walk(body + 4, body + size, isId(type, "pdta"), depth + 1);
-            }
-            // Some writers leave out the pad byte after an odd-sized list (compressed SoundFonts
-            // after their sample list): the unpadded end counts where only it starts a chunk.
-            if ((size & 1) && !startsChunk(at, end) && startsChunk(body + size, end)) {
-                at = body + size;
-            }
-        }
-    }
-
-    uint64_t phdrAt = 0;
-    uint64_t phdrSize = 0;
-    std::array<std::pair<uint64_t, uint64_t>, kPresetDataChunks.size()>
-        chunks{}; // body, size; by kPresetDataChunks
-
-private:
-    // A header of four printable characters whose size stays inside [.., end).
-    bool startsChunk(uint64_t at, uint64_t end) {
-        uint8_t header[8];
-        if (at + 8 > end || !source_.read(at, 8, header)) {
-            return false;
-        }
-        const bool printable =
-            std::all_of(header, header + 4, [](uint8_t c) { return c >= 0x20 && c <= 0x7E; });
-        return printable && u32(header + 4) <= end - at - 8;
-    }
-
-    ByteSource& source_;
-};
-
-bool readPresets(ByteSource& source, std::vector<SoundfontPreset>& presets) {
-    presets.clear();
-    uint8_t head[12];
-    if (!source.read(0, 12, head) || !isId(head, "RIFF") || !isId(head + 8, "sfbk")) {
+// Body offset and size of each of kPresetDataChunks (0, 0 where the file has none); false when
+// the source is not a SoundFont ("RIFF" form of type "sfbk").
+bool findPresetDataChunks(sf2::ByteSource& source, ChunkPlaces& chunks) {
+    chunks = {};
+    sf2::RiffWalker walker;
+    sf2::Chunk form;
+    if (!walker.open(source, form) || form.type != sf2::fourcc("sfbk")) {
         return false;
     }
-    const uint64_t formEnd = 8 + std::min<uint64_t>(u32(head + 4), source.size() - 8);
-    PresetHeaderFinder finder(source);
-    finder.walk(12, formEnd, false, 0);
+    walker.walk([&](const sf2::Chunk& chunk, uint32_t parentType) {
+        if (parentType != sf2::fourcc("pdta")) {
+            return;
+        }
+        for (size_t k = 0; k < kPresetDataChunks.size(); ++k) {
+            if (chunk.id == kPresetDataChunks[k]) {
+                chunks[k] = {chunk.dataOffset, chunk.size};
+            }
+        }
+    });
+    return true;
+}
 
-    const uint64_t count = finder.phdrSize / kPresetHeaderSize;
-    std::vector<uint8_t> records(size_t(count * kPresetHeaderSize));
-    if (count == 0 || !source.read(finder.phdrAt, records.size(), records.data())) {
+bool readPresets(sf2::ByteSource& source, std::vector<SoundfontPreset>& presets) {
+    presets.clear();
+    ChunkPlaces chunks;
+    if (!findPresetDataChunks(source, chunks)) {
+        return false;
+    }
+    const auto [phdrAt, phdrSize] = chunks[kPhdr];
+    const uint64_t count = phdrSize / sf2::kPhdrSize;
+    std::vector<uint8_t> records(size_t(count * sf2::kPhdrSize));
+    if (count == 0 || !source.read(phdrAt, records.size(), records.data())) {
         return true;
     }
     for (size_t i = 0; i + 1 < count; ++i) {
-        const uint8_t* r = records.data() + i * kPresetHeaderSize;
-        std::string name;
-        for (size_t k = 0; k < 20 && r[k] != 0; ++k) {
-            name.push_back(r[k] < 0x20 || r[k] == 0x7F ? '?' : char(r[k]));
-        }
-        presets.push_back({u16(r + 22), u16(r + 20), i, name});
+        const sf2::PresetHeader h = sf2::decodePresetHeader(records.data() + i * sf2::kPhdrSize);
+        presets.push_back({h.bank, h.preset, i, sf2::nameText(h.name)});
     }
     std::stable_sort(presets.begin(), presets.end(),
                      [](const SoundfontPreset& a, const SoundfontPreset& b) {
@@ -158,14 +87,9 @@ bool readPresets(ByteSource& source, std::vector<SoundfontPreset>& presets) {
 
 const SoundfontPreset* loaderSelection(const std::vector<SoundfontPreset>& presets, int32_t bank,
                                        int32_t preset) {
-    const int wantedPreset = int8_t(preset);
-    const int wantedBank = int16_t(bank);
-    if (wantedPreset < 0 || wantedBank < 0) {
-        return nullptr; // a header's numbers are never negative
-    }
     // Sorted by bank, preset, then file order: the first of equal numbers is the file's first.
     for (const SoundfontPreset& p : presets) {
-        if (p.preset == wantedPreset && p.bank == wantedBank) {
+        if (sf2::presetMatches(uint16_t(p.bank), uint16_t(p.preset), bank, preset)) {
             return &p;
         }
     }
@@ -190,7 +114,7 @@ std::string unselectableReason(const std::vector<SoundfontPreset>& presets, size
 
 bool parseSoundfontPresets(const std::vector<uint8_t>& file,
                            std::vector<SoundfontPreset>& presets) {
-    ImageSource source(file);
+    sf2::MemorySource source(file.data(), file.size());
     return readPresets(source, presets);
 }
 
@@ -218,17 +142,14 @@ bool readPresetData(const std::string& path, PresetData& data) {
         return false;
     }
     FileSource source(in);
-    uint8_t head[12];
-    if (!source.read(0, 12, head) || !isId(head, "RIFF") || !isId(head + 8, "sfbk")) {
+    ChunkPlaces chunks;
+    if (!findPresetDataChunks(source, chunks)) {
         return false;
     }
-    const uint64_t formEnd = 8 + std::min<uint64_t>(u32(head + 4), source.size() - 8);
-    PresetHeaderFinder finder(source);
-    finder.walk(12, formEnd, false, 0);
     std::array<std::vector<uint8_t>*, kPresetDataChunks.size()> out = {
         &data.phdr, &data.pbag, &data.pgen, &data.inst, &data.ibag, &data.igen, &data.shdr};
     for (size_t k = 0; k < out.size(); ++k) {
-        const auto [at, length] = finder.chunks[k];
+        const auto [at, length] = chunks[k];
         // The preset data is small (a few hundred kilobytes for a large General MIDI set); a
         // size beyond what any real file holds is refused rather than allocated.
         if (length > (64u << 20)) {

@@ -1,9 +1,7 @@
 // The preset headers of a SoundFont 2 file, read by the host itself (for the preset lists it
-// shows and the defaults it picks), walking the chunks the way the plug-in's reader does: chunks
-// are found by the type of their enclosing LIST, odd-sized chunks carry a pad byte, a later
-// "phdr" replaces an earlier one, sizes are cut to the file, lists nested deeper than 29 are
-// stepped over, and an odd-sized list without its pad byte is understood where the next chunk
-// shows it. Only the chunk headers and the preset headers are read, never the whole file.
+// shows and the defaults it picks) with the format library's RIFF walk (sf2/Riff.h), the one the
+// plug-in's reader walks with: a later "phdr" replaces an earlier one, and so on. Only the chunk
+// headers and the preset headers are read, never the whole file.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +26,9 @@ enum class PresetReadStatus { Ok, CannotOpen, NotSoundfont, TooLargeForLoader };
 PresetReadStatus readSoundfontPresets(const std::string& path,
                                       std::vector<SoundfontPreset>& presets, std::string& why);
 // How the loader ("QO Sample Loader") picks a preset header for the numbers on its bank and
-// preset pins: the first header in file order whose preset equals the preset pin's low 8 bits
-// taken as a signed number and whose bank equals the bank pin's low 16 bits taken as a signed
-// number. So a header with a preset above 127 or a bank above 32767 is never picked, nor is one
-// that follows another of the same bank and preset; and a pin value of 256 picks preset 0.
+// preset pins is the format library's rule (sf2/PresetRule.h): the first header in file order
+// whose preset equals the preset pin's low 8 bits and whose bank equals the bank pin's low 16
+// bits, each taken as a signed number.
 //
 // The header it picks in presets (as readSoundfontPresets sorts them) for these pin values; null
 // when it picks none and plays silence.

@@ -3,7 +3,8 @@
 // instruments, sample headers): for a preset, key and velocity, every pair of a preset zone and
 // an instrument zone that the key and velocity fall in, with the generators combined as
 // SoundFont 2.04 does it (instrument values absolute, with the instrument's global zone as their
-// default; preset values added, with the preset's global zone as theirs).
+// default; preset values added, with the preset's global zone as theirs: sf2/Zones.h). The
+// preset is the one the loader picks for the numbers (sf2/PresetRule.h).
 //
 // Where a note's zones differ:
 // - the volume envelope takes, stage by stage, the most open of them (the shortest delay and

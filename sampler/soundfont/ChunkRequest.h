@@ -2,17 +2,15 @@
 // LIST and its own id) and where the copy, its record count and its offset go.
 #pragma once
 
+#include "sf2/Riff.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace sampler {
 
-// Little-endian value of a four-character code: fourcc("RIFF") == 0x46464952.
-constexpr uint32_t fourcc(const char (&code)[5]) {
-    return uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 |
-           uint32_t(uint8_t(code[2])) << 16 | uint32_t(uint8_t(code[3])) << 24;
-}
+using sf2::fourcc;
 
 struct ChunkRequest {
     std::string label;   // descriptive name, kept with the request; never used for matching

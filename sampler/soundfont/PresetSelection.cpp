@@ -1,50 +1,33 @@
 #include "sampler/soundfont/PresetSelection.h"
 
+#include "sf2/PresetRule.h"
+#include "sf2/Zones.h"
+
 #include <algorithm>
 
 namespace sampler {
 
 bool PresetSelection::rebuildZones(int32_t bankNumber, int32_t presetNumber) {
     std::erase_if(zones, [](const ZoneRecord& z) { return z.channel == 0; });
-    if (!data || data->phdrCount == 0) {
+    if (!data) {
         return false;
     }
-    const int wantedPreset = int8_t(presetNumber);
-    const int wantedBank = int16_t(bankNumber);
-    // The last header is the terminal record, never a preset.
-    PresetHeader header;
+    const sf2::PresetData records = data->presetData();
     uint32_t found = 0;
-    bool any = false;
-    for (uint32_t i = 0; i + 1 < data->phdrCount; ++i) {
-        data->presetHeader(i, header);
-        if (int(header.preset) == wantedPreset && int(header.bank) == wantedBank) {
-            found = i;
-            any = true;
-            break;
-        }
-    }
-    if (!any) {
+    if (!sf2::findPreset(records, bankNumber, presetNumber, found)) {
         return false;
     }
-    PresetHeader next;
-    data->presetHeader(found + 1, next);
-
-    for (uint32_t z = header.presetBagIndex; z < next.presetBagIndex; ++z) {
-        uint16_t firstGen = 0;
-        uint16_t endGen = 0;
-        if (!data->presetBagGenIndex(z, firstGen) || !data->presetBagGenIndex(z + 1, endGen)) {
-            break; // the bag list ends here; so would every later zone
-        }
-        if (endGen > data->pgenCount) {
-            continue;
+    sf2::forEachZone(records, sf2::Level::Preset, found, [&](const sf2::ZoneSpan& span) {
+        if (span.cut) {
+            return;
         }
         // Walked backwards: the instrument generator, which the standard puts last, appends its
         // zones first; the ranges before it then narrow exactly those zones.
         size_t narrowFrom = 0;
-        for (uint32_t g = endGen; g-- > firstGen;) {
+        for (uint32_t g = span.endGen; g-- > span.firstGen;) {
             uint16_t oper = 0;
             uint16_t amount = 0;
-            data->presetGenerator(g, oper, amount);
+            records.presetGenerator(g, oper, amount);
             if (oper == GEN_INSTRUMENT) {
                 narrowFrom = zones.size();
                 appendInstrumentZones(amount);
@@ -58,34 +41,27 @@ bool PresetSelection::rebuildZones(int32_t bankNumber, int32_t presetNumber) {
                 }
             }
         }
-    }
+    });
     return true;
 }
 
 void PresetSelection::appendInstrumentZones(uint32_t index) {
-    uint16_t firstBag = 0;
-    uint16_t endBag = 0;
-    if (!data || !data->instrumentBagIndex(index, firstBag) ||
-        !data->instrumentBagIndex(index + 1, endBag)) {
-        return; // no such instrument (the terminal record is not one)
+    if (!data) {
+        return;
     }
+    const sf2::PresetData records = data->presetData();
     ZoneRecord base = ZoneRecord::withDefaults();
-    for (uint32_t z = firstBag; z < endBag; ++z) {
-        uint16_t firstGen = 0;
-        uint16_t endGen = 0;
-        if (!data->instrumentBagGenIndex(z, firstGen) ||
-            !data->instrumentBagGenIndex(z + 1, endGen)) {
-            break;
-        }
-        if (endGen > data->igenCount) {
-            continue;
+    // A missing instrument (the terminal record is not one) has no zones.
+    sf2::forEachZone(records, sf2::Level::Instrument, index, [&](const sf2::ZoneSpan& span) {
+        if (span.cut) {
+            return;
         }
         ZoneRecord work = base;
         uint16_t lastOper = 0xFFFF;
-        for (uint32_t g = firstGen; g < endGen; ++g) {
+        for (uint32_t g = span.firstGen; g < span.endGen; ++g) {
             uint16_t oper = 0;
             int16_t amount = 0;
-            data->instrumentGenerator(g, oper, amount);
+            records.instrumentGenerator(g, oper, amount);
             if (oper < kZoneGeneratorCount) {
                 work.generators[oper] = amount;
             }
@@ -93,7 +69,7 @@ void PresetSelection::appendInstrumentZones(uint32_t index) {
         }
         if (lastOper == GEN_SAMPLE_ID) {
             if (uint16_t(work.generators[GEN_SAMPLE_ID]) >= data->shdrCount) {
-                continue; // names a sample header the file does not have
+                return; // names a sample header the file does not have
             }
             work.channel = 0;
             zones.push_back(work);
@@ -101,7 +77,7 @@ void PresetSelection::appendInstrumentZones(uint32_t index) {
             // The global zone, or any zone without a sample: defaults for the zones after it.
             base = work;
         }
-    }
+    });
 }
 
 void PresetSelection::selectZones(int channel, int key, int velocity,

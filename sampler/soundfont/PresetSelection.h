@@ -1,10 +1,12 @@
 // One bank/preset of one loaded file, expanded once into a flat list of ZoneRecords.
 //
-// Expansion (rebuildZones) combines the two levels of the file like this: every instrument zone
-// that ends with a sampleID becomes one record, starting from the defaults as changed by the
-// instrument's preceding zones that do not end with a sampleID (the global zone first); of the
-// preset level only the instrument generator and the key and velocity ranges count, and a preset
-// zone's ranges narrow the records of the instrument named in the same zone.
+// The preset is the one the loader's rule picks (sf2/PresetRule.h), its zones and its instruments'
+// zones are walked as sf2::forEachZone walks them (a zone whose generators run past the list is
+// skipped). Expansion (rebuildZones) combines the two levels of the file like this: every
+// instrument zone that ends with a sampleID becomes one record, starting from the defaults as
+// changed by the instrument's preceding zones that do not end with a sampleID (the global zone
+// first); of the preset level only the instrument generator and the key and velocity ranges count,
+// and a preset zone's ranges narrow the records of the instrument named in the same zone.
 //
 // Every index read from the file is checked against its record count first; a zone that fails a
 // check is skipped.

@@ -5,100 +5,44 @@
 
 namespace sampler {
 
-namespace {
-
-uint16_t u16(const uint8_t* p) {
-    return uint16_t(p[0] | p[1] << 8);
+sf2::PresetData SoundfontData::presetData() const {
+    sf2::PresetData view;
+    view.phdr = {phdr.get(), phdrCount};
+    view.pbag = {pbag.get(), pbagCount};
+    view.pgen = {pgen.get(), pgenCount};
+    view.inst = {inst.get(), instCount};
+    view.ibag = {ibag.get(), ibagCount};
+    view.igen = {igen.get(), igenCount};
+    view.shdr = {shdr.get(), shdrCount};
+    return view;
 }
-uint32_t u32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-// The record at index, or null when the chunk is missing or too short.
-const uint8_t* record(const std::unique_ptr<uint8_t[]>& chunk, uint32_t count, uint32_t size,
-                      uint32_t index) {
-    if (!chunk || index >= count) {
-        return nullptr;
-    }
-    return chunk.get() + size_t(index) * size;
-}
-
-} // namespace
 
 bool SoundfontData::presetHeader(uint32_t index, PresetHeader& out) const {
-    const uint8_t* r = record(phdr, phdrCount, kPhdrSize, index);
-    if (!r) {
-        return false;
-    }
-    out.name = r;
-    out.preset = u16(r + 20);
-    out.bank = u16(r + 22);
-    out.presetBagIndex = u16(r + 24);
-    return true;
+    return presetData().presetHeader(index, out);
 }
 
 bool SoundfontData::presetBagGenIndex(uint32_t index, uint16_t& genIndex) const {
-    const uint8_t* r = record(pbag, pbagCount, kPbagSize, index);
-    if (!r) {
-        return false;
-    }
-    genIndex = u16(r);
-    return true;
+    return presetData().presetBagGenIndex(index, genIndex);
 }
 
 bool SoundfontData::presetGenerator(uint32_t index, uint16_t& oper, uint16_t& amount) const {
-    const uint8_t* r = record(pgen, pgenCount, kPgenSize, index);
-    if (!r) {
-        return false;
-    }
-    oper = u16(r);
-    amount = u16(r + 2);
-    return true;
+    return presetData().presetGenerator(index, oper, amount);
 }
 
 bool SoundfontData::instrumentBagIndex(uint32_t index, uint16_t& bagIndex) const {
-    const uint8_t* r = record(inst, instCount, kInstSize, index);
-    if (!r) {
-        return false;
-    }
-    bagIndex = u16(r + 20);
-    return true;
+    return presetData().instrumentBagIndex(index, bagIndex);
 }
 
 bool SoundfontData::instrumentBagGenIndex(uint32_t index, uint16_t& genIndex) const {
-    const uint8_t* r = record(ibag, ibagCount, kIbagSize, index);
-    if (!r) {
-        return false;
-    }
-    genIndex = u16(r);
-    return true;
+    return presetData().instrumentBagGenIndex(index, genIndex);
 }
 
 bool SoundfontData::instrumentGenerator(uint32_t index, uint16_t& oper, int16_t& amount) const {
-    const uint8_t* r = record(igen, igenCount, kIgenSize, index);
-    if (!r) {
-        return false;
-    }
-    oper = u16(r);
-    amount = int16_t(u16(r + 2));
-    return true;
+    return presetData().instrumentGenerator(index, oper, amount);
 }
 
 bool SoundfontData::sampleHeader(uint32_t index, SampleHeader& out) const {
-    const uint8_t* r = record(shdr, shdrCount, kShdrSize, index);
-    if (!r) {
-        return false;
-    }
-    out.start = u32(r + 20);
-    out.end = u32(r + 24);
-    out.startLoop = u32(r + 28);
-    out.endLoop = u32(r + 32);
-    out.sampleRate = u32(r + 36);
-    out.originalPitch = r[40];
-    out.pitchCorrection = int8_t(r[41]);
-    out.sampleLink = u16(r + 42);
-    out.sampleType = u16(r + 44);
-    return true;
+    return presetData().sampleHeader(index, out);
 }
 
 uint8_t loadSoundfont(SoundfontData& data, mp::HostFile& file) {

@@ -6,54 +6,19 @@
 #pragma once
 
 #include "sdk3/HostFile.h"
+#include "sf2/Records.h"
 
 #include <cstdint>
 #include <memory>
 
 namespace sampler {
 
-// Record sizes of the pdta chunks (SoundFont 2.04).
-enum : uint32_t {
-    kPhdrSize = 38,
-    kPbagSize = 4,
-    kPmodSize = 10,
-    kPgenSize = 4,
-    kInstSize = 22,
-    kIbagSize = 4,
-    kImodSize = 10,
-    kIgenSize = 4,
-    kShdrSize = 46,
-};
-
-// sfSampleType bits.
-enum : uint16_t {
-    kSampleMono = 1,
-    kSampleRight = 2,
-    kSampleLeft = 4,
-    kSampleLinked = 8,
-    kSampleRom = 0x8000,
-};
-
-// The fields of a preset header the sampler reads.
-struct PresetHeader {
-    const uint8_t* name = nullptr; // 20 bytes, not necessarily zero-terminated
-    uint16_t preset = 0;
-    uint16_t bank = 0;
-    uint16_t presetBagIndex = 0;
-};
-
-// The fields of a sample header the sampler reads.
-struct SampleHeader {
-    uint32_t start = 0;
-    uint32_t end = 0;
-    uint32_t startLoop = 0;
-    uint32_t endLoop = 0;
-    uint32_t sampleRate = 0;
-    uint8_t originalPitch = 0;
-    int8_t pitchCorrection = 0;
-    uint16_t sampleLink = 0;
-    uint16_t sampleType = 0;
-};
+// The records and their sizes are the format library's (sf2/Records.h).
+using sf2::kPhdrSize, sf2::kPbagSize, sf2::kPmodSize, sf2::kPgenSize, sf2::kInstSize,
+    sf2::kIbagSize, sf2::kImodSize, sf2::kIgenSize, sf2::kShdrSize;
+using sf2::kSampleMono, sf2::kSampleRight, sf2::kSampleLeft, sf2::kSampleLinked, sf2::kSampleRom;
+using sf2::PresetHeader;
+using sf2::SampleHeader;
 
 struct SoundfontData {
     int32_t refCount = 0; // PresetSelections using this file
@@ -70,8 +35,11 @@ struct SoundfontData {
     // front, or the decoded samples), so they are suitably aligned for int16_t.
     const int16_t* sampleData() const { return reinterpret_cast<const int16_t*>(smpl.get()); }
 
-    // Record readers. Each returns false (and leaves out untouched) when index is not below the
-    // chunk's record count.
+    // The record chunks as the format library reads them (valid while the chunks stay).
+    sf2::PresetData presetData() const;
+
+    // Record readers (sf2::PresetData's). Each returns false (and leaves out untouched) when index
+    // is not below the chunk's record count.
     bool presetHeader(uint32_t index, PresetHeader& out) const;
     bool presetBagGenIndex(uint32_t index, uint16_t& genIndex) const;
     bool presetGenerator(uint32_t index, uint16_t& oper, uint16_t& amount) const;

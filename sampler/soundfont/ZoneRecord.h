@@ -3,42 +3,25 @@
 // the high byte, as in the file.
 #pragma once
 
+#include "sf2/Generators.h"
+
 #include <cstdint>
 
 namespace sampler {
 
-// Generator numbers the sampler uses.
-enum Generator : int {
-    GEN_START_ADDRS_OFFSET = 0,
-    GEN_END_ADDRS_OFFSET = 1,
-    GEN_STARTLOOP_ADDRS_OFFSET = 2,
-    GEN_ENDLOOP_ADDRS_OFFSET = 3,
-    GEN_START_ADDRS_COARSE_OFFSET = 4,
-    GEN_INITIAL_FILTER_FC = 8,
-    GEN_END_ADDRS_COARSE_OFFSET = 12,
-    GEN_PAN = 17,
-    GEN_INSTRUMENT = 41,
-    GEN_KEY_RANGE = 43,
-    GEN_VEL_RANGE = 44,
-    GEN_STARTLOOP_ADDRS_COARSE_OFFSET = 45,
-    GEN_KEYNUM = 46,
-    GEN_VELOCITY = 47,
-    GEN_ENDLOOP_ADDRS_COARSE_OFFSET = 50,
-    GEN_COARSE_TUNE = 51,
-    GEN_FINE_TUNE = 52,
-    GEN_SAMPLE_ID = 53,
-    GEN_SAMPLE_MODES = 54,
-    GEN_SCALE_TUNING = 56,
-    GEN_OVERRIDING_ROOT_KEY = 58,
-};
+// Generator numbers: the format library's (sf2/Generators.h).
+using sf2::Generator;
+using enum sf2::Generator;
 
+// The record holds generators 0 to 59.
 constexpr int kZoneGeneratorCount = 60;
 
 struct ZoneRecord {
     int16_t channel = 0;
     int16_t generators[kZoneGeneratorCount] = {};
 
-    // A record holding the SoundFont 2 default of every generator, channel tag 0.
+    // A record holding the SoundFont 2 default of every generator (sf2::defaultAmount), channel
+    // tag 0.
     static ZoneRecord withDefaults();
 
     int rangeLow(int generator) const { return uint16_t(generators[generator]) & 0xFF; }

@@ -1,6 +1,6 @@
 // The Standard MIDI File reader, on files built by the test writer.
 #include "host/midi/SmfReader.h"
-#include "tests/support/MidiFileWriter.h"
+#include "host/midi/writer/MidiFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 using plughost::midi::parseSmf;
 using plughost::midi::SmfEvent;
 using plughost::midi::SmfSong;
-using testsupport::MidiFileWriter;
+using plughost::midi::writer::MidiFileWriter;
 
 namespace {
 
@@ -206,7 +206,7 @@ TEST(SmfReader, MalformedFilesAreRefusedWithAClearMessage) {
         fill(w.addTrack());
         return w.bytes();
     };
-    using Track = testsupport::MidiTrackWriter;
+    using Track = plughost::midi::writer::MidiTrackWriter;
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -339,7 +339,7 @@ TEST(SmfReader, ReadsAFileAndNamesAMissingOne) {
     EXPECT_FALSE(plughost::midi::readSmfFile(path, song, error));
     EXPECT_NE(error.find(path), std::string::npos);
 
-    ASSERT_TRUE(testsupport::writeFileBytes(path, {'M', 'T', 'h', 'd', 0}));
+    ASSERT_TRUE(plughost::midi::writer::writeFileBytes(path, {'M', 'T', 'h', 'd', 0}));
     EXPECT_FALSE(plughost::midi::readSmfFile(path, song, error));
     EXPECT_NE(error.find(path + ": "), std::string::npos);
     std::remove(path.c_str());

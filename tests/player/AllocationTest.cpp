@@ -118,10 +118,10 @@ struct BlockEvents {
 
 TEST_F(PlayerRig, ProcessBlockAllocatesNothingAfterTheFirstNote) {
     // Two looping layers, so note starts rebuild a list that has been this long before.
-    testsupport::SampleDefinition s = constantSample(2000, 1200);
+    sf2::writer::SampleDefinition s = constantSample(2000, 1200);
     s.loopStart = 100;
     s.loopEnd = 1900;
-    const testsupport::Gen loop = testsupport::genValue(54, 1);
+    const sf2::writer::Gen loop = sf2::writer::genValue(54, 1);
     const int32_t handle = load("steady.sf2", soundfont({{s, {loop}}, {s, {loop}}}));
     playNote(handle, 0.5f);
     run(2);

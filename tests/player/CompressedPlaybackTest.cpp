@@ -8,7 +8,7 @@
 #include <cmath>
 
 using namespace playertest;
-using testsupport::genValue;
+using sf2::writer::genValue;
 
 namespace {
 
@@ -16,8 +16,8 @@ constexpr uint16_t GEN_SAMPLE_MODES = 54;
 
 // The fixture tone, recorded at 22050 Hz with root key 69: at pitch 0.5 it plays at half a
 // sample per output sample, a period of 100 output samples.
-testsupport::SampleDefinition compressedTone() {
-    testsupport::SampleDefinition s;
+sf2::writer::SampleDefinition compressedTone() {
+    sf2::writer::SampleDefinition s;
     s.stream = testsupport::vorbisTone441();
     s.sampleType = 0x11;
     s.sampleRate = 22050;
@@ -54,7 +54,7 @@ using CompressedPlayback = PlayerRig;
 TEST_F(CompressedPlayback, TheDecodedToneSoundsAtItsPitchAndLoopsPastItsEnd) {
     // A plain sample first, so the tone's decoded samples do not start at 0 and its loop points
     // must be moved with it.
-    testsupport::SampleDefinition first = constantSample(100, 0);
+    sf2::writer::SampleDefinition first = constantSample(100, 0);
     const int32_t handle = load(
         "tone.sf3", soundfont({{first, {}}, {compressedTone(), {genValue(GEN_SAMPLE_MODES, 1)}}}));
     ASSERT_GE(handle, 0);
@@ -70,7 +70,7 @@ TEST_F(CompressedPlayback, TheDecodedToneSoundsAtItsPitchAndLoopsPastItsEnd) {
 }
 
 TEST_F(CompressedPlayback, AStreamThatDoesNotDecodePlaysSilence) {
-    testsupport::SampleDefinition broken = compressedTone();
+    sf2::writer::SampleDefinition broken = compressedTone();
     std::reverse(broken.stream.begin(), broken.stream.end());
     const int32_t handle =
         load("broken.sf3", soundfont({{broken, {genValue(GEN_SAMPLE_MODES, 1)}}}));

@@ -3,8 +3,8 @@
 #include "sampler/sound/LayerBuilder.h"
 #include "sampler/sound/RenderRoutines.h"
 
+#include "sf2/writer/SoundfontWriter.h"
 #include "tests/support/MemoryHostFile.h"
-#include "tests/support/SoundfontWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 
 using namespace sampler;
 using namespace testsupport;
+using namespace sf2::writer;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "host/newer/NewerPlugin.h"
 #include "host/newer/ProcessingDriver.h"
 #include "tests/support/PluginSuite.h"
-#include "tests/support/SoundfontWriter.h"
+#include "sf2/writer/SoundfontWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 using plughost::newer::AudioHost;
 using plughost::newer::AudioHostCall;
 using plughost::newer::ProcessingDriver;
-using testsupport::Bytes;
+using sf2::writer::Bytes;
 
 // On purpose not taken from sampler/SoundfontOscillator2PinIndex.h: an independent check.
 enum Pin : int32_t {
@@ -52,36 +52,36 @@ constexpr float kUnit = 1.0f / 65536.0f; // output of one sample step
 
 // One instrument, one preset (bank 0, preset 0) with one zone per entry of zones.
 struct Zone {
-    testsupport::SampleDefinition sample;
-    std::vector<testsupport::Gen> gens; // sampleID is appended
+    sf2::writer::SampleDefinition sample;
+    std::vector<sf2::writer::Gen> gens; // sampleID is appended
 };
 inline Bytes soundfont(const std::vector<Zone>& zones) {
-    testsupport::SoundfontWriter w;
+    sf2::writer::SoundfontWriter w;
     for (const Zone& z : zones)
         w.addSample(z.sample);
     w.addInstrument("inst");
     for (size_t i = 0; i < zones.size(); ++i) {
         auto gens = zones[i].gens;
-        gens.push_back(testsupport::genSampleId(uint16_t(i)));
+        gens.push_back(sf2::writer::genSampleId(uint16_t(i)));
         w.addInstrumentZone(gens);
     }
     w.addPreset("preset", 0, 0);
-    w.addPresetZone({testsupport::genInstrument(0)});
+    w.addPresetZone({sf2::writer::genInstrument(0)});
     return w.build();
 }
 
-inline testsupport::SampleDefinition constantSample(size_t length, int16_t value,
+inline sf2::writer::SampleDefinition constantSample(size_t length, int16_t value,
                                                     uint32_t sampleRate = 44100) {
-    testsupport::SampleDefinition s;
+    sf2::writer::SampleDefinition s;
     s.data.assign(length, value);
     s.sampleRate = sampleRate;
     return s;
 }
 
 // s[i] = step * i: the nearest-sample output tells the read position.
-inline testsupport::SampleDefinition rampSample(size_t length, int16_t step,
+inline sf2::writer::SampleDefinition rampSample(size_t length, int16_t step,
                                                 uint32_t sampleRate = 44100) {
-    testsupport::SampleDefinition s;
+    sf2::writer::SampleDefinition s;
     s.data.resize(length);
     for (size_t i = 0; i < length; ++i)
         s.data[i] = int16_t(int(i) * step);

@@ -8,9 +8,9 @@
 #include <cmath>
 
 using namespace playertest;
-using testsupport::genKeyRange;
-using testsupport::genValue;
-using testsupport::genVelRange;
+using sf2::writer::genKeyRange;
+using sf2::writer::genValue;
+using sf2::writer::genVelRange;
 
 namespace {
 
@@ -19,11 +19,12 @@ constexpr uint16_t GEN_START_OFFSET = 0;
 constexpr uint16_t GEN_SAMPLE_MODES = 54;
 constexpr uint16_t GEN_ROOT_KEY = 58;
 
-testsupport::Gen hardLeft() {
+sf2::writer::Gen hardLeft() {
     return genValue(GEN_PAN, -500);
 }
 
-testsupport::SampleDefinition looped(testsupport::SampleDefinition s, uint32_t loopStart, uint32_t loopEnd) {
+sf2::writer::SampleDefinition looped(sf2::writer::SampleDefinition s, uint32_t loopStart,
+                                     uint32_t loopEnd) {
     s.loopStart = loopStart;
     s.loopEnd = loopEnd;
     return s;
@@ -90,7 +91,7 @@ TEST_F(Player, RateForRootSixtyAtPitchHalfAndPointFour) {
 }
 
 TEST_F(Player, FirstSampleOfANoteIsTheStartSample) {
-    testsupport::SampleDefinition s = rampSample(500, 3, 31000); // a rate that leaves fractions
+    sf2::writer::SampleDefinition s = rampSample(500, 3, 31000); // a rate that leaves fractions
     s.data[7] = -12345;
     const int32_t handle =
         load("first.sf2", soundfont({{s, {hardLeft(), genValue(GEN_START_OFFSET, 7)}}}));
@@ -158,7 +159,7 @@ TEST_F(Player, GateAndRetriggerEdgesStartNotes) {
 TEST_F(Player, StereoPairPlaysTheRightSamplesPositionsWithTheLeftOffset) {
     // Sample 0 is the left half, sample 1 the right; the zone names the left one and shifts the
     // start by 5. Pan is ignored for a pair.
-    testsupport::SampleDefinition l = rampSample(300, 1), r = rampSample(300, 1);
+    sf2::writer::SampleDefinition l = rampSample(300, 1), r = rampSample(300, 1);
     for (auto& v : l.data)
         v = int16_t(v + 1000);
     for (auto& v : r.data)
@@ -168,13 +169,13 @@ TEST_F(Player, StereoPairPlaysTheRightSamplesPositionsWithTheLeftOffset) {
     l.sampleLink = 1;
     r.sampleType = 2;
     r.sampleLink = 0;
-    testsupport::SoundfontWriter w;
+    sf2::writer::SoundfontWriter w;
     w.addSample(l);
     w.addSample(r);
     w.addInstrument("pair");
-    w.addInstrumentZone({genValue(GEN_START_OFFSET, 5), hardLeft(), testsupport::genSampleId(0)});
+    w.addInstrumentZone({genValue(GEN_START_OFFSET, 5), hardLeft(), sf2::writer::genSampleId(0)});
     w.addPreset("p", 0, 0);
-    w.addPresetZone({testsupport::genInstrument(0)});
+    w.addPresetZone({sf2::writer::genInstrument(0)});
     const int32_t handle = load("pair.sf2", w.build());
     playNote(handle, 0.5f);
     run(2);
@@ -206,7 +207,7 @@ TEST_F(Player, PanGainsOfAMonoLayer) {
 TEST_F(Player, LoopWrapsFrom203To103) {
     // Four samples per output sample (sample rate 4 x the host's), loop 100..200, start 3:
     // positions 3, 7, ..., 199, then 203 - 100 = 103.
-    testsupport::SampleDefinition s = looped(rampSample(400, 1, 176400), 100, 200);
+    sf2::writer::SampleDefinition s = looped(rampSample(400, 1, 176400), 100, 200);
     s.originalPitch = 69;
     const int32_t handle = load(
         "wrap.sf2",
@@ -221,7 +222,7 @@ TEST_F(Player, LoopWrapsFrom203To103) {
 }
 
 TEST_F(Player, LoopModeThreeLoopsUntilTheGateFallsThenPlaysToTheEnd) {
-    testsupport::SampleDefinition s = looped(rampSample(100, 1), 40, 60);
+    sf2::writer::SampleDefinition s = looped(rampSample(100, 1), 40, 60);
     s.originalPitch = 69;
     const int32_t handle =
         load("mode3.sf2", soundfont({{s, {hardLeft(), genValue(GEN_SAMPLE_MODES, 3)}}}));
@@ -241,7 +242,7 @@ TEST_F(Player, LoopModeThreeLoopsUntilTheGateFallsThenPlaysToTheEnd) {
 
 TEST_F(Player, ModesZeroAndTwoPlayOnceEndMidBlockAndSleepABlockLater) {
     for (int mode : {0, 2}) {
-        testsupport::SampleDefinition s = looped(constantSample(100, 700), 20, 40);
+        sf2::writer::SampleDefinition s = looped(constantSample(100, 700), 20, 40);
         s.originalPitch = 69;
         const int32_t handle =
             load("once" + std::to_string(mode) + ".sf2",
@@ -284,7 +285,7 @@ TEST_F(Player, TwoMatchingLayersSum) {
 
 TEST_F(Player, InterpolationPinChoosesTheRoutine) {
     // Noise at a rate that leaves every kind of fraction; each pin value must give its own kind.
-    testsupport::SampleDefinition s;
+    sf2::writer::SampleDefinition s;
     uint32_t seed = 11;
     for (int i = 0; i < 600; ++i) {
         seed = seed * 1103515245u + 12345u;
@@ -354,7 +355,7 @@ TEST_F(Player, AHandleChangeDuringANoteWaitsForTheNextNote) {
 // The player holds the loader's selection for as long as its note sounds. What the host can see
 // of the plug-in's store: a loader that asks for a file still in the store does not read it.
 TEST_F(Player, ANoteKeepsItsSelectionUntilItEndsAfterTheLoaderMovedOn) {
-    testsupport::SampleDefinition s = constantSample(200, 900);
+    sf2::writer::SampleDefinition s = constantSample(200, 900);
     s.originalPitch = 69;
     const int32_t handle = load("held.sf2", soundfont({{s, {}}}));
     writeFont("other.sf2", soundfont({{constantSample(10, 1), {}}}));

@@ -4,8 +4,8 @@
 #include "sampler/sound/LayerBuilder.h"
 #include "sampler/sound/RenderRoutines.h"
 
+#include "sf2/writer/SoundfontWriter.h"
 #include "tests/support/MemoryHostFile.h"
-#include "tests/support/SoundfontWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 
 using namespace sampler;
 using namespace testsupport;
+using namespace sf2::writer;
 
 TEST(RandomZones, NeverReadOutsideTheSampleData) {
     SoundfontWriter w;

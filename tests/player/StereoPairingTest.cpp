@@ -8,7 +8,7 @@
 #include <vector>
 
 using namespace playertest;
-using testsupport::genValue;
+using sf2::writer::genValue;
 
 namespace {
 
@@ -22,11 +22,11 @@ struct Half {
 // Sample 0 is mono; samples 1 and 2 are the two halves under test (the terminal record is 3).
 // The zone names one of them, panned so that a mono layer's channels differ from each other.
 Bytes pairingFont(const Half& first, const Half& second, uint16_t named) {
-    testsupport::SampleDefinition samples[3] = {rampSample(300, -1), rampSample(300, 3),
+    sf2::writer::SampleDefinition samples[3] = {rampSample(300, -1), rampSample(300, 3),
                                                 rampSample(300, 2)};
     const int16_t base[3] = {-3000, 1000, 5000};
     const Half halves[3] = {{kMono, 0}, first, second};
-    testsupport::SoundfontWriter w;
+    sf2::writer::SoundfontWriter w;
     for (int i = 0; i < 3; ++i) {
         for (int16_t& v : samples[i].data)
             v = int16_t(v + base[i]);
@@ -36,9 +36,9 @@ Bytes pairingFont(const Half& first, const Half& second, uint16_t named) {
         w.addSample(samples[i]);
     }
     w.addInstrument("halves");
-    w.addInstrumentZone({genValue(GEN_PAN, 200), testsupport::genSampleId(named)});
+    w.addInstrumentZone({genValue(GEN_PAN, 200), sf2::writer::genSampleId(named)});
     w.addPreset("p", 0, 0);
-    w.addPresetZone({testsupport::genInstrument(0)});
+    w.addPresetZone({sf2::writer::genInstrument(0)});
     return w.build();
 }
 

@@ -1,5 +1,5 @@
 // `plughost midi` run as a program on files the test writer makes.
-#include "tests/support/MidiFileWriter.h"
+#include "host/midi/writer/MidiFileWriter.h"
 #include "tests/support/RunPlughost.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 namespace {
 
-using testsupport::MidiFileWriter;
+using plughost::midi::writer::MidiFileWriter;
 using testsupport::ProgramRun;
 using testsupport::runPlughost;
 
@@ -85,7 +85,7 @@ TEST(CommandMidi, RefusesBadFilesAndOptionsWithOneLine) {
     w.addTrack().noteOn(0, 0, 60, 90);
     auto bytes = w.bytes();
     bytes.resize(bytes.size() - 3);
-    ASSERT_TRUE(testsupport::writeFileBytes(truncated, bytes));
+    ASSERT_TRUE(plughost::midi::writer::writeFileBytes(truncated, bytes));
     struct Case {
         std::vector<std::string> arguments;
         int exitCode;

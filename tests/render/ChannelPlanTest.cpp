@@ -4,8 +4,8 @@
 // constant of their own level, so the mix shows which preset sounded.
 #include "RenderFixture.h"
 
-#include "tests/support/MidiFileWriter.h"
-#include "tests/support/SoundfontWriter.h"
+#include "host/midi/writer/MidiFileWriter.h"
+#include "sf2/writer/SoundfontWriter.h"
 
 #include <cmath>
 
@@ -14,6 +14,8 @@ namespace {
 using rendertest::readWav;
 using rendertest::RenderTest;
 using namespace testsupport;
+using namespace sf2::writer;
+using namespace plughost::midi::writer;
 
 constexpr int kRate = 44100;
 

@@ -3,7 +3,7 @@
 #include "RenderFixture.h"
 
 #include "host/midi/SmfReader.h"
-#include "tests/support/MidiFileWriter.h"
+#include "host/midi/writer/MidiFileWriter.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ using rendertest::RenderTest;
 TEST_F(RenderTest, ExtractKeepsTheBusiestChannelsNotesAtTheirTimes) {
     // Channel 3 (index 2) has three notes, channel 1 one, channel 10 two; a controller and a
     // program change of channel 3 are left out.
-    testsupport::MidiFileWriter w(1, 480);
+    plughost::midi::writer::MidiFileWriter w(1, 480);
     w.addTrack().tempo(0, 250000).noteOn(0, 0, 40, 90).noteOff(480, 0, 40);
     w.addTrack()
         .programChange(0, 2, 33)
@@ -58,7 +58,7 @@ TEST_F(RenderTest, ExtractKeepsTheBusiestChannelsNotesAtTheirTimes) {
 TEST_F(RenderTest, ExtractBridgesGapsLongerThanOneDeltaTimeHolds) {
     constexpr uint64_t kMaxDelta = 0x0FFFFFFF;
     const uint64_t gaps[] = {kMaxDelta, kMaxDelta + 1, 3 * kMaxDelta + 5, 10'000'000'000};
-    testsupport::MidiFileWriter w(0, 32000);
+    plughost::midi::writer::MidiFileWriter w(0, 32000);
     auto& track = w.addTrack().tempo(0, 1000000).noteOn(0, 0, 60, 100);
     std::vector<uint64_t> expected{0};
     for (size_t i = 0; i < std::size(gaps); ++i) {

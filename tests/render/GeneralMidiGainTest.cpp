@@ -3,8 +3,8 @@
 // The SoundFont plays a constant, so the mix shows each note's gain directly.
 #include "RenderFixture.h"
 
-#include "tests/support/MidiFileWriter.h"
-#include "tests/support/SoundfontWriter.h"
+#include "host/midi/writer/MidiFileWriter.h"
+#include "sf2/writer/SoundfontWriter.h"
 
 namespace {
 
@@ -12,6 +12,8 @@ using rendertest::readWav;
 using rendertest::RenderTest;
 using rendertest::writeConstantSoundfont;
 using namespace testsupport;
+using namespace sf2::writer;
+using namespace plughost::midi::writer;
 
 constexpr int kRate = 44100;
 

@@ -103,9 +103,9 @@ TEST_F(RenderTest, InputsThatAreNotRegularFilesAreRefusedWithOneLineSayingWhatTh
 
 TEST_F(RenderTest, ASoundfontOf2GbOrMoreIsRefusedSinceTheLoadersSizeHas32Bits) {
     // Sparse files: a real SoundFont at the start, then a hole up to the size.
-    const testsupport::SoundfontWriter soundfont = testsupport::minimalSoundfont();
+    const sf2::writer::SoundfontWriter soundfont = sf2::writer::minimalSoundfont();
     const auto sized = [&](const std::string& name, off_t size) {
-        testsupport::writeFileBytes(path(name), soundfont.build());
+        plughost::midi::writer::writeFileBytes(path(name), soundfont.build());
         return ::truncate(path(name).c_str(), size) == 0;
     };
     ASSERT_TRUE(sized("largest.sf2", 0x7FFFFFFF));

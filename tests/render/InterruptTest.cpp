@@ -2,7 +2,7 @@
 // the command ends with the conventional status, 128 + the signal's number.
 #include "RenderFixture.h"
 
-#include "tests/support/MidiFileWriter.h"
+#include "host/midi/writer/MidiFileWriter.h"
 
 #include <chrono>
 #include <csignal>
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 TEST_F(RenderTest, InterruptedRenderRemovesItsTemporaryFiles) {
     // One note held for an hour: long enough to be caught in the middle.
-    testsupport::MidiFileWriter w(1, 480); // 960 ticks a second
+    plughost::midi::writer::MidiFileWriter w(1, 480); // 960 ticks a second
     w.addTrack().noteOn(0, 0, 60, 100).noteOff(3600 * 960, 0, 60);
     ASSERT_TRUE(w.writeTo(path("long.mid")));
 

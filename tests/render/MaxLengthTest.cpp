@@ -2,7 +2,7 @@
 // whose WAV file cannot fit the free space of its file system is refused before it starts.
 #include "RenderFixture.h"
 
-#include "tests/support/MidiFileWriter.h"
+#include "host/midi/writer/MidiFileWriter.h"
 
 #include <regex>
 
@@ -14,7 +14,7 @@ using rendertest::RenderTest;
 // One note, then a delta of 0x0FFFFFFF ticks at one tick to the quarter note: the track ends after
 // 134217727.5 s at the default tempo of 120 quarter notes a minute.
 void writeEndlessSong(const std::string& path) {
-    testsupport::MidiFileWriter w(0, 1);
+    plughost::midi::writer::MidiFileWriter w(0, 1);
     w.addTrack().noteOn(0, 0, 60, 100).endOfTrack(false).meta(0x0FFFFFFF, 0x2F, {});
     ASSERT_TRUE(w.writeTo(path));
 }

@@ -2,8 +2,8 @@
 // look like: the command refuses with one line, exit status 1, and writes nothing.
 #include "RenderFixture.h"
 
-#include "tests/support/MidiFileWriter.h"
-#include "tests/support/SoundfontWriter.h"
+#include "host/midi/writer/MidiFileWriter.h"
+#include "sf2/writer/SoundfontWriter.h"
 
 #include <sys/stat.h>
 
@@ -15,7 +15,7 @@ using rendertest::RenderTest;
 namespace fs = std::filesystem;
 
 TEST_F(RenderTest, OutputsThatAreInputsOrEachOtherAreRefused) {
-    testsupport::MidiFileWriter w(1, 480);
+    plughost::midi::writer::MidiFileWriter w(1, 480);
     w.addTrack().noteOn(0, 0, 60, 100).noteOff(480, 0, 60);
     ASSERT_TRUE(w.writeTo(path("in.mid")));
     rendertest::writeConstantSoundfont(path("my.sf2"));

@@ -5,7 +5,7 @@
 // long as the file system allows works.
 #include "RenderFixture.h"
 
-#include "tests/support/MidiFileWriter.h"
+#include "host/midi/writer/MidiFileWriter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,7 +55,7 @@ class OutputPathTest : public RenderTest {
 protected:
     void SetUp() override {
         RenderTest::SetUp();
-        testsupport::MidiFileWriter w(1, 480);
+        plughost::midi::writer::MidiFileWriter w(1, 480);
         w.addTrack()
             .noteOn(0, 0, 60, 100)
             .noteOn(0, 1, 64, 90)
@@ -126,11 +126,11 @@ TEST_F(OutputPathTest, EachKindOfTargetIsWrittenTheWayItCallsFor) {
             case Target::NewName:
                 break;
             case Target::RegularFile0640:
-                ASSERT_TRUE(testsupport::writeFileBytes(out, {'o', 'l', 'd'}));
+                ASSERT_TRUE(plughost::midi::writer::writeFileBytes(out, {'o', 'l', 'd'}));
                 ASSERT_EQ(::chmod(out.c_str(), 0640), 0);
                 break;
             case Target::LinkToFile:
-                ASSERT_TRUE(testsupport::writeFileBytes(linked, {'o', 'l', 'd'}));
+                ASSERT_TRUE(plughost::midi::writer::writeFileBytes(linked, {'o', 'l', 'd'}));
                 ASSERT_EQ(::chmod(linked.c_str(), 0604), 0);
                 fs::create_symlink("linked", out); // relative: read from the link's folder
                 written = linked;
@@ -216,7 +216,7 @@ TEST_F(OutputPathTest, EachKindOfTargetIsWrittenTheWayItCallsFor) {
                 EXPECT_EQ(got.substr(0, 4), expected.substr(0, 4)) << what;
                 EXPECT_EQ(got.substr(8, 30), expected.substr(8, 30)) << what; // format
                 EXPECT_TRUE(got.substr(58) == expected.substr(58)) << what;
-                ASSERT_TRUE(testsupport::writeFileBytes(
+                ASSERT_TRUE(plughost::midi::writer::writeFileBytes(
                     path("streamed.wav"), std::vector<uint8_t>(got.begin(), got.end())));
                 const auto streamed = readWav(path("streamed.wav"));
                 const auto plain = readWav(path("reference"));

@@ -3,8 +3,8 @@
 // plays a looped 440 Hz sine at key 69, so the output's frequency shows the bend.
 #include "RenderFixture.h"
 
-#include "tests/support/MidiFileWriter.h"
-#include "tests/support/SoundfontWriter.h"
+#include "host/midi/writer/MidiFileWriter.h"
+#include "sf2/writer/SoundfontWriter.h"
 
 #include <cmath>
 
@@ -13,6 +13,8 @@ namespace {
 using rendertest::readWav;
 using rendertest::RenderTest;
 using namespace testsupport;
+using namespace sf2::writer;
+using namespace plughost::midi::writer;
 
 constexpr int kRate = 44100;
 

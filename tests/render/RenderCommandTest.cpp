@@ -2,9 +2,9 @@
 // and the errors.
 #include "RenderFixture.h"
 
+#include "host/midi/writer/MidiFileWriter.h"
 #include "host/render/DemoTune.h"
-#include "tests/support/MidiFileWriter.h"
-#include "tests/support/SoundfontWriter.h"
+#include "sf2/writer/SoundfontWriter.h"
 
 #include <chrono>
 #include <regex>
@@ -162,7 +162,7 @@ TEST_F(RenderTest, GainScalesTheMixAndOverloadsAreNeverSilent) {
 // The render lasts to the end of the song's longest track, silence included, and then only as
 // long as a voice still sounds.
 TEST_F(RenderTest, RenderLastsToTheEndOfTheLongestTrack) {
-    testsupport::MidiFileWriter w(1, 480);                  // 120 bpm: 960 ticks a second
+    plughost::midi::writer::MidiFileWriter w(1, 480);       // 120 bpm: 960 ticks a second
     w.addTrack().noteOn(0, 0, 60, 100).noteOff(240, 0, 60); // ends at 0.25 s
     w.addTrack().endOfTrack(false).controller(0, 0, 7, 100).meta(2880, 0x2F, {}); // at 3 s
     ASSERT_TRUE(w.writeTo(path("late.mid")));
@@ -213,14 +213,16 @@ TEST_F(RenderTest, MissingPresetRendersSilenceWithAWarning) {
 // Each case: exit status 1, one line on stderr naming the problem, and nothing left in the folder
 // but the inputs the case made.
 TEST_F(RenderTest, ErrorsExitWithOneLineAndLeaveNoFile) {
-    testsupport::writeFileBytes(path("text.sf2"), {'h', 'e', 'l', 'l', 'o', '\n'});
-    testsupport::writeFileBytes(path("bad.mid"), {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0});
-    const testsupport::SoundfontWriter good = testsupport::minimalSoundfont();
-    testsupport::writeFileBytes(path("good.sf2"), good.build());
+    plughost::midi::writer::writeFileBytes(path("text.sf2"), {'h', 'e', 'l', 'l', 'o', '\n'});
+    plughost::midi::writer::writeFileBytes(path("bad.mid"),
+                                           {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0});
+    const sf2::writer::SoundfontWriter good = sf2::writer::minimalSoundfont();
+    plughost::midi::writer::writeFileBytes(path("good.sf2"), good.build());
     // SoundFonts in which no preset is found: only the terminal preset header; no "pdta" list.
-    testsupport::writeFileBytes(path("terminal.sf2"), testsupport::SoundfontWriter().build());
-    testsupport::writeFileBytes(path("nopdta.sf2"),
-                                testsupport::riffForm("sfbk", {good.infoList(), good.sdtaList()}));
+    plughost::midi::writer::writeFileBytes(path("terminal.sf2"),
+                                           sf2::writer::SoundfontWriter().build());
+    plughost::midi::writer::writeFileBytes(
+        path("nopdta.sf2"), sf2::writer::riffForm("sfbk", {good.infoList(), good.sdtaList()}));
     std::filesystem::create_directories(folder_ / "sub");
     const std::vector<std::string> inputs{"bad.mid", "good.sf2",     "nopdta.sf2",
                                           "sub",     "terminal.sf2", "text.sf2"};

@@ -2,9 +2,9 @@
 // each test a fresh folder of its own.
 #pragma once
 
-#include "tests/support/MidiFileWriter.h"
+#include "host/midi/writer/MidiFileWriter.h"
+#include "sf2/writer/SoundfontWriter.h"
 #include "tests/support/RunPlughost.h"
-#include "tests/support/SoundfontWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +123,8 @@ inline void writeConstantSoundfont(const std::string& path,
                                    const std::vector<ConstantPreset>& presets = {
                                        ConstantPreset{}}) {
     using namespace testsupport;
+    using namespace sf2::writer;
+    using namespace plughost::midi::writer;
     SoundfontWriter w;
     for (size_t i = 0; i < presets.size(); ++i) {
         SampleDefinition s;

@@ -5,8 +5,8 @@
 // case renders one note of a one-zone preset whose generators it chooses.
 #include "RenderFixture.h"
 
-#include "tests/support/MidiFileWriter.h"
-#include "tests/support/SoundfontWriter.h"
+#include "host/midi/writer/MidiFileWriter.h"
+#include "sf2/writer/SoundfontWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +19,8 @@ using rendertest::RenderTest;
 using rendertest::timecents;
 using rendertest::Wav;
 using namespace testsupport;
+using namespace sf2::writer;
+using namespace plughost::midi::writer;
 
 constexpr int kRate = 44100;
 

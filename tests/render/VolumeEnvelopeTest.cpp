@@ -3,8 +3,8 @@
 // SoundFont plays a constant, so the mix is the envelope itself (times the note's gains).
 #include "RenderFixture.h"
 
-#include "tests/support/MidiFileWriter.h"
-#include "tests/support/SoundfontWriter.h"
+#include "host/midi/writer/MidiFileWriter.h"
+#include "sf2/writer/SoundfontWriter.h"
 
 #include <cmath>
 
@@ -14,6 +14,8 @@ using rendertest::readWav;
 using rendertest::RenderTest;
 using rendertest::timecents;
 using namespace testsupport;
+using namespace sf2::writer;
+using namespace plughost::midi::writer;
 
 constexpr int kRate = 44100;
 

@@ -1,8 +1,8 @@
 // Compressed SoundFonts (SF3): loadSoundfont decodes each sample's Ogg Vorbis stream into ordinary
 // 16-bit sample data and moves its header to the decoded positions.
 #include "sampler/soundfont/SoundfontData.h"
+#include "sf2/writer/SoundfontWriter.h"
 #include "tests/support/MemoryHostFile.h"
-#include "tests/support/SoundfontWriter.h"
 #include "tests/support/VorbisFixtures.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 
 using namespace sampler;
 using namespace testsupport;
+using namespace sf2::writer;
 
 namespace {
 

@@ -3,8 +3,8 @@
 // (Run under AddressSanitizer, these also prove that nothing is read outside a copy.)
 #include "sampler/soundfont/PresetSelection.h"
 #include "sampler/soundfont/SoundfontStore.h"
+#include "sf2/writer/SoundfontWriter.h"
 #include "tests/support/MemoryHostFile.h"
-#include "tests/support/SoundfontWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 
 using namespace sampler;
 using namespace testsupport;
+using namespace sf2::writer;
 
 namespace {
 

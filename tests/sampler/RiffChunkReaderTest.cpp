@@ -1,8 +1,8 @@
 // The RIFF walk and loadSoundfont, on files built in memory.
 #include "sampler/soundfont/RiffChunkReader.h"
 #include "sampler/soundfont/SoundfontData.h"
+#include "sf2/writer/SoundfontWriter.h"
 #include "tests/support/MemoryHostFile.h"
-#include "tests/support/SoundfontWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 using namespace sampler;
 using namespace testsupport;
+using namespace sf2::writer;
 
 namespace {
 

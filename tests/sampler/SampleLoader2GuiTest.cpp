@@ -4,7 +4,7 @@
 #include "host/gui/GuiModuleDriver.h"
 #include "host/newer/NewerPlugin.h"
 #include "tests/support/PluginSuite.h"
-#include "tests/support/SoundfontWriter.h"
+#include "sf2/writer/SoundfontWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using plughost::gui::GuiModuleDriver;
 using plughost::gui::GuiPinBytes;
-using testsupport::SoundfontWriter;
+using sf2::writer::SoundfontWriter;
 
 enum : int32_t {
     PIN_FILE_NAME = 0,
@@ -68,7 +68,7 @@ struct PresetSpec {
 
 std::vector<uint8_t> soundfont(const std::vector<PresetSpec>& presets) {
     SoundfontWriter w;
-    testsupport::SampleDefinition s;
+    sf2::writer::SampleDefinition s;
     s.data = {0, 1, 0, -1};
     w.addSample(s);
     for (const PresetSpec& p : presets) {
@@ -264,6 +264,7 @@ TEST_F(LoaderGui, AFileThatCannotBeOpenedShowsNoneOnBothLists) {
 
 TEST_F(LoaderGui, FilesWithoutPresetsChangeNothing) {
     using namespace testsupport;
+    using namespace sf2::writer;
     SoundfontWriter empty; // its phdr holds only the terminal record
     const Bytes pdtaWithoutPhdr = riffList("pdta", {riffChunk("pbag", Bytes(4, 0))});
     const Bytes phdrOutsidePdta =

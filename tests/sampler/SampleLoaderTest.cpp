@@ -8,7 +8,7 @@
 #include "sampler/soundfont/SoundfontData.h"
 #include "tests/support/MemoryHostFile.h"
 #include "tests/support/PluginSuite.h"
-#include "tests/support/SoundfontWriter.h"
+#include "sf2/writer/SoundfontWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 using namespace plughost::common;
 using namespace plughost::newer;
 using namespace testsupport;
+using namespace sf2::writer;
 namespace fs = std::filesystem;
 
 namespace {

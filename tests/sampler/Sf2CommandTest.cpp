@@ -1,8 +1,8 @@
 // `plughost sf2 FILE`: one "BANK PRESET NAME" line per preset header, sorted by bank, preset and
 // file order, a header the sample loader cannot select marked after a tab; a file that is not a
 // SoundFont, or holds no preset, gives one line on stderr and status 1.
+#include "sf2/writer/SoundfontWriter.h"
 #include "tests/support/RunPlughost.h"
-#include "tests/support/SoundfontWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 using namespace testsupport;
+using namespace sf2::writer;
 namespace fs = std::filesystem;
 
 namespace {

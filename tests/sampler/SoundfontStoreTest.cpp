@@ -1,8 +1,8 @@
 // The shared store: handles, sharing of loaded files, reference counts and the soundfontUser rules.
 #include "sampler/soundfont/SoundfontStore.h"
 #include "sampler/soundfont/SoundfontUser.h"
+#include "sf2/writer/SoundfontWriter.h"
 #include "tests/support/MemoryHostFile.h"
-#include "tests/support/SoundfontWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 using namespace sampler;
 using namespace testsupport;
+using namespace sf2::writer;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-using testsupport::Bytes;
+using sf2::writer::Bytes;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Expansion of a preset into ZoneRecords and their selection by key and velocity.
 #include "sampler/soundfont/PresetSelection.h"
+#include "sf2/writer/SoundfontWriter.h"
 #include "tests/support/MemoryHostFile.h"
-#include "tests/support/SoundfontWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 using namespace sampler;
 using namespace testsupport;
+using namespace sf2::writer;
 
 namespace {
 

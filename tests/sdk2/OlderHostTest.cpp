@@ -2,7 +2,7 @@
 // process calls split between them, sleep, and MIDI from a file.
 #include "Sdk2TestSupport.h"
 
-#include "tests/support/MidiFileWriter.h"
+#include "host/midi/writer/MidiFileWriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -182,7 +182,7 @@ TEST_F(OlderHost, StaticInputsAndHeldOutputsFollowEveryStepAcrossBlocks) {
 
 TEST_F(OlderHost, MidiFromAFileIsTimedAtTheSampleRate) {
     // 480 ticks per quarter at the default 120 beats per minute: 480 ticks are 0.5 s.
-    testsupport::MidiFileWriter file(0, 480);
+    plughost::midi::writer::MidiFileWriter file(0, 480);
     file.addTrack().noteOn(0, 2, 60, 90).noteOff(480, 2, 60).controller(240, 0, 7, 100);
     const auto path =
         (std::filesystem::temp_directory_path() / "sdk2_host_midi_file_test.mid").string();

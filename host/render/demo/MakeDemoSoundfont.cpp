@@ -9,7 +9,7 @@
 // Each instrument's global zone gives its volume envelope (a few milliseconds of attack, a
 // release of 0.2 to 0.5 s).
 // Usage: make_demo_soundfont OUT.sf2
-#include "tests/support/SoundfontWriter.h"
+#include "sf2/writer/SoundfontWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +17,7 @@
 #include <functional>
 #include <vector>
 
-using namespace testsupport;
+using namespace sf2::writer;
 
 namespace {
 
@@ -46,7 +46,7 @@ std::vector<int16_t> additive(const std::function<double(int)>& amplitude) {
 }
 
 SampleDefinition looped(const std::string& name, std::vector<int16_t> data, uint16_t type = 1,
-                  uint16_t link = 0) {
+                        uint16_t link = 0) {
     SampleDefinition s;
     s.name = name;
     s.data = std::move(data);

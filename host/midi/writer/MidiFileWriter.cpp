@@ -1,8 +1,8 @@
-#include "tests/support/MidiFileWriter.h"
+#include "host/midi/writer/MidiFileWriter.h"
 
 #include <cstdio>
 
-namespace testsupport {
+namespace plughost::midi::writer {
 
 std::vector<uint8_t> encodeVlq(uint32_t value) {
     std::vector<uint8_t> out{static_cast<uint8_t>(value & 0x7F)};
@@ -143,4 +143,4 @@ bool MidiFileWriter::writeTo(const std::string& path) const {
     return writeFileBytes(path, bytes());
 }
 
-} // namespace testsupport
+} // namespace plughost::midi::writer

@@ -1,6 +1,7 @@
-// Builds SoundFont 2 (RIFF "sfbk") images in memory for tests, so a fixture is a few lines that
-// show one case. Terminal records (EOP, EOI, EOS and the closing bag and generator records) are
-// added by build(); the RIFF helpers let a test assemble damaged or unusual files by hand.
+// Builds SoundFont 2 (RIFF "sfbk") images in memory: the tests' fixtures (a few lines that show one
+// case), the demo SoundFont and the fuzz seeds. Terminal records (EOP, EOI, EOS and the closing
+// bag and generator records) are added by build(); the RIFF helpers let a caller assemble
+// damaged or unusual files by hand.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace sf2::writer {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -110,4 +111,4 @@ private:
 // (Used when a test needs just "some valid SoundFont".)
 SoundfontWriter minimalSoundfont(uint16_t bank = 0, uint16_t preset = 0);
 
-} // namespace testsupport
+} // namespace sf2::writer

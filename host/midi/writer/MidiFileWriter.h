@@ -1,12 +1,13 @@
-// Builds Standard MIDI File images for tests: one call per event, delta times in ticks, optional
-// running status, and raw bytes for files that are broken on purpose.
+// Builds Standard MIDI File images (for the tests, the fuzz seeds and the survey's one-note
+// files): one call per event, delta times in ticks, optional running status, and raw bytes for
+// files that are broken on purpose.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace plughost::midi::writer {
 
 class MidiTrackWriter {
 public:
@@ -60,4 +61,4 @@ std::vector<uint8_t> encodeVlq(uint32_t value);
 // Writes bytes to path; true on success.
 bool writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
-} // namespace testsupport
+} // namespace plughost::midi::writer

@@ -1,9 +1,9 @@
-#include "tests/support/SoundfontWriter.h"
+#include "sf2/writer/SoundfontWriter.h"
 
 #include <cstring>
 #include <stdexcept>
 
-namespace testsupport {
+namespace sf2::writer {
 
 namespace {
 
@@ -307,4 +307,4 @@ SoundfontWriter minimalSoundfont(uint16_t bank, uint16_t preset) {
     return w;
 }
 
-} // namespace testsupport
+} // namespace sf2::writer

@@ -1,0 +1,24 @@
+// How the sample loader picks a preset header for the numbers on its bank and preset pins: the
+// first header in file order whose preset equals the preset pin's low 8 bits taken as a signed
+// number and whose bank equals the bank pin's low 16 bits taken as a signed number. So a header
+// with a preset above 127 or a bank above 32767 is never picked, nor is one that follows another
+// of the same bank and preset; and a pin value of 256 picks preset 0. The terminal header is
+// never picked.
+#pragma once
+
+#include "sf2/Records.h"
+
+#include <cstdint>
+
+namespace sf2 {
+
+// Whether a header of these numbers answers the pin values bank and preset.
+constexpr bool presetMatches(uint16_t headerBank, uint16_t headerPreset, int32_t bank,
+                             int32_t preset) {
+    return int(headerPreset) == int8_t(preset) && int(headerBank) == int16_t(bank);
+}
+
+// The index of the header the loader picks for the pin values; false when it picks none.
+bool findPreset(const PresetData& data, int32_t bank, int32_t preset, uint32_t& index);
+
+} // namespace sf2

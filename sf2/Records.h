@@ -1,0 +1,92 @@
+// The records of a SoundFont 2 file's preset data ("pdta" list): their sizes, the fields the
+// project reads and where they sit, and a view of the nine record chunks that every reader fills
+// from its own storage. Every index read from the file is checked against its chunk's record
+// count before a record is decoded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace sf2 {
+
+// Record sizes of the pdta chunks (SoundFont 2.04).
+enum : uint32_t {
+    kPhdrSize = 38,
+    kPbagSize = 4,
+    kPmodSize = 10,
+    kPgenSize = 4,
+    kInstSize = 22,
+    kIbagSize = 4,
+    kImodSize = 10,
+    kIgenSize = 4,
+    kShdrSize = 46,
+};
+
+// sfSampleType bits.
+enum : uint16_t {
+    kSampleMono = 1,
+    kSampleRight = 2,
+    kSampleLeft = 4,
+    kSampleLinked = 8,
+    kSampleRom = 0x8000,
+};
+
+// Every name field (preset, instrument, sample) is 20 bytes, not necessarily zero-terminated.
+constexpr uint32_t kNameSize = 20;
+
+// The fields of a preset header the project reads.
+struct PresetHeader {
+    const uint8_t* name = nullptr; // kNameSize bytes
+    uint16_t preset = 0;
+    uint16_t bank = 0;
+    uint16_t presetBagIndex = 0;
+};
+
+// The fields of a sample header the project reads.
+struct SampleHeader {
+    uint32_t start = 0;
+    uint32_t end = 0;
+    uint32_t startLoop = 0;
+    uint32_t endLoop = 0;
+    uint32_t sampleRate = 0;
+    uint8_t originalPitch = 0;
+    int8_t pitchCorrection = 0;
+    uint16_t sampleLink = 0;
+    uint16_t sampleType = 0;
+};
+
+// One record chunk's body and how many whole records it holds (body size / record size).
+struct RecordChunk {
+    const uint8_t* data = nullptr; // null when the file lacks the chunk
+    uint32_t count = 0;
+
+    // The record at index of the given size, or null when index is not below count.
+    const uint8_t* at(uint32_t index, uint32_t size) const {
+        return data && index < count ? data + size_t(index) * size : nullptr;
+    }
+};
+
+// The record chunks the zone walk and the preset lookup read; modulator chunks are not read.
+struct PresetData {
+    RecordChunk phdr, pbag, pgen, inst, ibag, igen, shdr;
+
+    // Record readers. Each returns false (and leaves out untouched) when index is not below the
+    // chunk's record count.
+    bool presetHeader(uint32_t index, PresetHeader& out) const;
+    bool presetBagGenIndex(uint32_t index, uint16_t& genIndex) const;
+    bool presetGenerator(uint32_t index, uint16_t& oper, uint16_t& amount) const;
+    bool instrumentBagIndex(uint32_t index, uint16_t& bagIndex) const;
+    bool instrumentBagGenIndex(uint32_t index, uint16_t& genIndex) const;
+    bool instrumentGenerator(uint32_t index, uint16_t& oper, int16_t& amount) const;
+    bool sampleHeader(uint32_t index, SampleHeader& out) const;
+};
+
+// Decoders of single records (the record's first byte; the caller has checked that it is there).
+PresetHeader decodePresetHeader(const uint8_t* record);
+SampleHeader decodeSampleHeader(const uint8_t* record);
+
+// A name field as text: its bytes up to the first zero, at most kNameSize, with control bytes
+// shown as '?'.
+std::string nameText(const uint8_t* name);
+
+} // namespace sf2
