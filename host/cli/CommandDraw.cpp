@@ -115,6 +115,17 @@ bool parseArgs(const std::vector<std::string>& args, DrawOptions& o, std::string
     return true;
 }
 
+// The module's description beside the plug-in. Null after the line on stderr when it has none.
+const common::ModuleDescription* describedModule(const newer::NewerPlugin& plugin,
+                                                 const std::u16string& id, const DrawOptions& o) {
+    const common::ModuleDescription* description = plugin.description().module(id);
+    if (description == nullptr) {
+        std::fprintf(stderr, "plughost draw: \"%s\" is not described beside %s\n", o.id.c_str(),
+                     o.plugin.c_str());
+    }
+    return description;
+}
+
 // Every pin --pins names must be an input of the module. 0, or 2 after the line on stderr.
 int checkGivenPins(const common::ModuleDescription& description, const DrawOptions& o) {
     for (const auto& [index, value] : o.pins) {
@@ -188,10 +199,8 @@ int runDraw(const std::vector<std::string>& args) {
         return 1;
     }
     const std::u16string id = common::toUtf16(o.id);
-    const common::ModuleDescription* description = plugin->description().module(id);
+    const common::ModuleDescription* description = describedModule(*plugin, id, o);
     if (description == nullptr) {
-        std::fprintf(stderr, "plughost draw: \"%s\" is not described beside %s\n", o.id.c_str(),
-                     o.plugin.c_str());
         return 1;
     }
     if (const int misused = checkGivenPins(*description, o); misused != 0) {
