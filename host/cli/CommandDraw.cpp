@@ -16,7 +16,7 @@
 #include <map>
 #include <sstream>
 
-namespace plughost {
+namespace plughost::cli {
 namespace {
 
 struct DrawOptions {
@@ -258,4 +258,4 @@ static const bool registered = registerCommand(
      "[-o out.png]",
      runDraw, drawHelp()});
 
-} // namespace plughost
+} // namespace plughost::cli

@@ -20,7 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace plughost {
+namespace plughost::cli {
 namespace {
 
 // Ticks: 32000 to the quarter note at one quarter note a second, so one tick is 1/32000 s.
@@ -254,4 +254,4 @@ const bool registered = registerCommand(
      runExtract, extractHelp()});
 
 } // namespace
-} // namespace plughost
+} // namespace plughost::cli

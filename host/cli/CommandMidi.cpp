@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-namespace plughost {
+namespace plughost::cli {
 namespace {
 
 using older::OlderCall;
@@ -318,4 +318,4 @@ const bool registered = registerCommand(
      runMidi, midiHelp()});
 
 } // namespace
-} // namespace plughost
+} // namespace plughost::cli
