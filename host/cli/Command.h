@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-namespace plughost {
+namespace plughost::cli {
 
 struct Command {
-    std::string name;    // first argument on the command line: "render", "modules", ...
-    std::string usage;   // one line shown by `plughost help`
+    std::string name;  // first argument on the command line: "render", "modules", ...
+    std::string usage; // one line shown by `plughost help`
     std::function<int(const std::vector<std::string>& args)> run; // args after the name
     // What `plughost help NAME` and `plughost NAME --help` print after the usage line: what the
     // command does and each option with its range and default.
@@ -20,4 +20,4 @@ struct Command {
 bool registerCommand(Command command);
 const std::vector<Command>& commands();
 
-} // namespace plughost
+} // namespace plughost::cli

@@ -16,7 +16,7 @@
 #include <map>
 #include <sstream>
 
-namespace plughost {
+namespace plughost::cli {
 namespace {
 
 struct DrawOptions {
@@ -115,6 +115,77 @@ bool parseArgs(const std::vector<std::string>& args, DrawOptions& o, std::string
     return true;
 }
 
+// The module's description beside the plug-in. Null after the line on stderr when it has none.
+const common::ModuleDescription* describedModule(const newer::NewerPlugin& plugin,
+                                                 const std::u16string& id, const DrawOptions& o) {
+    const common::ModuleDescription* description = plugin.description().module(id);
+    if (description == nullptr) {
+        std::fprintf(stderr, "plughost draw: \"%s\" is not described beside %s\n", o.id.c_str(),
+                     o.plugin.c_str());
+    }
+    return description;
+}
+
+// Every pin --pins names must be an input of the module. 0, or 2 after the line on stderr.
+int checkGivenPins(const common::ModuleDescription& description, const DrawOptions& o) {
+    for (const auto& [index, value] : o.pins) {
+        const common::PinDescription* pin = description.pin(index);
+        if (pin == nullptr || pin->direction != common::PinDirection::In) {
+            std::fprintf(stderr, "plughost draw: \"%s\" has no input pin %d\n", o.id.c_str(),
+                         index);
+            return 2;
+        }
+    }
+    return 0;
+}
+
+// Reports every input pin to the module, as given or its default, one line each. 0, or 2 after
+// the line on stderr.
+int reportPins(gui::DrawnModule& module, const common::ModuleDescription& description,
+               const DrawOptions& o) {
+    for (const common::PinDescription& pin : description.pins) {
+        if (pin.direction != common::PinDirection::In) {
+            continue;
+        }
+        const auto given = o.pins.find(pin.index);
+        const std::string& text = given != o.pins.end() ? given->second : pin.defaultValue;
+        std::vector<uint8_t> bytes;
+        if (!gui::encodePinValue(pin.datatype, text, bytes)) {
+            std::fprintf(stderr, "plughost draw: pin %d (%s): \"%s\" is not a value of its type\n",
+                         pin.index, pin.name.c_str(), text.c_str());
+            return 2;
+        }
+        const int32_t status = module.reportPin(pin.index, bytes);
+        std::printf("pin %d %s = %s%s\n", pin.index, pin.name.c_str(), text.c_str(),
+                    status == 0 ? "" : (" (status " + std::to_string(status) + ")").c_str());
+    }
+    return 0;
+}
+
+// What the UI loop came to: whether the module asked for the redraws in time, and how many.
+struct Animation {
+    bool reached = false;
+    int32_t requests = 0;
+};
+
+// Attaches the module and runs the UI loop until it has asked for o.ticks redraws or the time
+// bound passes; prints how many it asked for.
+Animation animate(gui::UiLoop& loop, gui::DrawnModule& module, const DrawOptions& o) {
+    const auto start = std::chrono::steady_clock::now();
+    module.graphics()->OnAttach();
+    gui::DrawingHost& drawing = module.drawingHost();
+    Animation result;
+    result.reached = loop.runUntil([&] { return drawing.redrawRequests() >= o.ticks; },
+                                   std::chrono::milliseconds(o.timeoutMs));
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - start)
+                             .count();
+    result.requests = drawing.redrawRequests();
+    std::printf("redraw requests %d in %lld ms\n", result.requests,
+                static_cast<long long>(elapsed));
+    return result;
+}
+
 int runDraw(const std::vector<std::string>& args) {
     DrawOptions o;
     std::string error;
@@ -128,19 +199,12 @@ int runDraw(const std::vector<std::string>& args) {
         return 1;
     }
     const std::u16string id = common::toUtf16(o.id);
-    const common::ModuleDescription* description = plugin->description().module(id);
+    const common::ModuleDescription* description = describedModule(*plugin, id, o);
     if (description == nullptr) {
-        std::fprintf(stderr, "plughost draw: \"%s\" is not described beside %s\n", o.id.c_str(),
-                     o.plugin.c_str());
         return 1;
     }
-    for (const auto& [index, value] : o.pins) {
-        const common::PinDescription* pin = description->pin(index);
-        if (pin == nullptr || pin->direction != common::PinDirection::In) {
-            std::fprintf(stderr, "plughost draw: \"%s\" has no input pin %d\n", o.id.c_str(),
-                         index);
-            return 2;
-        }
+    if (const int misused = checkGivenPins(*description, o); misused != 0) {
+        return misused;
     }
 
     gui::UiLoop loop; // before the module: its timer attaches to this loop's context
@@ -150,35 +214,13 @@ int runDraw(const std::vector<std::string>& args) {
         return 1;
     }
     std::printf("module \"%s\"\n", o.id.c_str());
-    for (const common::PinDescription& pin : description->pins) {
-        if (pin.direction != common::PinDirection::In) {
-            continue;
-        }
-        const auto given = o.pins.find(pin.index);
-        const std::string& text = given != o.pins.end() ? given->second : pin.defaultValue;
-        std::vector<uint8_t> bytes;
-        if (!gui::encodePinValue(pin.datatype, text, bytes)) {
-            std::fprintf(stderr, "plughost draw: pin %d (%s): \"%s\" is not a value of its type\n",
-                         pin.index, pin.name.c_str(), text.c_str());
-            return 2;
-        }
-        const int32_t status = module->reportPin(pin.index, bytes);
-        std::printf("pin %d %s = %s%s\n", pin.index, pin.name.c_str(), text.c_str(),
-                    status == 0 ? "" : (" (status " + std::to_string(status) + ")").c_str());
+    if (const int misused = reportPins(*module, *description, o); misused != 0) {
+        return misused;
     }
     const mp::MpSize size = module->chooseAndPlace(o.width, o.height);
     std::printf("size offered %dx%d, chosen %dx%d\n", o.width, o.height, size.first, size.second);
 
-    const auto start = std::chrono::steady_clock::now();
-    module->graphics()->OnAttach();
-    gui::DrawingHost& drawing = module->drawingHost();
-    const bool reached = loop.runUntil([&] { return drawing.redrawRequests() >= o.ticks; },
-                                       std::chrono::milliseconds(o.timeoutMs));
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::steady_clock::now() - start)
-                             .count();
-    const int32_t requests = drawing.redrawRequests();
-    std::printf("redraw requests %d in %lld ms\n", requests, static_cast<long long>(elapsed));
+    const Animation animation = animate(loop, *module, o);
     const auto surface = module->paint(size.first, size.second);
     module->graphics()->OnDetach();
     module.reset();
@@ -188,9 +230,9 @@ int runDraw(const std::vector<std::string>& args) {
         return 1;
     }
     std::printf("wrote %s\n", o.output.c_str());
-    if (!reached) {
+    if (!animation.reached) {
         std::fprintf(stderr, "plughost draw: only %d of %d redraw requests within %d ms\n",
-                     requests, o.ticks, o.timeoutMs);
+                     animation.requests, o.ticks, o.timeoutMs);
         return 1;
     }
     return 0;
@@ -216,4 +258,4 @@ static const bool registered = registerCommand(
      "[-o out.png]",
      runDraw, drawHelp()});
 
-} // namespace plughost
+} // namespace plughost::cli

@@ -20,7 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace plughost {
+namespace plughost::cli {
 namespace {
 
 // Ticks: 32000 to the quarter note at one quarter note a second, so one tick is 1/32000 s.
@@ -81,12 +81,19 @@ OptionTable extractOptions(std::string& out, int32_t& channel, int32_t& program)
     return OptionTable(14, std::move(options));
 }
 
-int runExtract(const std::vector<std::string>& args) {
+struct ExtractSettings {
     std::string in;
     std::string out;
     int32_t channel = 0; // 0: the busiest
     int32_t program = 0;
-    const OptionTable options = extractOptions(out, channel, program);
+};
+
+constexpr const char* kUsage =
+    "usage: plughost extract IN.mid -o OUT.mid [--channel 1-16] [--program 0-127]\n";
+
+// Reads the command line into settings. 0, or the exit code after the line on stderr.
+int parseExtractArgs(const std::vector<std::string>& args, ExtractSettings& s) {
+    const OptionTable options = extractOptions(s.out, s.channel, s.program);
     options.setDefaults();
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -97,46 +104,36 @@ int runExtract(const std::vector<std::string>& args) {
                 std::fprintf(stderr, "plughost extract: %s\n", error.c_str());
                 return 2;
             }
-        } else if (a.rfind("-", 0) != 0 && in.empty()) {
-            in = a;
+        } else if (a.rfind("-", 0) != 0 && s.in.empty()) {
+            s.in = a;
         } else {
-            std::fprintf(stderr, "usage: plughost extract IN.mid -o OUT.mid [--channel 1-16] "
-                                 "[--program 0-127]\n");
+            std::fprintf(stderr, "%s", kUsage);
             return 2;
         }
     }
-    if (in.empty() || out.empty()) {
-        std::fprintf(stderr, "usage: plughost extract IN.mid -o OUT.mid [--channel 1-16] "
-                             "[--program 0-127]\n");
+    if (s.in.empty() || s.out.empty()) {
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
-    std::string error;
-    patch::OutputTarget where;
-    if (!patch::resolveOutput(out, where, error) || !patch::outputsApart({&where}, {in}, error)) {
-        std::fprintf(stderr, "plughost extract: %s\n", error.c_str());
-        return 1;
-    }
-    midi::SmfSong song;
-    if (!midi::readSmfFile(in, song, error)) {
-        std::fprintf(stderr, "plughost extract: %s\n", error.c_str());
-        return 1;
-    }
-    if (channel == 0) {
-        midi::BusiestChannel busiest;
-        for (const midi::SmfEvent& e : song.events) {
-            busiest.count(e.message);
-        }
-        channel = busiest.channel();
-    }
+    return 0;
+}
 
-    std::vector<uint8_t> track;
-    putVlq(track, 0);
-    track.insert(track.end(), {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}); // 1 000 000 us a quarter
-    putVlq(track, 0);
-    track.insert(track.end(), {0xC0, static_cast<uint8_t>(program)});
-    uint64_t lastTick = 0;
+// The track body: a program change, then the channel's note-ons and note-offs on channel 1.
+struct ExtractedTrack {
+    std::vector<uint8_t> bytes;
     long notes = 0;
-    double lastSeconds = 0.0;
+    double lastSeconds = 0.0; // the time of the last note event
+};
+
+// False when the song's times pass what one track can hold.
+bool extractTrack(const midi::SmfSong& song, int32_t channel, int32_t program,
+                  ExtractedTrack& track) {
+    std::vector<uint8_t>& bytes = track.bytes;
+    putVlq(bytes, 0);
+    bytes.insert(bytes.end(), {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}); // 1 000 000 us a quarter
+    putVlq(bytes, 0);
+    bytes.insert(bytes.end(), {0xC0, static_cast<uint8_t>(program)});
+    uint64_t lastTick = 0;
     for (const midi::SmfEvent& e : song.events) {
         const midi::MidiMessage m(e.message);
         if (m.channel() != channel - 1 ||
@@ -146,21 +143,22 @@ int runExtract(const std::vector<std::string>& args) {
         // Times a track cannot reach are refused before they are converted.
         const double ticks = e.seconds * kDivision;
         const auto tick = ticks < 0x1p62 ? static_cast<uint64_t>(std::llround(ticks)) : 0;
-        if (ticks >= 0x1p62 || !putDelta(track, tick - lastTick)) {
-            std::fprintf(stderr,
-                         "plughost extract: %s lasts too long for one track of a MIDI file\n",
-                         in.c_str());
-            return 1;
+        if (ticks >= 0x1p62 || !putDelta(bytes, tick - lastTick)) {
+            return false;
         }
         lastTick = tick;
-        track.insert(track.end(), {static_cast<uint8_t>(m.type()), static_cast<uint8_t>(m.key()),
+        bytes.insert(bytes.end(), {static_cast<uint8_t>(m.type()), static_cast<uint8_t>(m.key()),
                                    static_cast<uint8_t>(m.velocity())});
-        notes += m.isNoteOn() ? 1 : 0;
-        lastSeconds = e.seconds;
+        track.notes += m.isNoteOn() ? 1 : 0;
+        track.lastSeconds = e.seconds;
     }
-    putVlq(track, 0);
-    track.insert(track.end(), {0xFF, 0x2F, 0x00});
+    putVlq(bytes, 0);
+    bytes.insert(bytes.end(), {0xFF, 0x2F, 0x00});
+    return true;
+}
 
+// A format 0 file of the one track.
+std::vector<uint8_t> smfFile(const std::vector<uint8_t>& track) {
     std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1};
     file.push_back(static_cast<uint8_t>(kDivision >> 8));
     file.push_back(static_cast<uint8_t>(kDivision & 0xFF));
@@ -168,7 +166,14 @@ int runExtract(const std::vector<std::string>& args) {
     putU32(file, static_cast<uint32_t>(track.size()));
     file.insert(file.end(), track.begin(), track.end());
     (void)kMicrosPerQuarter;
+    return file;
+}
 
+// Writes the file to where the output goes, whole or not at all. 0, or 1 after the line on
+// stderr.
+int writeExtracted(const patch::OutputTarget& where, const std::string& out,
+                   const std::vector<uint8_t>& file) {
+    std::string error;
     patch::OutputFile target;
     if (!target.open(where, error)) {
         std::fprintf(stderr, "plughost extract: %s\n", error.c_str());
@@ -187,9 +192,45 @@ int runExtract(const std::vector<std::string>& args) {
         std::fprintf(stderr, "plughost extract: %s\n", error.c_str());
         return 1;
     }
+    return 0;
+}
+
+int runExtract(const std::vector<std::string>& args) {
+    ExtractSettings s;
+    if (const int usage = parseExtractArgs(args, s); usage != 0) {
+        return usage;
+    }
+    std::string error;
+    patch::OutputTarget where;
+    if (!patch::resolveOutput(s.out, where, error) ||
+        !patch::outputsApart({&where}, {s.in}, error)) {
+        std::fprintf(stderr, "plughost extract: %s\n", error.c_str());
+        return 1;
+    }
+    midi::SmfSong song;
+    if (!midi::readSmfFile(s.in, song, error)) {
+        std::fprintf(stderr, "plughost extract: %s\n", error.c_str());
+        return 1;
+    }
+    if (s.channel == 0) {
+        midi::BusiestChannel busiest;
+        for (const midi::SmfEvent& e : song.events) {
+            busiest.count(e.message);
+        }
+        s.channel = busiest.channel();
+    }
+    ExtractedTrack track;
+    if (!extractTrack(song, s.channel, s.program, track)) {
+        std::fprintf(stderr, "plughost extract: %s lasts too long for one track of a MIDI file\n",
+                     s.in.c_str());
+        return 1;
+    }
+    if (const int failed = writeExtracted(where, s.out, smfFile(track.bytes)); failed != 0) {
+        return failed;
+    }
     // Standard output carries the file: the report goes to stderr.
     std::fprintf(where.standardOutput() ? stderr : stdout, "channel %d notes %ld seconds %.1f\n",
-                 channel, notes, lastSeconds);
+                 s.channel, track.notes, track.lastSeconds);
     return 0;
 }
 
@@ -213,4 +254,4 @@ const bool registered = registerCommand(
      runExtract, extractHelp()});
 
 } // namespace
-} // namespace plughost
+} // namespace plughost::cli

@@ -22,13 +22,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <queue>
 #include <span>
 #include <string>
 #include <vector>
 
-namespace plughost {
+namespace plughost::cli {
 namespace {
 
 using older::OlderCall;
@@ -212,6 +213,59 @@ private:
     uint64_t order_ = 0;
 };
 
+// The library with the polyphony control (--plugin, or the one beside plughost). Null after the
+// line on stderr when it does not load or has no such module.
+std::unique_ptr<older::OlderPlugin> loadPolyphonyControl(const MidiOptions& o) {
+    std::string error;
+    const std::string pluginPath = o.plugin.empty() ? defaultPluginPath() : o.plugin;
+    auto plugin = older::OlderPlugin::load(pluginPath, error);
+    older::ModuleInfo info;
+    if (!plugin || !plugin->describe(0, info) || info.id != kModuleId) {
+        std::fprintf(stderr, "plughost midi: %s\n",
+                     plugin ? (pluginPath + ": no module " + kModuleId).c_str() : error.c_str());
+        return nullptr;
+    }
+    return plugin;
+}
+
+// The module's host at the command's rate and block size, keeping no record: the lines are made
+// as the module sends.
+std::unique_ptr<older::OlderModuleHost> createHost(const older::OlderPlugin& plugin,
+                                                   const MidiOptions& o, std::string& error) {
+    older::OlderHostOptions hostOptions;
+    hostOptions.blockSize = o.block;
+    hostOptions.sampleRate = static_cast<float>(o.rate);
+    hostOptions.keepHistory = false;
+    hostOptions.keepCalls = false;
+    return older::OlderModuleHost::create(plugin, hostOptions, error);
+}
+
+// Runs the song and one second after its last message through the module: its messages go to
+// the module block by block, each queued just before its block; the printer prints after each.
+void playSong(older::OlderModuleHost& host, LinePrinter& printer, const midi::SmfSong& song,
+              const MidiOptions& o) {
+    const auto clockOf = [&o](const midi::SmfEvent& e) {
+        return static_cast<uint64_t>(std::llround(e.seconds * o.rate));
+    };
+    const uint64_t last = song.events.empty() ? 0 : clockOf(song.events.back());
+    const uint64_t total = last + static_cast<uint64_t>(o.rate);
+    size_t next = 0;
+    uint64_t blockStart = host.now();
+    while (host.now() < total && host.record() != nullptr) {
+        blockStart = host.now();
+        const auto frames = static_cast<int32_t>(
+            std::min<uint64_t>(total - blockStart, static_cast<uint64_t>(o.block)));
+        const uint64_t end = blockStart + static_cast<uint64_t>(frames);
+        for (; next < song.events.size() && clockOf(song.events[next]) < end; ++next) {
+            host.queueMidi(PIN_MIDI_IN, clockOf(song.events[next]),
+                           static_cast<int32_t>(song.events[next].message));
+        }
+        host.processBlock(frames);
+        printer.blockDone(blockStart, end);
+    }
+    printer.finish(blockStart);
+}
+
 int runMidi(const std::vector<std::string>& args) {
     MidiOptions o;
     std::string error;
@@ -224,21 +278,11 @@ int runMidi(const std::vector<std::string>& args) {
         std::fprintf(stderr, "plughost midi: %s\n", error.c_str());
         return 1;
     }
-    const std::string pluginPath = o.plugin.empty() ? defaultPluginPath() : o.plugin;
-    const auto plugin = older::OlderPlugin::load(pluginPath, error);
-    older::ModuleInfo info;
-    if (!plugin || !plugin->describe(0, info) || info.id != kModuleId) {
-        std::fprintf(stderr, "plughost midi: %s\n",
-                     plugin ? (pluginPath + ": no module " + kModuleId).c_str() : error.c_str());
+    const auto plugin = loadPolyphonyControl(o);
+    if (!plugin) {
         return 1;
     }
-
-    older::OlderHostOptions hostOptions;
-    hostOptions.blockSize = o.block;
-    hostOptions.sampleRate = static_cast<float>(o.rate);
-    hostOptions.keepHistory = false; // the lines are made as the module sends
-    hostOptions.keepCalls = false;
-    auto host = older::OlderModuleHost::create(*plugin, hostOptions, error);
+    auto host = createHost(*plugin, o, error);
     if (!host) {
         std::fprintf(stderr, "plughost midi: %s\n", error.c_str());
         return 1;
@@ -247,28 +291,7 @@ int runMidi(const std::vector<std::string>& args) {
     host->setOutputSink(&printer);
     patch::presetPolyphonyInputs(*host, o.inputs);
     host->open();
-
-    // The song's messages go to the module block by block, each queued just before its block.
-    const auto clockOf = [&o](const midi::SmfEvent& e) {
-        return static_cast<uint64_t>(std::llround(e.seconds * o.rate));
-    };
-    const uint64_t last = song.events.empty() ? 0 : clockOf(song.events.back());
-    const uint64_t total = last + static_cast<uint64_t>(o.rate);
-    size_t next = 0;
-    uint64_t blockStart = host->now();
-    while (host->now() < total && host->record() != nullptr) {
-        blockStart = host->now();
-        const auto frames = static_cast<int32_t>(
-            std::min<uint64_t>(total - blockStart, static_cast<uint64_t>(o.block)));
-        const uint64_t end = blockStart + static_cast<uint64_t>(frames);
-        for (; next < song.events.size() && clockOf(song.events[next]) < end; ++next) {
-            host->queueMidi(PIN_MIDI_IN, clockOf(song.events[next]),
-                            static_cast<int32_t>(song.events[next].message));
-        }
-        host->processBlock(frames);
-        printer.blockDone(blockStart, end);
-    }
-    printer.finish(blockStart);
+    playSong(*host, printer, song, o);
     host->setOutputSink(nullptr);
     return 0;
 }
@@ -295,4 +318,4 @@ const bool registered = registerCommand(
      runMidi, midiHelp()});
 
 } // namespace
-} // namespace plughost
+} // namespace plughost::cli

@@ -17,7 +17,7 @@
 
 #include <cstdio>
 
-namespace plughost {
+namespace plughost::cli {
 namespace {
 
 // Creates and at once releases one module; true when CreateModule returned 0.
@@ -113,4 +113,4 @@ const bool registered = registerCommand(
      "makeModule.\n"});
 
 } // namespace
-} // namespace plughost
+} // namespace plughost::cli

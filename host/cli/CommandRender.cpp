@@ -43,7 +43,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace plughost {
+namespace plughost::cli {
 namespace {
 
 // A progress bar on stderr, redrawn when the shown percentage changes.
@@ -389,4 +389,4 @@ const bool registered = registerCommand(
      runRender, renderHelp()});
 
 } // namespace
-} // namespace plughost
+} // namespace plughost::cli

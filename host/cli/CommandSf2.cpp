@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace plughost {
+namespace plughost::cli {
 namespace {
 
 int runSf2(const std::vector<std::string>& args) {
@@ -69,4 +69,4 @@ const bool registered =
                      "one line on stderr, exit status 1.\n"});
 
 } // namespace
-} // namespace plughost
+} // namespace plughost::cli

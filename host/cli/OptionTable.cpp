@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace plughost {
+namespace plughost::cli {
 
 bool parseInt(const std::string& text, int32_t low, int32_t high, int32_t& value) {
     char* end = nullptr;
@@ -316,4 +316,4 @@ std::string OptionTable::help() const {
     return out;
 }
 
-} // namespace plughost
+} // namespace plughost::cli

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-namespace plughost {
+namespace plughost::cli {
 
 // A decimal integer within low..high: the whole text must be the number.
 bool parseInt(const std::string& text, int32_t low, int32_t high, int32_t& value);
@@ -103,4 +103,4 @@ private:
     std::vector<Option> options_;
 };
 
-} // namespace plughost
+} // namespace plughost::cli

@@ -3,7 +3,7 @@
 #include "host/cli/OptionTable.h"
 #include "host/render/Render.h"
 
-namespace plughost {
+namespace plughost::cli {
 namespace {
 
 // Every option of the command, as the help lists them.
@@ -116,4 +116,4 @@ std::string renderHelp() {
     return std::string(kAbout) + "\n" + renderOptions(unused).help() + "\n\n" + kAfterOptions;
 }
 
-} // namespace plughost
+} // namespace plughost::cli

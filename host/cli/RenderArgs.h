@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace plughost {
+namespace plughost::cli {
 
 // What the command line asks for; each field is the variable of one option of the table.
 struct RenderArgs {
@@ -36,4 +36,4 @@ bool parseRenderArgs(const std::vector<std::string>& args, RenderArgs& a, std::s
 // What `plughost help render` prints after the usage line.
 std::string renderHelp();
 
-} // namespace plughost
+} // namespace plughost::cli

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace plughost {
+namespace plughost::cli {
 
 static std::vector<Command>& table() {
     static std::vector<Command> all;
@@ -21,22 +21,24 @@ bool registerCommand(Command command) {
     return true;
 }
 
-const std::vector<Command>& commands() { return table(); }
+const std::vector<Command>& commands() {
+    return table();
+}
 
-} // namespace plughost
+} // namespace plughost::cli
 
 static int printUsage(FILE* out) {
     std::fprintf(out, "usage: plughost COMMAND [ARGS...]\n"
                       "       plughost help [COMMAND]   plughost COMMAND --help   "
                       "plughost --version\n");
-    for (const auto& c : plughost::commands()) {
+    for (const auto& c : plughost::cli::commands()) {
         std::fprintf(out, "  %s\n", c.usage.c_str());
     }
     return out == stdout ? 0 : 2;
 }
 
-static const plughost::Command* findCommand(const std::string& name) {
-    for (const auto& c : plughost::commands()) {
+static const plughost::cli::Command* findCommand(const std::string& name) {
+    for (const auto& c : plughost::cli::commands()) {
         if (c.name == name) {
             return &c;
         }
@@ -44,7 +46,7 @@ static const plughost::Command* findCommand(const std::string& name) {
     return nullptr;
 }
 
-static int printHelp(const plughost::Command& c) {
+static int printHelp(const plughost::cli::Command& c) {
     std::printf("usage: plughost %s\n\n%s", c.usage.c_str(), c.help.c_str());
     return 0;
 }
@@ -68,13 +70,13 @@ int main(int argc, char** argv) {
         if (args.empty()) {
             return printUsage(stdout);
         }
-        if (const plughost::Command* c = findCommand(args[0])) {
+        if (const plughost::cli::Command* c = findCommand(args[0])) {
             return printHelp(*c);
         }
         std::fprintf(stderr, "plughost help: unknown command '%s'\n", args[0].c_str());
         return printUsage(stderr);
     }
-    const plughost::Command* c = findCommand(name);
+    const plughost::cli::Command* c = findCommand(name);
     if (c == nullptr) {
         std::fprintf(stderr, "plughost: unknown command '%s'\n", name.c_str());
         return printUsage(stderr);

@@ -140,32 +140,9 @@ public:
                 endTick_ = tick;
                 continue;
             }
-            uint8_t status = running;
-            if (lead & 0x80) {
-                if (lead > 0xEF) {
-                    return fail(error, "unexpected status byte " + hex(lead), in.offset());
-                }
-                status = lead;
-                in.skip(1);
-            } else if (status == 0) {
-                return fail(error, "data byte without a status byte", in.offset());
+            if (!channelMessage(in, lead, running, tick, error)) {
+                return false;
             }
-            running = status;
-            uint32_t message = status;
-            for (int i = 0; i < dataBytesOf(status); ++i) {
-                const size_t where = in.offset();
-                uint8_t data = 0;
-                if (!in.byte(data)) {
-                    return fail(error, "truncated channel message", where);
-                }
-                if (data & 0x80) {
-                    return fail(error, "status byte " + hex(data) + " inside a channel message",
-                                where);
-                }
-                message |= static_cast<uint32_t>(data) << (8 * (i + 1));
-            }
-            events_.push_back(SmfEvent{0.0, tick, message, track_});
-            endTick_ = tick;
         }
         return true;
     }
@@ -174,6 +151,37 @@ public:
     uint64_t endTick() const { return endTick_; }
 
 private:
+    // A channel message at lead, its status given or the running one (which it then becomes).
+    bool channelMessage(ByteCursor& in, uint8_t lead, uint8_t& running, uint64_t tick,
+                        std::string& error) {
+        uint8_t status = running;
+        if (lead & 0x80) {
+            if (lead > 0xEF) {
+                return fail(error, "unexpected status byte " + hex(lead), in.offset());
+            }
+            status = lead;
+            in.skip(1);
+        } else if (status == 0) {
+            return fail(error, "data byte without a status byte", in.offset());
+        }
+        running = status;
+        uint32_t message = status;
+        for (int i = 0; i < dataBytesOf(status); ++i) {
+            const size_t where = in.offset();
+            uint8_t data = 0;
+            if (!in.byte(data)) {
+                return fail(error, "truncated channel message", where);
+            }
+            if (data & 0x80) {
+                return fail(error, "status byte " + hex(data) + " inside a channel message", where);
+            }
+            message |= static_cast<uint32_t>(data) << (8 * (i + 1));
+        }
+        events_.push_back(SmfEvent{0.0, tick, message, track_});
+        endTick_ = tick;
+        return true;
+    }
+
     bool meta(ByteCursor& in, uint64_t tick, bool& endOfTrack, std::string& error) {
         in.skip(1);
         const size_t typeAt = in.offset();
@@ -290,44 +298,52 @@ bool applyTimeBase(int division, std::vector<TempoChange>& tempos, std::vector<S
     return true;
 }
 
-} // namespace
+// The MThd chunk's fields.
+struct SmfHeader {
+    uint32_t format = 0;
+    uint32_t tracks = 0; // as declared
+    uint32_t division = 0;
+};
 
-bool parseSmf(const uint8_t* data, size_t size, SmfSong& song, std::string& error) {
-    song = SmfSong{};
-    if (data == nullptr && size != 0) {
-        error = "no data";
-        return false;
-    }
-    ByteCursor in(data, size);
+bool readHeader(ByteCursor& in, SmfHeader& header, std::string& error) {
     if (!in.tag("MThd")) {
         error = "not a Standard MIDI File (no MThd header)";
         return false;
     }
-    uint32_t headerLength = 0, format = 0, declaredTracks = 0, division = 0;
+    uint32_t headerLength = 0;
     if (!in.bigEndian(4, headerLength) || headerLength < 6 || headerLength > in.remaining() ||
-        !in.bigEndian(2, format) || !in.bigEndian(2, declaredTracks) ||
-        !in.bigEndian(2, division)) {
+        !in.bigEndian(2, header.format) || !in.bigEndian(2, header.tracks) ||
+        !in.bigEndian(2, header.division)) {
         error = "truncated or malformed MThd header";
         return false;
     }
     in.skip(headerLength - 6);
-    if (format > 1) {
-        error = "format " + std::to_string(format) + " is not supported (only 0 and 1)";
+    if (header.format > 1) {
+        error = "format " + std::to_string(header.format) + " is not supported (only 0 and 1)";
         return false;
     }
-    if (format == 0 && declaredTracks != 1) {
-        error = "format 0 file declares " + std::to_string(declaredTracks) + " tracks";
+    if (header.format == 0 && header.tracks != 1) {
+        error = "format 0 file declares " + std::to_string(header.tracks) + " tracks";
         return false;
     }
+    return true;
+}
 
+// Every track's events and tempo changes, in track order, and the latest track end.
+struct SmfTracks {
     std::vector<SmfEvent> events;
     std::vector<TempoChange> tempos;
     uint64_t endTick = 0;
-    int tracks = 0;
-    while (tracks < static_cast<int>(declaredTracks)) {
+    int count = 0;
+};
+
+// Reads chunks until the declared number of tracks has been read; chunks of unknown type are
+// skipped, as the format asks.
+bool readTracks(ByteCursor& in, uint32_t declaredTracks, SmfTracks& tracks, std::string& error) {
+    while (tracks.count < static_cast<int>(declaredTracks)) {
         const size_t chunkAt = in.offset();
         if (in.atEnd()) {
-            error = "file ends after " + std::to_string(tracks) + " of " +
+            error = "file ends after " + std::to_string(tracks.count) + " of " +
                     std::to_string(declaredTracks) + " tracks";
             return false;
         }
@@ -342,31 +358,51 @@ bool parseSmf(const uint8_t* data, size_t size, SmfSong& song, std::string& erro
             return false;
         }
         if (isTrack) {
-            TrackParser parser(tracks, in.offset(), events, tempos);
+            TrackParser parser(tracks.count, in.offset(), tracks.events, tracks.tempos);
             if (!parser.parse(in.here(), length, error)) {
                 return false;
             }
-            endTick = std::max(endTick, parser.endTick());
-            ++tracks;
+            tracks.endTick = std::max(tracks.endTick, parser.endTick());
+            ++tracks.count;
         }
-        in.skip(length); // chunks of unknown type are skipped, as the format asks
+        in.skip(length);
     }
+    return true;
+}
 
+} // namespace
+
+bool parseSmf(const uint8_t* data, size_t size, SmfSong& song, std::string& error) {
+    song = SmfSong{};
+    if (data == nullptr && size != 0) {
+        error = "no data";
+        return false;
+    }
+    ByteCursor in(data, size);
+    SmfHeader header;
+    if (!readHeader(in, header, error)) {
+        return false;
+    }
+    SmfTracks tracks;
+    if (!readTracks(in, header.tracks, tracks, error)) {
+        return false;
+    }
+    std::vector<SmfEvent>& events = tracks.events;
     // Merge: by tick; events of one tick keep track order, then their order in the track.
     std::stable_sort(events.begin(), events.end(),
                      [](const SmfEvent& a, const SmfEvent& b) { return a.tick < b.tick; });
     // The song's end goes through the tempo map as one more event, last since no event of any
     // track lies after its track's end; it is taken off again afterwards.
-    events.push_back(SmfEvent{0.0, endTick, 0, -1});
-    if (!applyTimeBase(static_cast<int>(division), tempos, events, error)) {
+    events.push_back(SmfEvent{0.0, tracks.endTick, 0, -1});
+    if (!applyTimeBase(static_cast<int>(header.division), tracks.tempos, events, error)) {
         return false;
     }
-    song.endTick = endTick;
+    song.endTick = tracks.endTick;
     song.endSeconds = events.back().seconds;
     events.pop_back();
-    song.format = static_cast<int>(format);
-    song.trackCount = tracks;
-    song.division = static_cast<int>(division);
+    song.format = static_cast<int>(header.format);
+    song.trackCount = tracks.count;
+    song.division = static_cast<int>(header.division);
     song.events = std::move(events);
     return true;
 }

@@ -78,6 +78,60 @@ private:
     std::set<std::pair<int32_t, int32_t>> reported_;
 };
 
+// A forced preset is what the loader selects with those numbers on its pins: that, with a
+// warning line when it is not the preset of those numbers.
+std::optional<PresetChoice> forcedPreset(const std::vector<SoundfontPreset>& presets,
+                                         std::optional<PresetChoice> forced,
+                                         std::vector<std::string>& warnings) {
+    if (!forced) {
+        return forced;
+    }
+    const SoundfontPreset* selected = loaderSelection(presets, forced->bank, forced->preset);
+    const bool sameNumbers =
+        selected != nullptr && selected->bank == forced->bank && selected->preset == forced->preset;
+    if (sameNumbers) {
+        return forced;
+    }
+    std::string line = missing(*forced);
+    if (selected != nullptr || int8_t(forced->preset) < 0 || int16_t(forced->bank) < 0) {
+        line += " that the loader can select (it reads the preset's low 8 bits and the "
+                "bank's low 16 bits as signed numbers)";
+    }
+    if (selected == nullptr) {
+        warnings.push_back(line + "; rendering silence");
+        return forced;
+    }
+    forced = PresetChoice{selected->bank, selected->preset};
+    warnings.push_back(line + "; playing " + text(*forced) + " " + selected->name +
+                       ", which these numbers select");
+    return forced;
+}
+
+// What the song asks the channel to play, by time; a change at the time of the one before
+// replaces it, so a program set at the very start never reports the default it replaces.
+std::vector<PresetChange> wantedPresets(const std::vector<SongMessage>& song, int32_t channel,
+                                        bool percussion) {
+    int32_t bank = percussion ? kPercussionBank : 0;
+    std::vector<PresetChange> wanted{{0.0, {bank, 0}}};
+    for (const SongMessage& m : song) {
+        const midi::MidiMessage message(m.message);
+        if (message.channel() != channel - 1) {
+            continue;
+        }
+        if (message.isController(midi::CC_BANK_SELECT) && !percussion) {
+            bank = message.value(); // for the next program
+        } else if (message.type() == midi::MessageType::ProgramChange) {
+            const PresetChoice asked{bank, message.program()};
+            if (m.seconds <= wanted.back().seconds) {
+                wanted.back().preset = asked;
+            } else {
+                wanted.push_back({m.seconds, asked});
+            }
+        }
+    }
+    return wanted;
+}
+
 } // namespace
 
 std::string presetName(const std::vector<SoundfontPreset>& presets, const PresetChoice& choice) {
@@ -97,28 +151,7 @@ std::vector<ChannelPlan> planChannels(const std::vector<SongMessage>& song,
     for (const SongMessage& m : song) {
         notes.count(m.message);
     }
-    // A forced preset is what the loader selects with those numbers on its pins.
-    std::optional<PresetChoice> forced = options.forced;
-    if (forced) {
-        const SoundfontPreset* selected = loaderSelection(presets, forced->bank, forced->preset);
-        const bool sameNumbers = selected != nullptr && selected->bank == forced->bank &&
-                                 selected->preset == forced->preset;
-        if (!sameNumbers) {
-            std::string line = missing(*forced);
-            if (selected != nullptr || int8_t(forced->preset) < 0 || int16_t(forced->bank) < 0) {
-                line += " that the loader can select (it reads the preset's low 8 bits and the "
-                        "bank's low 16 bits as signed numbers)";
-            }
-            if (selected == nullptr) {
-                warnings.push_back(line + "; rendering silence");
-            } else {
-                forced = PresetChoice{selected->bank, selected->preset};
-                warnings.push_back(line + "; playing " + text(*forced) + " " + selected->name +
-                                   ", which these numbers select");
-            }
-        }
-    }
-
+    const std::optional<PresetChoice> forced = forcedPreset(presets, options.forced, warnings);
     PresetResolver resolver(presets, warnings);
     std::vector<ChannelPlan> plans;
     for (int32_t channel = 1; channel <= 16; ++channel) {
@@ -135,27 +168,7 @@ std::vector<ChannelPlan> planChannels(const std::vector<SongMessage>& song,
             continue;
         }
         const bool percussion = channel == kPercussionChannel;
-        int32_t bank = percussion ? kPercussionBank : 0;
-        // What the song asks for, by time; a change at the time of the one before replaces it,
-        // so a program set at the very start never reports the default it replaces.
-        std::vector<PresetChange> wanted{{0.0, {bank, 0}}};
-        for (const SongMessage& m : song) {
-            const midi::MidiMessage message(m.message);
-            if (message.channel() != channel - 1) {
-                continue;
-            }
-            if (message.isController(midi::CC_BANK_SELECT) && !percussion) {
-                bank = message.value(); // for the next program
-            } else if (message.type() == midi::MessageType::ProgramChange) {
-                const PresetChoice asked{bank, message.program()};
-                if (m.seconds <= wanted.back().seconds) {
-                    wanted.back().preset = asked;
-                } else {
-                    wanted.push_back({m.seconds, asked});
-                }
-            }
-        }
-        for (const PresetChange& w : wanted) {
+        for (const PresetChange& w : wantedPresets(song, channel, percussion)) {
             const PresetChoice chosen = resolver.resolve(w.preset, percussion);
             if (plan.presets.empty() || !(chosen == plan.presets.back().preset)) {
                 plan.presets.push_back({w.seconds, chosen});

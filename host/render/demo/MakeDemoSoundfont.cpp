@@ -101,51 +101,54 @@ SampleDefinition drum(const std::string& name, std::vector<int16_t> data, uint8_
     return s;
 }
 
-} // namespace
+// The sample numbers the instruments name.
+struct DemoSamples {
+    uint16_t soft, mellow, bright, left, square, kick, snare, hat;
+};
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_demo_soundfont OUT.sf2\n");
-        return 2;
-    }
-    SoundfontWriter w;
-    const uint16_t soft = w.addSample(looped("soft", additive([](int h) {
-                                                 return h == 1 ? 1.0 : h == 2 ? 0.15 : 0.0;
-                                             })));
-    const uint16_t mellow = w.addSample(
+DemoSamples addSamples(SoundfontWriter& w) {
+    DemoSamples s{};
+    s.soft = w.addSample(looped("soft", additive([](int h) {
+                                    return h == 1 ? 1.0 : h == 2 ? 0.15 : 0.0;
+                                })));
+    s.mellow = w.addSample(
         looped("mellow", additive([](int h) { return h % 2 == 1 ? 1.0 / (h * h) : 0.0; })));
-    const uint16_t bright = w.addSample(looped("bright", additive([](int h) { return 1.0 / h; })));
+    s.bright = w.addSample(looped("bright", additive([](int h) { return 1.0 / h; })));
     // The stereo pair: each names the other.
-    const uint16_t left =
+    s.left =
         w.addSample(looped("pad L", additive([](int h) { return h <= 6 ? 1.0 / h : 0.0; }), 4, 4));
-    const uint16_t right = w.addSample(looped(
+    w.addSample(looped(
         "pad R", additive([](int h) { return h <= 6 && h != 2 ? 1.0 / (h * h) : 0.0; }), 2, 3));
-    const uint16_t square = w.addSample(
-        looped("square",
-               additive([](int h) { return h % 2 == 1 ? 1.0 / h * std::exp(-h / 12.0) : 0.0; })));
-    (void)right;
-    const uint16_t kick = w.addSample(drum("kick", hit(13230, 150.0, 50.0, 0.12, 0.05, 0.01), 36));
-    const uint16_t snare =
-        w.addSample(drum("snare", hit(11025, 220.0, 180.0, 0.05, 0.9, 0.07), 38));
-    const uint16_t hat = w.addSample(drum("hat", hit(4410, 8000.0, 8000.0, 0.001, 0.6, 0.02), 42));
+    s.square = w.addSample(looped("square", additive([](int h) {
+                                      return h % 2 == 1 ? 1.0 / h * std::exp(-h / 12.0) : 0.0;
+                                  })));
+    s.kick = w.addSample(drum("kick", hit(13230, 150.0, 50.0, 0.12, 0.05, 0.01), 36));
+    s.snare = w.addSample(drum("snare", hit(11025, 220.0, 180.0, 0.05, 0.9, 0.07), 38));
+    s.hat = w.addSample(drum("hat", hit(4410, 8000.0, 8000.0, 0.001, 0.6, 0.02), 42));
+    return s;
+}
 
+// Instruments 0 to 3: layers, stereo, square, kit.
+void addInstruments(SoundfontWriter& w, const DemoSamples& s) {
     w.addInstrument("layers");
     w.addInstrumentZone(envelope(0.005, 0.3));
-    w.addInstrumentZone({genVelRange(0, 59), genValue(kSampleModes, 1), genSampleId(soft)});
-    w.addInstrumentZone({genVelRange(60, 99), genValue(kSampleModes, 1), genSampleId(mellow)});
-    w.addInstrumentZone({genVelRange(100, 127), genValue(kSampleModes, 1), genSampleId(bright)});
+    w.addInstrumentZone({genVelRange(0, 59), genValue(kSampleModes, 1), genSampleId(s.soft)});
+    w.addInstrumentZone({genVelRange(60, 99), genValue(kSampleModes, 1), genSampleId(s.mellow)});
+    w.addInstrumentZone({genVelRange(100, 127), genValue(kSampleModes, 1), genSampleId(s.bright)});
     w.addInstrument("stereo");
     w.addInstrumentZone(envelope(0.02, 0.5));
-    w.addInstrumentZone({genValue(kSampleModes, 1), genSampleId(left)});
+    w.addInstrumentZone({genValue(kSampleModes, 1), genSampleId(s.left)});
     w.addInstrument("square");
     w.addInstrumentZone(envelope(0.005, 0.2));
-    w.addInstrumentZone({genValue(kSampleModes, 1), genSampleId(square)});
+    w.addInstrumentZone({genValue(kSampleModes, 1), genSampleId(s.square)});
     w.addInstrument("kit");
     w.addInstrumentZone(envelope(0.001, 0.3));
-    w.addInstrumentZone({genKeyRange(36, 36), genSampleId(kick)});
-    w.addInstrumentZone({genKeyRange(38, 38), genSampleId(snare)});
-    w.addInstrumentZone({genKeyRange(42, 42), genSampleId(hat)});
+    w.addInstrumentZone({genKeyRange(36, 36), genSampleId(s.kick)});
+    w.addInstrumentZone({genKeyRange(38, 38), genSampleId(s.snare)});
+    w.addInstrumentZone({genKeyRange(42, 42), genSampleId(s.hat)});
+}
 
+void addPresets(SoundfontWriter& w) {
     w.addPreset("Demo Layers", 0, 0);
     w.addPresetZone({genInstrument(0)});
     w.addPreset("Demo Stereo", 1, 0);
@@ -154,6 +157,18 @@ int main(int argc, char** argv) {
     w.addPresetZone({genInstrument(2)});
     w.addPreset("Demo Kit", 0, 128);
     w.addPresetZone({genInstrument(3)});
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_demo_soundfont OUT.sf2\n");
+        return 2;
+    }
+    SoundfontWriter w;
+    addInstruments(w, addSamples(w));
+    addPresets(w);
 
     const Bytes image = w.build();
     FILE* out = std::fopen(argv[1], "wb");

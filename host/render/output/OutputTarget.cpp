@@ -45,6 +45,60 @@ bool followLink(std::string& path, std::string& error) {
     return true;
 }
 
+// Standard output, whatever it is.
+bool standardOutputTarget(OutputTarget& target, std::string& error) {
+    struct stat st {};
+    if (::fstat(STDOUT_FILENO, &st) != 0) {
+        error = std::string("cannot write to standard output: ") + std::strerror(errno);
+        return false;
+    }
+    target.kind = OutputTarget::Kind::StandardOutput;
+    target.key = keyOf(st);
+    return true;
+}
+
+// Nothing at path (links followed) could be looked at: a new name, in a folder that must exist.
+// Call it right after the failed lstat, with its errno.
+bool newFileTarget(const std::string& path, OutputTarget& target, std::string& error) {
+    const std::string& named = target.named;
+    if (errno != ENOENT) {
+        error = "cannot write " + named + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat folder {};
+    const bool found = ::stat(folderOf(path).c_str(), &folder) == 0;
+    if (!found || !S_ISDIR(folder.st_mode)) {
+        error = "cannot write " + named + ": " +
+                (found ? std::strerror(ENOTDIR) : std::strerror(errno));
+        return false;
+    }
+    target.kind = OutputTarget::Kind::NewFile;
+    target.key = keyOf(folder);
+    target.key.newName = nameOf(path);
+    return true;
+}
+
+// Something that is not a link is at path: a regular file or a device to write, or a kind
+// refused.
+bool existingTarget(const std::string& path, const struct stat& st, OutputTarget& target,
+                    std::string& error) {
+    const std::string& named = target.named;
+    const char* refused = S_ISDIR(st.st_mode)    ? "a folder"
+                          : S_ISBLK(st.st_mode)  ? "a block device"
+                          : S_ISSOCK(st.st_mode) ? "a socket"
+                                                 : nullptr;
+    if (refused != nullptr) {
+        error = named + (path == named ? "" : " (" + path + ")") + " is " + refused +
+                ", not a file to write";
+        return false;
+    }
+    target.kind =
+        S_ISREG(st.st_mode) ? OutputTarget::Kind::RegularFile : OutputTarget::Kind::Device;
+    target.permissions = static_cast<uint32_t>(st.st_mode & 07777);
+    target.key = keyOf(st);
+    return true;
+}
+
 } // namespace
 
 bool resolveOutput(const std::string& named, OutputTarget& target, std::string& error) {
@@ -54,34 +108,16 @@ bool resolveOutput(const std::string& named, OutputTarget& target, std::string& 
         error = "no output file given";
         return false;
     }
-    struct stat st {};
     if (named == "-") {
-        if (::fstat(STDOUT_FILENO, &st) != 0) {
-            error = std::string("cannot write to standard output: ") + std::strerror(errno);
-            return false;
-        }
-        target.kind = OutputTarget::Kind::StandardOutput;
-        target.key = keyOf(st);
-        return true;
+        return standardOutputTarget(target, error);
     }
     std::string path = named;
     for (int links = 0;; ++links) {
+        struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
-            if (errno != ENOENT) {
-                error = "cannot write " + named + ": " + std::strerror(errno);
+            if (!newFileTarget(path, target, error)) {
                 return false;
             }
-            // A new name, in a folder that must exist.
-            struct stat folder {};
-            const bool found = ::stat(folderOf(path).c_str(), &folder) == 0;
-            if (!found || !S_ISDIR(folder.st_mode)) {
-                error = "cannot write " + named + ": " +
-                        (found ? std::strerror(ENOTDIR) : std::strerror(errno));
-                return false;
-            }
-            target.kind = OutputTarget::Kind::NewFile;
-            target.key = keyOf(folder);
-            target.key.newName = nameOf(path);
             break;
         }
         if (S_ISLNK(st.st_mode)) {
@@ -93,19 +129,9 @@ bool resolveOutput(const std::string& named, OutputTarget& target, std::string& 
             }
             continue;
         }
-        const char* refused = S_ISDIR(st.st_mode)    ? "a folder"
-                              : S_ISBLK(st.st_mode)  ? "a block device"
-                              : S_ISSOCK(st.st_mode) ? "a socket"
-                                                     : nullptr;
-        if (refused != nullptr) {
-            error = named + (path == named ? "" : " (" + path + ")") + " is " + refused +
-                    ", not a file to write";
+        if (!existingTarget(path, st, target, error)) {
             return false;
         }
-        target.kind =
-            S_ISREG(st.st_mode) ? OutputTarget::Kind::RegularFile : OutputTarget::Kind::Device;
-        target.permissions = static_cast<uint32_t>(st.st_mode & 07777);
-        target.key = keyOf(st);
         break;
     }
     target.path = path;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <cmath>
 #include <cstdio>
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 namespace plughost::patch {
@@ -22,6 +22,7 @@ constexpr int kSpectrumHeight = 300;
 constexpr int kAxisHeight = 34; // time axis under the spectrogram
 constexpr int kColumns = kWidth - kLeft - kRight;
 constexpr int kHeight = kTop + 2 * (kWaveHeight + kGap) + kSpectrumHeight + kAxisHeight;
+constexpr double kSpectrumTop = kTop + 2 * (kWaveHeight + kGap);
 constexpr size_t kMaxSummaries = 2 * kColumns;
 constexpr size_t kFftSize = 1024;
 constexpr int kLevels = kSpectrumHeight; // one spectrum level per pixel row
@@ -97,6 +98,22 @@ cairo_status_t writeToFd(void* closure, const unsigned char* data, unsigned int 
         length -= static_cast<unsigned int>(n);
     }
     return CAIRO_STATUS_SUCCESS;
+}
+
+// Writes the picture to fd as a PNG and lets go of it. False with one line in error.
+bool writePng(cairo_surface_t* surface, int fd, std::string& error) {
+    int target = fd;
+    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, writeToFd, &target);
+    cairo_surface_destroy(surface);
+    // The labels loaded fonts through fontconfig, whose caches would otherwise stay until the
+    // process ends (and count as leaks to the sanitizers): cairo lets go of its fonts first.
+    cairo_debug_reset_static_data();
+    FcFini();
+    if (status != CAIRO_STATUS_SUCCESS) {
+        error = std::string("cannot write the plot: ") + cairo_status_to_string(status);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -183,70 +200,83 @@ void PlotRecorder::mergePairs() {
     span_ *= 2;
 }
 
-bool PlotRecorder::write(int fd, std::string& error) const {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 0.05, 0.05, 0.06);
-    cairo_paint(cr);
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 11.0);
+// Everything added so far, laid out for drawing: every summary, the open one included, spread
+// over the picture's columns. Each stage draws one part, in the order the picture is built; a
+// stage may use the colour and line width the one before it left set.
+class PlotRecorder::Picture {
+public:
+    Picture(const PlotRecorder& plot, cairo_t* cr);
 
-    // Every summary, the open one included, spread over the columns.
-    std::vector<Summary> all(summaries_);
-    std::vector<float> levels(spectra_);
-    if (inCurrent_ > 0 || all.empty()) {
-        all.push_back(current_);
-        levels.insert(levels.end(), kLevels, static_cast<float>(kFloorDb));
-        if (!spectra_.empty()) {
-            std::copy_n(spectra_.end() - kLevels, kLevels, levels.end() - kLevels);
-        }
-    }
-    const double seconds = static_cast<double>(frames_) / sampleRate_;
-    const auto summaryAt = [&](int x) {
-        return std::min(all.size() - 1, static_cast<size_t>(x) * all.size() / kColumns);
-    };
+    void drawWaveform(int c) const;
+    void drawSpectrogram() const;
+    void drawFrequencyAxis() const;
+    void drawColourScale() const;
+    void drawTimeAxis() const;
 
-    // The waveforms, with full scale at the panel's edges and clipped stretches in red above.
-    for (int c = 0; c < 2; ++c) {
-        const double top = kTop + c * (kWaveHeight + kGap);
-        const double middle = top + kWaveHeight / 2.0;
-        cairo_set_source_rgb(cr, 0.12, 0.12, 0.14);
-        cairo_rectangle(cr, kLeft, top, kColumns, kWaveHeight);
-        cairo_fill(cr);
-        cairo_set_source_rgb(cr, 0.35, 0.35, 0.4);
-        cairo_set_line_width(cr, 1.0);
-        cairo_move_to(cr, kLeft, middle + 0.5);
-        cairo_line_to(cr, kLeft + kColumns, middle + 0.5);
-        cairo_stroke(cr);
-        cairo_set_source_rgb(cr, c == 0 ? 0.4 : 0.95, c == 0 ? 0.8 : 0.6, 0.3);
-        for (int x = 0; x < kColumns && frames_ > 0; ++x) {
-            const Summary& s = all[summaryAt(x)];
-            const double half = kWaveHeight / 2.0;
-            const double y1 = middle - std::clamp(static_cast<double>(s.high[c]), -1.0, 1.0) * half;
-            const double y2 = middle - std::clamp(static_cast<double>(s.low[c]), -1.0, 1.0) * half;
-            cairo_rectangle(cr, kLeft + x, y1, 1.0, std::max(1.0, y2 - y1));
-        }
-        cairo_fill(cr);
-        cairo_set_source_rgb(cr, 0.95, 0.15, 0.15);
-        for (int x = 0; x < kColumns && frames_ > 0; ++x) {
-            if (all[summaryAt(x)].clipped[c]) {
-                cairo_rectangle(cr, kLeft + x, top, 1.0, 5.0);
-            }
-        }
-        cairo_fill(cr);
-        cairo_set_source_rgb(cr, 0.85, 0.85, 0.88);
-        label(cr, kLeft - 8, middle + 4, c == 0 ? "L" : "R", 1.0);
-        label(cr, kLeft - 8, top + 10, "+1", 1.0);
-        label(cr, kLeft - 8, top + kWaveHeight, "-1", 1.0);
+private:
+    size_t summaryAt(int x) const {
+        return std::min(all_.size() - 1, static_cast<size_t>(x) * all_.size() / kColumns);
     }
 
-    // The spectrogram, its frequency axis and its colour scale.
-    const double specTop = kTop + 2 * (kWaveHeight + kGap);
+    const PlotRecorder& plot_;
+    cairo_t* cr_;
+    std::vector<Summary> all_;
+    std::vector<float> levels_;
+};
+
+PlotRecorder::Picture::Picture(const PlotRecorder& plot, cairo_t* cr)
+    : plot_(plot), cr_(cr), all_(plot.summaries_), levels_(plot.spectra_) {
+    if (plot.inCurrent_ > 0 || all_.empty()) {
+        all_.push_back(plot.current_);
+        levels_.insert(levels_.end(), kLevels, static_cast<float>(kFloorDb));
+        if (!plot.spectra_.empty()) {
+            std::copy_n(plot.spectra_.end() - kLevels, kLevels, levels_.end() - kLevels);
+        }
+    }
+}
+
+// Channel c's waveform, with full scale at the panel's edges and clipped stretches in red above.
+void PlotRecorder::Picture::drawWaveform(int c) const {
+    cairo_t* cr = cr_;
+    const double top = kTop + c * (kWaveHeight + kGap);
+    const double middle = top + kWaveHeight / 2.0;
+    cairo_set_source_rgb(cr, 0.12, 0.12, 0.14);
+    cairo_rectangle(cr, kLeft, top, kColumns, kWaveHeight);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.35, 0.35, 0.4);
+    cairo_set_line_width(cr, 1.0);
+    cairo_move_to(cr, kLeft, middle + 0.5);
+    cairo_line_to(cr, kLeft + kColumns, middle + 0.5);
+    cairo_stroke(cr);
+    cairo_set_source_rgb(cr, c == 0 ? 0.4 : 0.95, c == 0 ? 0.8 : 0.6, 0.3);
+    for (int x = 0; x < kColumns && plot_.frames_ > 0; ++x) {
+        const Summary& s = all_[summaryAt(x)];
+        const double half = kWaveHeight / 2.0;
+        const double y1 = middle - std::clamp(static_cast<double>(s.high[c]), -1.0, 1.0) * half;
+        const double y2 = middle - std::clamp(static_cast<double>(s.low[c]), -1.0, 1.0) * half;
+        cairo_rectangle(cr, kLeft + x, y1, 1.0, std::max(1.0, y2 - y1));
+    }
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.95, 0.15, 0.15);
+    for (int x = 0; x < kColumns && plot_.frames_ > 0; ++x) {
+        if (all_[summaryAt(x)].clipped[c]) {
+            cairo_rectangle(cr, kLeft + x, top, 1.0, 5.0);
+        }
+    }
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.85, 0.85, 0.88);
+    label(cr, kLeft - 8, middle + 4, c == 0 ? "L" : "R", 1.0);
+    label(cr, kLeft - 8, top + 10, "+1", 1.0);
+    label(cr, kLeft - 8, top + kWaveHeight, "-1", 1.0);
+}
+
+// The spectrogram: one column of levels per pixel column, 0 Hz at the bottom.
+void PlotRecorder::Picture::drawSpectrogram() const {
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kColumns, kLevels);
     unsigned char* data = cairo_image_surface_get_data(image);
     const int stride = cairo_image_surface_get_stride(image);
     for (int x = 0; x < kColumns; ++x) {
-        const float* column = levels.data() + summaryAt(x) * kLevels;
+        const float* column = levels_.data() + summaryAt(x) * kLevels;
         for (int row = 0; row < kLevels; ++row) {
             const double t = std::clamp((column[row] - kFloorDb) / -kFloorDb, 0.0, 1.0);
             double r, g, b;
@@ -256,17 +286,21 @@ bool PlotRecorder::write(int fd, std::string& error) const {
         }
     }
     cairo_surface_mark_dirty(image);
-    cairo_set_source_surface(cr, image, kLeft, specTop);
-    cairo_paint(cr);
+    cairo_set_source_surface(cr_, image, kLeft, kSpectrumTop);
+    cairo_paint(cr_);
     cairo_surface_destroy(image);
+}
 
+// The spectrogram's frequency axis, up to half the sample rate.
+void PlotRecorder::Picture::drawFrequencyAxis() const {
+    cairo_t* cr = cr_;
     cairo_set_source_rgb(cr, 0.85, 0.85, 0.88);
     cairo_set_line_width(cr, 1.0);
-    const double nyquist = sampleRate_ / 2.0;
+    const double nyquist = plot_.sampleRate_ / 2.0;
     const double hzStep = niceStep(nyquist, 5);
     char text[32];
     for (double hz = 0.0; hz <= nyquist + 1e-9; hz += hzStep) {
-        const double y = specTop + kSpectrumHeight - hz / nyquist * kSpectrumHeight;
+        const double y = kSpectrumTop + kSpectrumHeight - hz / nyquist * kSpectrumHeight;
         cairo_move_to(cr, kLeft - 4, y + 0.5);
         cairo_line_to(cr, kLeft, y + 0.5);
         cairo_stroke(cr);
@@ -275,26 +309,39 @@ bool PlotRecorder::write(int fd, std::string& error) const {
         } else {
             std::snprintf(text, sizeof text, "%g Hz", hz);
         }
-        label(cr, kLeft - 6, std::max(specTop + 10, y + 4), text, 1.0);
+        label(cr, kLeft - 6, std::max(kSpectrumTop + 10, y + 4), text, 1.0);
     }
+}
+
+// The colour scale right of the spectrogram, in dB.
+void PlotRecorder::Picture::drawColourScale() const {
+    cairo_t* cr = cr_;
     const double barLeft = kLeft + kColumns + 14;
     for (int row = 0; row < kSpectrumHeight; ++row) {
         double r, g, b;
         colour(static_cast<double>(row) / (kSpectrumHeight - 1), r, g, b);
         cairo_set_source_rgb(cr, r, g, b);
-        cairo_rectangle(cr, barLeft, specTop + kSpectrumHeight - 1 - row, 14, 1);
+        cairo_rectangle(cr, barLeft, kSpectrumTop + kSpectrumHeight - 1 - row, 14, 1);
         cairo_fill(cr);
     }
     cairo_set_source_rgb(cr, 0.85, 0.85, 0.88);
+    char text[32];
     for (int db = 0; db >= static_cast<int>(kFloorDb); db -= 20) {
-        const double y = specTop + (static_cast<double>(-db) / -kFloorDb) * kSpectrumHeight;
+        const double y = kSpectrumTop + (static_cast<double>(-db) / -kFloorDb) * kSpectrumHeight;
         std::snprintf(text, sizeof text, "%d dB", db);
-        label(cr, barLeft + 18, std::clamp(y + 4, specTop + 10, specTop + kSpectrumHeight), text);
+        label(cr, barLeft + 18,
+              std::clamp(y + 4, kSpectrumTop + 10, kSpectrumTop + kSpectrumHeight), text);
     }
+}
 
-    // The time axis, in seconds.
-    const double axisTop = specTop + kSpectrumHeight;
+// The time axis under the spectrogram, in seconds (in the label colour and line width the
+// stages before left set).
+void PlotRecorder::Picture::drawTimeAxis() const {
+    cairo_t* cr = cr_;
+    const double seconds = static_cast<double>(plot_.frames_) / plot_.sampleRate_;
+    const double axisTop = kSpectrumTop + kSpectrumHeight;
     const double step = niceStep(std::max(seconds, 1e-3), 10);
+    char text[32];
     for (double t = 0.0; t <= seconds + 1e-9; t += step) {
         const double x = kLeft + (seconds > 0.0 ? t / seconds : 0.0) * kColumns;
         cairo_move_to(cr, x + 0.5, axisTop);
@@ -304,20 +351,26 @@ bool PlotRecorder::write(int fd, std::string& error) const {
         label(cr, x, axisTop + 17, text, 0.5);
     }
     label(cr, kLeft + kColumns, axisTop + 31, "time (s)", 1.0);
+}
+
+bool PlotRecorder::write(int fd, std::string& error) const {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.05, 0.05, 0.06);
+    cairo_paint(cr);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 11.0);
+
+    const Picture picture(*this, cr);
+    picture.drawWaveform(0);
+    picture.drawWaveform(1);
+    picture.drawSpectrogram();
+    picture.drawFrequencyAxis();
+    picture.drawColourScale();
+    picture.drawTimeAxis();
 
     cairo_destroy(cr);
-    int target = fd;
-    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, writeToFd, &target);
-    cairo_surface_destroy(surface);
-    // The labels loaded fonts through fontconfig, whose caches would otherwise stay until the
-    // process ends (and count as leaks to the sanitizers): cairo lets go of its fonts first.
-    cairo_debug_reset_static_data();
-    FcFini();
-    if (status != CAIRO_STATUS_SUCCESS) {
-        error = std::string("cannot write the plot: ") + cairo_status_to_string(status);
-        return false;
-    }
-    return true;
+    return writePng(surface, fd, error);
 }
 
 } // namespace plughost::patch

@@ -39,6 +39,7 @@ private:
         float high[2] = {0.0f, 0.0f};
         bool clipped[2] = {false, false}; // a sample of the channel passed full scale
     };
+    class Picture; // draws the PNG, one stage per part of the picture (Plot.cpp)
     void closeSummary();
     void mergePairs();
 
