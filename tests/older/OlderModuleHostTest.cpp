@@ -1,6 +1,6 @@
 // The host's side of the older interface: the reports after open, events in time order with the
 // process calls split between them, sleep, and MIDI from a file.
-#include "Sdk2TestSupport.h"
+#include "tests/sdk2/Sdk2TestSupport.h"
 
 #include "host/midi/writer/MidiFileWriter.h"
 

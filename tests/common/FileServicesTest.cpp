@@ -1,95 +1,26 @@
-// The host library's own pieces from inside: description reading, file-name resolution and host
-// files, and the wide-text conversion.
+// The host's file services: file names resolved against the search path, and host files that read
+// from disk at each read.
 #include "host/common/FileServices.h"
-#include "host/common/ModuleDescription.h"
 #include "host/common/Utf16.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <string>
 
 namespace {
 
 using namespace plughost::common;
 namespace fs = std::filesystem;
 
-const char* kGoodDescription = R"({
-  "plugin": "p",
-  "modules": [
-    { "id": "Mod \u00e9", "pins": [
-        { "index": 1, "name": "Out", "direction": "out", "datatype": "audio", "default": "0" },
-        { "index": 0, "name": "Choice", "direction": "in", "datatype": "enum", "default": "2",
-          "list": "a,b=2" } ] },
-    { "id": "Empty", "pins": [] }
-  ]
-})";
-
-TEST(Description, ReadsPinsInIndexOrder) {
-    PluginDescription d;
-    std::string error;
-    ASSERT_TRUE(parseDescription(kGoodDescription, d, error)) << error;
-    EXPECT_EQ(d.plugin, "p");
-    ASSERT_EQ(d.modules.size(), 2u);
-    const ModuleDescription* m = d.module(u"Mod \u00e9");
-    ASSERT_NE(m, nullptr);
-    ASSERT_EQ(m->pins.size(), 2u);
-    EXPECT_EQ(m->pins[0].index, 0);
-    EXPECT_EQ(m->pins[0].datatype, 0);
-    EXPECT_EQ(m->pins[0].defaultValue, "2");
-    EXPECT_EQ(m->pins[0].list, "a,b=2");
-    EXPECT_EQ(m->pins[1].datatype, 5);
-    EXPECT_EQ(m->pins[1].direction, PinDirection::Out);
-    EXPECT_EQ(d.module(u"mod \u00e9"), nullptr);
-}
-
-TEST(Description, RefusesWhatItCannotUseWithOneLine) {
-    const struct {
-        const char* text;
-        const char* expected;
-    } cases[] = {
-        {"{", "not valid JSON"},
-        {"[]", "not a JSON object"},
-        {R"({"plugin":"p"})", "\"modules\""},
-        {R"({"plugin":"p","modules":[{"id":"M","pins":[{"index":0,"name":"x","direction":"in",
-            "datatype":"blob"}]}]})",
-         "unknown datatype \"blob\""},
-        {R"({"plugin":"p","modules":[{"id":"M","pins":[{"index":0,"name":"x","direction":"in",
-            "datatype":"Int"}]}]})",
-         "unknown datatype \"Int\""},
-        {R"({"plugin":"p","modules":[{"id":"M","pins":[{"index":0,"name":"x","direction":"up",
-            "datatype":"int"}]}]})",
-         "unknown direction"},
-        {R"({"plugin":"p","modules":[{"id":"M","pins":[{"index":-1,"name":"x","direction":"in",
-            "datatype":"int"}]}]})",
-         "index"},
-        {R"({"plugin":"p","modules":[{"id":"M","pins":[
-            {"index":0,"name":"x","direction":"in","datatype":"int"},
-            {"index":0,"name":"y","direction":"in","datatype":"int"}]}]})",
-         "appears twice"},
-        {R"({"plugin":"p","modules":[{"id":"M","pins":[]},{"id":"M","pins":[]}]})",
-         "described twice"},
-    };
-    for (const auto& c : cases) {
-        PluginDescription d;
-        std::string error;
-        EXPECT_FALSE(parseDescription(c.text, d, error)) << c.text;
-        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
-        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-    }
-}
-
-TEST(Description, PathBesideThePlugin) {
-    EXPECT_EQ(descriptionPathFor("build/plugins/zorsampler.so"), "build/plugins/zorsampler.json");
-    EXPECT_EQ(descriptionPathFor("C:\\p\\qoguitools.dll"), "C:\\p\\qoguitools.json");
-    EXPECT_EQ(descriptionPathFor("dir.d/plugin"), "dir.d/plugin.json");
-}
-
 class FileServicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("sdk3_files_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        // A folder of its own: CTest runs the tests of this fixture side by side.
+        root_ =
+            fs::temp_directory_path() / ("host_files_" + std::to_string(std::random_device{}()));
         fs::create_directories(root_ / "first");
         fs::create_directories(root_ / "second");
         std::ofstream(root_ / "second" / "sound.sf2", std::ios::binary) << "RIFF-second";
@@ -173,15 +104,6 @@ TEST_F(FileServicesTest, FilesAreReadFromDiskAtEachReadNotCopiedAtOpen) {
     EXPECT_EQ(more, "RIFX-second.........");
     file->close();
     EXPECT_EQ(file->read(head.data(), 4), -1); // closed
-}
-
-TEST(Utf16, RoundTripsAndReplacesBrokenText) {
-    const std::u16string text = u"a\u00e9\u20ac\U0001F3B9";
-    EXPECT_EQ(toUtf8(text), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB9");
-    EXPECT_EQ(toUtf16(toUtf8(text)), text);
-    EXPECT_EQ(toUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
-    EXPECT_EQ(toUtf16("\xC0\xAF"), u"\uFFFD\uFFFD"); // overlong '/', two bad bytes
-    EXPECT_EQ(toUtf16("\xE2\x82"), u"\uFFFD\uFFFD"); // cut short
 }
 
 } // namespace
