@@ -21,26 +21,6 @@ bool SoundfontData::presetHeader(uint32_t index, PresetHeader& out) const {
     return presetData().presetHeader(index, out);
 }
 
-bool SoundfontData::presetBagGenIndex(uint32_t index, uint16_t& genIndex) const {
-    return presetData().presetBagGenIndex(index, genIndex);
-}
-
-bool SoundfontData::presetGenerator(uint32_t index, uint16_t& oper, uint16_t& amount) const {
-    return presetData().presetGenerator(index, oper, amount);
-}
-
-bool SoundfontData::instrumentBagIndex(uint32_t index, uint16_t& bagIndex) const {
-    return presetData().instrumentBagIndex(index, bagIndex);
-}
-
-bool SoundfontData::instrumentBagGenIndex(uint32_t index, uint16_t& genIndex) const {
-    return presetData().instrumentBagGenIndex(index, genIndex);
-}
-
-bool SoundfontData::instrumentGenerator(uint32_t index, uint16_t& oper, int16_t& amount) const {
-    return presetData().instrumentGenerator(index, oper, amount);
-}
-
 bool SoundfontData::sampleHeader(uint32_t index, SampleHeader& out) const {
     return presetData().sampleHeader(index, out);
 }

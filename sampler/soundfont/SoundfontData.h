@@ -38,14 +38,9 @@ struct SoundfontData {
     // The record chunks as the format library reads them (valid while the chunks stay).
     sf2::PresetData presetData() const;
 
-    // Record readers (sf2::PresetData's). Each returns false (and leaves out untouched) when index
-    // is not below the chunk's record count.
+    // The two headers the player and the loader read one at a time (presetData() reads the rest).
+    // Each returns false (and leaves out untouched) when index is not below the chunk's count.
     bool presetHeader(uint32_t index, PresetHeader& out) const;
-    bool presetBagGenIndex(uint32_t index, uint16_t& genIndex) const;
-    bool presetGenerator(uint32_t index, uint16_t& oper, uint16_t& amount) const;
-    bool instrumentBagIndex(uint32_t index, uint16_t& bagIndex) const;
-    bool instrumentBagGenIndex(uint32_t index, uint16_t& genIndex) const;
-    bool instrumentGenerator(uint32_t index, uint16_t& oper, int16_t& amount) const;
     bool sampleHeader(uint32_t index, SampleHeader& out) const;
 };
 
