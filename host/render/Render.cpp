@@ -2,24 +2,39 @@
 
 #include "host/common/Utf16.h"
 #include "host/newer/NewerPlugin.h"
+#include "host/nodes/LoaderNode.h"
+#include "host/nodes/OlderModuleNode.h"
+#include "host/nodes/PlayerNode.h"
+#include "host/nodes/PolyphonyNode.h"
+#include "host/nodes/VoiceMuteNode.h"
 #include "host/older/OlderPlugin.h"
-#include "host/patch/LoaderNode.h"
 #include "host/patch/MixNode.h"
-#include "host/patch/OlderModuleNode.h"
 #include "host/patch/Patch.h"
-#include "host/patch/PlayerNode.h"
-#include "host/patch/PolyphonyNode.h"
 #include "host/patch/SongNode.h"
-#include "host/patch/VoiceBank.h"
-#include "host/patch/VoiceMuteNode.h"
-#include "host/patch/VoiceToneNode.h"
 #include "host/render/SoundfontVoicing.h"
+#include "host/voice/VoiceBank.h"
+#include "host/voice/VoiceToneNode.h"
 #include "polyglide/PolyglidePinIndex.h"
 #include "sampler/SoundfontOscillator2PinIndex.h"
 #include "voicemute/VoiceMutePinIndex.h"
 
 #include <algorithm>
 #include <cmath>
+
+// The plug-in nodes (host/nodes) and the voice (host/voice) that the render's patch is made of.
+namespace plughost::patch {
+using nodes::LoaderNode;
+using nodes::LoaderSelection;
+using nodes::makeOlderModuleNode;
+using nodes::PlayerNode;
+using nodes::PolyphonyNode;
+using nodes::PolyphonySettings;
+using nodes::VoiceMuteNode;
+using voice::NoteVoicing;
+using voice::VoiceBank;
+using voice::VoiceBankOptions;
+using voice::VoiceToneNode;
+} // namespace plughost::patch
 
 namespace plughost::patch {
 

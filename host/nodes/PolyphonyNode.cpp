@@ -1,10 +1,13 @@
-#include "host/patch/PolyphonyNode.h"
+#include "host/nodes/PolyphonyNode.h"
 
 #include "host/patch/TimedQueue.h"
 
 #include <algorithm>
 
-namespace plughost::patch {
+namespace plughost::nodes {
+
+using patch::blockTime;
+using patch::PatchEvent;
 
 namespace {
 
@@ -101,4 +104,4 @@ void PolyphonyNode::pinStatusSent(int32_t pin, uint32_t clock, std::optional<dou
     voiceIds_.push_back(e);
 }
 
-} // namespace plughost::patch
+} // namespace plughost::nodes

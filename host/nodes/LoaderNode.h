@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace plughost::patch {
+namespace plughost::nodes {
 
 // A bank and preset for the loader's pins from host time `time` on.
 struct LoaderSelection {
@@ -23,7 +23,7 @@ struct LoaderSelection {
     int32_t preset = 0;
 };
 
-class LoaderNode : public PatchNode, private AudioHostSink {
+class LoaderNode : public patch::PatchNode, private AudioHostSink {
 public:
     // selections: by time; the first is set in the first block whatever its time.
     LoaderNode(const NewerPlugin& plugin, int32_t blockSize, float sampleRate, std::u16string file,
@@ -48,7 +48,7 @@ private:
     bool started_ = false;
     int32_t handle_ = -1;
     uint64_t blockStart_ = 0;
-    std::vector<PatchEvent> sent_; // handles sent since the last block
+    std::vector<patch::PatchEvent> sent_; // handles sent since the last block
 };
 
-} // namespace plughost::patch
+} // namespace plughost::nodes

@@ -1,10 +1,14 @@
-#include "host/patch/LoaderNode.h"
+#include "host/nodes/LoaderNode.h"
 
 #include "host/patch/TimedQueue.h"
 
 #include <algorithm>
 
-namespace plughost::patch {
+namespace plughost::nodes {
+
+using patch::blockOffset;
+using patch::blockTime;
+using patch::PatchEvent;
 
 LoaderNode::LoaderNode(const NewerPlugin& plugin, int32_t blockSize, float sampleRate,
                        std::u16string file, std::vector<LoaderSelection> selections)
@@ -57,4 +61,4 @@ void LoaderNode::process(uint64_t blockStart, int32_t frames) {
     events(sampler::loader::PIN_HANDLE).swap(sent_);
 }
 
-} // namespace plughost::patch
+} // namespace plughost::nodes

@@ -5,14 +5,14 @@
 // "active" input: a suspended voice's module is not called.
 #pragma once
 
+#include "host/nodes/OlderModuleNode.h"
 #include "host/older/OlderModuleHost.h"
-#include "host/patch/OlderModuleNode.h"
 #include "host/patch/TimedQueue.h"
 #include "voicemute/VoiceMutePinIndex.h"
 
 #include <memory>
 
-namespace plughost::patch {
+namespace plughost::nodes {
 
 class VoiceMuteNode : public OlderModuleNode {
 public:
@@ -25,12 +25,12 @@ public:
     VoiceMuteNode(std::unique_ptr<older::OlderModuleHost> made, double fadeMilliseconds);
 
     void process(uint64_t blockStart, int32_t frames) override;
-    void receive(int32_t input, const PatchEvent& event) override;
+    void receive(int32_t input, const patch::PatchEvent& event) override;
 
 private:
-    TimedQueue activity_;   // the voice's "active" changes
-    bool suspended_ = true; // every voice starts idle
+    patch::TimedQueue activity_; // the voice's "active" changes
+    bool suspended_ = true;      // every voice starts idle
     bool processed_ = false;
 };
 
-} // namespace plughost::patch
+} // namespace plughost::nodes

@@ -1,7 +1,7 @@
 // The SoundFont's volume envelope shapes each voice: delay, linear attack, hold, decay in decibels
 // to the sustain level, release in decibels after the key is let go, each stage at its time. The
 // SoundFont plays a constant, so the mix is the envelope itself (times the note's gains).
-#include "RenderFixture.h"
+#include "tests/render/RenderFixture.h"
 
 #include "tests/support/MidiFileWriter.h"
 #include "tests/support/SoundfontWriter.h"

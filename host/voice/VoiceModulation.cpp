@@ -1,9 +1,9 @@
-#include "host/patch/VoiceModulation.h"
+#include "host/voice/VoiceModulation.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace plughost::patch {
+namespace plughost::voice {
 
 namespace {
 
@@ -135,4 +135,4 @@ void VoiceModulation::advanceEnvelope(int32_t samples) {
     }
 }
 
-} // namespace plughost::patch
+} // namespace plughost::voice

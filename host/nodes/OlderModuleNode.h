@@ -17,9 +17,9 @@
 #include <memory>
 #include <string>
 
-namespace plughost::patch {
+namespace plughost::nodes {
 
-class OlderModuleNode : public PatchNode {
+class OlderModuleNode : public patch::PatchNode {
 public:
     older::OlderModuleHost& host() { return *host_; }
 
@@ -49,4 +49,4 @@ std::unique_ptr<Node> makeOlderModuleNode(const older::OlderPlugin& plugin, int3
     return node;
 }
 
-} // namespace plughost::patch
+} // namespace plughost::nodes

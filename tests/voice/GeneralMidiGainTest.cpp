@@ -1,7 +1,7 @@
 // Velocity, channel volume (CC7) and expression (CC11) scale a voice as the SoundFont 2.04 default
 // modulators do: each by (value / 127)^2 (the concave curve over 960 cB), volume starting at 100.
 // The SoundFont plays a constant, so the mix shows each note's gain directly.
-#include "RenderFixture.h"
+#include "tests/render/RenderFixture.h"
 
 #include "tests/support/MidiFileWriter.h"
 #include "tests/support/SoundfontWriter.h"

@@ -1,7 +1,7 @@
 // The pitch wheel bends every sounding voice of its channel, over the range that registered
 // parameter 0 sets (2 semitones at the start); reset all controllers centres it. The SoundFont
 // plays a looped 440 Hz sine at key 69, so the output's frequency shows the bend.
-#include "RenderFixture.h"
+#include "tests/render/RenderFixture.h"
 
 #include "tests/support/MidiFileWriter.h"
 #include "tests/support/SoundfontWriter.h"

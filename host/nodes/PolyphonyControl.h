@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace plughost::patch {
+namespace plughost::nodes {
 
 constexpr const char* kPolyphonyModuleId = "Polyphony_Glide_NoteMod_JQ2010";
 
@@ -28,4 +28,4 @@ struct PolyphonySettings {
 // Sets every input before open, so the reports after open carry these values.
 void presetPolyphonyInputs(older::OlderModuleHost& host, const PolyphonySettings& s);
 
-} // namespace plughost::patch
+} // namespace plughost::nodes

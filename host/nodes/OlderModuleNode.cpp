@@ -1,6 +1,6 @@
-#include "host/patch/OlderModuleNode.h"
+#include "host/nodes/OlderModuleNode.h"
 
-namespace plughost::patch {
+namespace plughost::nodes {
 
 std::unique_ptr<older::OlderModuleHost> makeOlderModule(const older::OlderPlugin& plugin,
                                                         const char* id, int32_t blockSize,
@@ -18,4 +18,4 @@ std::unique_ptr<older::OlderModuleHost> makeOlderModule(const older::OlderPlugin
     return older::OlderModuleHost::create(plugin, options, error);
 }
 
-} // namespace plughost::patch
+} // namespace plughost::nodes

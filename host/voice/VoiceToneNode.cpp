@@ -1,10 +1,14 @@
-#include "host/patch/VoiceToneNode.h"
+#include "host/voice/VoiceToneNode.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-namespace plughost::patch {
+namespace plughost::voice {
+
+using patch::blockOffset;
+using patch::PatchEvent;
+using patch::TimedInput;
 
 namespace {
 
@@ -174,4 +178,4 @@ void VoiceToneNode::process(uint64_t blockStart, int32_t frames) {
     inLeft_ = inRight_ = cutoff_ = {};
 }
 
-} // namespace plughost::patch
+} // namespace plughost::voice

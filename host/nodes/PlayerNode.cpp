@@ -1,10 +1,14 @@
-#include "host/patch/PlayerNode.h"
+#include "host/nodes/PlayerNode.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-namespace plughost::patch {
+namespace plughost::nodes {
+
+using patch::blockOffset;
+using patch::PatchEvent;
+using patch::TimedInput;
 
 PlayerNode::PlayerNode(const NewerPlugin& plugin, int32_t blockSize, float sampleRate,
                        int32_t interpolation)
@@ -123,4 +127,4 @@ void PlayerNode::process(uint64_t blockStart, int32_t frames) {
     }
 }
 
-} // namespace plughost::patch
+} // namespace plughost::nodes

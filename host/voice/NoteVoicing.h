@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace plughost::patch {
+namespace plughost::voice {
 
 // The volume envelope, in seconds: after the delay the level rises linearly to full over the
 // attack, stays there for the hold, then falls in decibels at 96 dB per decay time down to the
@@ -34,7 +34,7 @@ struct ModulationEnvelope {
 
 // A triangle LFO: silent (0) for the delay, then from 0 up to +1, down to -1 and back, at the
 // frequency in Hz.
-struct Lfo {
+struct LfoSettings {
     double delay = 0.0;
     double frequency = 8.176;
 };
@@ -49,9 +49,9 @@ struct NoteVoicing {
     ModulationEnvelope modulationEnvelope;
     double modulationEnvelopeToPitch = 0.0;  // cents at the envelope's full scale
     double modulationEnvelopeToCutoff = 0.0; // cents
-    Lfo vibrato;
+    LfoSettings vibrato;
     double vibratoToPitch = 0.0; // cents at the LFO's peak
-    Lfo modulationLfo;
+    LfoSettings modulationLfo;
     double modulationLfoToPitch = 0.0;    // cents
     double modulationLfoToCutoff = 0.0;   // cents
     double modulationLfoToVolumeDb = 0.0; // dB of gain at the LFO's peak (negative: quieter)
@@ -61,4 +61,4 @@ struct NoteVoicing {
     bool stereoLayers = false;
 };
 
-} // namespace plughost::patch
+} // namespace plughost::voice

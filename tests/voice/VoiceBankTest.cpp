@@ -1,6 +1,6 @@
 // The host's MIDI-to-voltage voices: what a note becomes on a voice's outputs, the envelope that
 // ends a voice, and who hears a new voice number.
-#include "host/patch/VoiceBank.h"
+#include "host/voice/VoiceBank.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 namespace {
 
 using plughost::patch::PatchEvent;
-using plughost::patch::VoiceBank;
-using plughost::patch::VoiceBankOptions;
+using plughost::voice::VoiceBank;
+using plughost::voice::VoiceBankOptions;
 
 PatchEvent midi(uint64_t t, uint32_t status, int key, int velocity, double voiceId = 0,
                 uint32_t serial = 0) {

@@ -4,11 +4,11 @@
 // synthesizer computes its modulators at control rate.
 #pragma once
 
-#include "host/patch/NoteVoicing.h"
+#include "host/voice/NoteVoicing.h"
 
 #include <cstdint>
 
-namespace plughost::patch {
+namespace plughost::voice {
 
 class VoiceModulation {
 public:
@@ -57,4 +57,4 @@ private:
     double lfoToVolumeDb_ = 0.0;
 };
 
-} // namespace plughost::patch
+} // namespace plughost::voice

@@ -1,10 +1,15 @@
-#include "host/patch/VoiceBank.h"
+#include "host/voice/VoiceBank.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-namespace plughost::patch {
+namespace plughost::voice {
+
+using patch::blockOffset;
+using patch::blockTime;
+using patch::PatchEvent;
+using patch::TimedInput;
 
 namespace {
 
@@ -594,4 +599,4 @@ void VoiceBank::renderModulation(size_t v, float* envelope, int32_t from, int32_
     }
 }
 
-} // namespace plughost::patch
+} // namespace plughost::voice

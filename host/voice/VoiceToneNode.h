@@ -14,9 +14,9 @@
 #include <array>
 #include <vector>
 
-namespace plughost::patch {
+namespace plughost::voice {
 
-class VoiceToneNode : public PatchNode {
+class VoiceToneNode : public patch::PatchNode {
 public:
     enum Pin : int32_t {
         PIN_LEFT = 0,      // in and out
@@ -30,7 +30,7 @@ public:
     VoiceToneNode(int32_t blockSize, double sampleRate);
 
     void process(uint64_t blockStart, int32_t frames) override;
-    void receive(int32_t input, const PatchEvent& event) override;
+    void receive(int32_t input, const patch::PatchEvent& event) override;
     void receiveAudio(int32_t input, std::span<const float> samples) override;
 
 private:
@@ -43,7 +43,7 @@ private:
     std::vector<float> left_;
     std::vector<float> right_;
     std::span<const float> inLeft_, inRight_, cutoff_; // this block's
-    TimedQueue pending_;
+    patch::TimedQueue pending_;
     float panLeft_ = 1.0f;
     float panRight_ = 1.0f;
     double resonance_ = 1.0; // the gain at the cutoff, as a factor
@@ -54,4 +54,4 @@ private:
     std::array<float, 2> x1_{}, x2_{}, y1_{}, y2_{};
 };
 
-} // namespace plughost::patch
+} // namespace plughost::voice

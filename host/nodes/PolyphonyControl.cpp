@@ -1,8 +1,8 @@
-#include "host/patch/PolyphonyControl.h"
+#include "host/nodes/PolyphonyControl.h"
 
 #include "polyglide/PolyglidePinIndex.h"
 
-namespace plughost::patch {
+namespace plughost::nodes {
 
 void presetPolyphonyInputs(older::OlderModuleHost& host, const PolyphonySettings& s) {
     using namespace polyglide;
@@ -20,4 +20,4 @@ void presetPolyphonyInputs(older::OlderModuleHost& host, const PolyphonySettings
     host.setInput(PIN_TRANSPOSE, s.transpose);
 }
 
-} // namespace plughost::patch
+} // namespace plughost::nodes

@@ -1,6 +1,9 @@
-#include "host/patch/VoiceMuteNode.h"
+#include "host/nodes/VoiceMuteNode.h"
 
-namespace plughost::patch {
+namespace plughost::nodes {
+
+using patch::PatchEvent;
+using patch::TimedInput;
 
 VoiceMuteNode::VoiceMuteNode(std::unique_ptr<older::OlderModuleHost> made, double fadeMilliseconds)
     : OlderModuleNode(std::move(made)) {
@@ -46,4 +49,4 @@ void VoiceMuteNode::process(uint64_t blockStart, int32_t frames) {
     }
 }
 
-} // namespace plughost::patch
+} // namespace plughost::nodes

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-namespace plughost::patch {
+namespace plughost::nodes {
 
-class PlayerNode : public PatchNode {
+class PlayerNode : public patch::PatchNode {
 public:
     // The host's own input beside the module's pins.
     enum Input : int32_t { PIN_VOICE_ACTIVE = sampler::PIN_COUNT };
@@ -40,7 +40,7 @@ public:
     }
 
     void process(uint64_t blockStart, int32_t frames) override;
-    void receive(int32_t input, const PatchEvent& event) override;
+    void receive(int32_t input, const patch::PatchEvent& event) override;
     void receiveAudio(int32_t input, std::span<const float> samples) override;
 
 private:
@@ -56,7 +56,7 @@ private:
     int32_t filled_ = 0;                // samples of every input buffer that hold current_
     std::span<const float> pitchAudio_; // this block's pitch samples, when they come as audio
     bool pitchStreaming_ = false;       // the module's pitch input streams
-    TimedQueue pending_;                // input changes, the input being the pin
+    patch::TimedQueue pending_;         // input changes, the input being the pin
 };
 
-} // namespace plughost::patch
+} // namespace plughost::nodes

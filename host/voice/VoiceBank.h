@@ -12,10 +12,10 @@
 // voices.
 #pragma once
 
-#include "host/patch/NoteVoicing.h"
 #include "host/patch/Patch.h"
 #include "host/patch/TimedQueue.h"
-#include "host/patch/VoiceModulation.h"
+#include "host/voice/NoteVoicing.h"
+#include "host/voice/VoiceModulation.h"
 
 #include <array>
 #include <cstdint>
@@ -23,7 +23,7 @@
 #include <optional>
 #include <vector>
 
-namespace plughost::patch {
+namespace plughost::voice {
 
 struct VoiceBankOptions {
     int32_t voices = 16;
@@ -49,7 +49,7 @@ struct VoiceBankOptions {
     std::function<std::optional<NoteVoicing>(int32_t, int32_t, uint64_t)> voicingFor;
 };
 
-class VoiceBank : public PatchNode {
+class VoiceBank : public patch::PatchNode {
 public:
     enum Input : int32_t { PIN_MIDI_IN = 0, PIN_VOICE_ID_IN = 1 };
     // Outputs of voice v are output(v, ...).
@@ -77,7 +77,7 @@ public:
     explicit VoiceBank(const VoiceBankOptions& options);
 
     void process(uint64_t blockStart, int32_t frames) override;
-    void receive(int32_t input, const PatchEvent& event) override;
+    void receive(int32_t input, const patch::PatchEvent& event) override;
 
     int32_t voiceCount() const { return static_cast<int32_t>(voices_.size()); }
     bool allIdle() const;
@@ -121,7 +121,7 @@ private:
     };
 
     // p at host time t (its own, or the block's start when it came late).
-    void handle(const TimedInput& p, uint64_t t);
+    void handle(const patch::TimedInput& p, uint64_t t);
     void noteOn(uint64_t t, int32_t key, int32_t velocity, double voiceNumber, uint32_t serial);
     void noteOff(uint64_t t, int32_t key);
     void release(uint64_t t, int32_t v);
@@ -145,7 +145,7 @@ private:
     float attackStep_;
     float releaseStep_;
     std::vector<Voice> voices_;
-    TimedQueue pending_;
+    patch::TimedQueue pending_;
     std::vector<float> envelopes_;     // voices x block size
     std::vector<bool> rendered_;       // the voice's envelope is audible in this block
     std::vector<float> pitches_;       // voices x block size: pitch samples
@@ -175,4 +175,4 @@ private:
     float channelGain_ = 1.0f;    // of volume and expression (generalMidi)
 };
 
-} // namespace plughost::patch
+} // namespace plughost::voice

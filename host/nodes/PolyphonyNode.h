@@ -6,16 +6,16 @@
 // the voice-number report that follows it.
 #pragma once
 
+#include "host/nodes/OlderModuleNode.h"
+#include "host/nodes/PolyphonyControl.h"
 #include "host/older/OlderModuleHost.h"
-#include "host/patch/OlderModuleNode.h"
-#include "host/patch/PolyphonyControl.h"
 #include "polyglide/PolyglidePinIndex.h"
 
 #include <memory>
 #include <optional>
 #include <vector>
 
-namespace plughost::patch {
+namespace plughost::nodes {
 
 class PolyphonyNode : public OlderModuleNode, private older::OlderOutputSink {
 public:
@@ -24,7 +24,7 @@ public:
     PolyphonyNode(std::unique_ptr<older::OlderModuleHost> made, const PolyphonySettings& settings);
 
     void process(uint64_t blockStart, int32_t frames) override;
-    void receive(int32_t input, const PatchEvent& event) override;
+    void receive(int32_t input, const patch::PatchEvent& event) override;
 
     // Notes the module cut off itself to give their voice to a new note.
     int64_t stolen() const { return stolen_; }
@@ -37,8 +37,8 @@ private:
 
     uint64_t blockStart_ = 0;
     // What the module sent on "MIDI Notes" and "Voice ID (index)" since the last block.
-    std::vector<PatchEvent> notes_;
-    std::vector<PatchEvent> voiceIds_;
+    std::vector<patch::PatchEvent> notes_;
+    std::vector<patch::PatchEvent> voiceIds_;
     // The note-ons (indices into notes_) that have no voice number yet; the last `unreported_` of
     // them were sent after the last voice-number report.
     std::vector<size_t> waiting_;
@@ -47,4 +47,4 @@ private:
     int64_t stolen_ = 0;
 };
 
-} // namespace plughost::patch
+} // namespace plughost::nodes
