@@ -1,5 +1,7 @@
 #include "host/voice/VoiceBank.h"
 
+#include "host/midi/MidiMessage.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,34 +15,10 @@ using patch::TimedInput;
 
 namespace {
 
-constexpr uint32_t kNoteOff = 0x80;
-constexpr uint32_t kNoteOn = 0x90;
-constexpr uint32_t kController = 0xB0;
-constexpr uint32_t kPitchWheel = 0xE0;
-constexpr int32_t kDataEntry = 6;
-constexpr int32_t kDataEntryFine = 38;
-constexpr int32_t kParameterFine = 100; // registered parameter number, low 7 bits
-constexpr int32_t kParameter = 101;     // and high 7 bits
-constexpr int32_t kVolume = 7;
-constexpr int32_t kExpression = 11;
-constexpr int32_t kHoldPedal = 64;
-constexpr int32_t kResetAllControllers = 121;
-constexpr int32_t kAllSoundOff = 120;
-constexpr int32_t kAllNotesOff = 123;
-constexpr int32_t kModulationWheel = 1;
-constexpr int32_t kPan = 10;
 // Samples between two updates of a voice's modulation sources.
 constexpr int32_t kControlPeriod = 32;
 // The cutoff of an open filter, in absolute cents (19.9 kHz).
 constexpr double kOpenCutoff = 13500.0;
-
-// The SoundFont 2.04 default modulators' attenuation for a 7-bit value: the negative concave
-// curve over 960 cB is -400 log10(value / 127) cB, at most 960; as an amplitude, (value / 127)^2
-// down to -96 dB.
-float concaveGain(int32_t value) {
-    const double ratio = static_cast<double>(value) / 127.0;
-    return static_cast<float>(std::max(ratio * ratio, std::pow(10.0, -960.0 / 200.0)));
-}
 
 float decibelsToGain(double db) {
     return static_cast<float>(std::pow(10.0, db / 20.0));
@@ -87,7 +65,8 @@ float stepFor(double seconds, double rate) {
 
 VoiceBank::VoiceBank(const VoiceBankOptions& options)
     : options_(options), attackStep_(stepFor(options.attackSeconds, options.sampleRate)),
-      releaseStep_(stepFor(options.releaseSeconds, options.sampleRate)) {
+      releaseStep_(stepFor(options.releaseSeconds, options.sampleRate)),
+      channel_(options.generalMidi) {
     options_.voices = std::max(1, options_.voices);
     options_.blockSize = std::max(1, options_.blockSize);
     const auto n = static_cast<size_t>(options_.voices);
@@ -99,11 +78,6 @@ VoiceBank::VoiceBank(const VoiceBankOptions& options)
     rendered_.assign(n, false);
     pitchRendered_.assign(n, false);
     cutoffRendered_.assign(n, false);
-    updateChannelGain();
-}
-
-void VoiceBank::updateChannelGain() {
-    channelGain_ = options_.generalMidi ? concaveGain(volume_) * concaveGain(expression_) : 1.0f;
 }
 
 void VoiceBank::receive(int32_t input, const PatchEvent& event) {
@@ -180,85 +154,60 @@ void VoiceBank::handle(const TimedInput& p, uint64_t t) {
     if (p.event.kind != PatchEvent::Kind::Midi) {
         return;
     }
-    const uint32_t m = p.event.message;
-    const uint32_t status = m & 0xF0;
-    const auto data1 = static_cast<int32_t>((m >> 8) & 0x7F);
-    const auto data2 = static_cast<int32_t>((m >> 16) & 0x7F);
-    if (status == kNoteOn && data2 > 0) {
-        noteOn(t, data1, data2, p.event.voiceNumber, p.event.serial);
-    } else if (status == kNoteOff || status == kNoteOn) {
-        noteOff(t, data1);
-    } else if (status == kPitchWheel && options_.generalMidi) {
-        wheel_ = data1 | data2 << 7;
-        sendPitches(t);
-    } else if (status == kController && (data1 == kParameter || data1 == kParameterFine)) {
-        (data1 == kParameter ? parameterMsb_ : parameterLsb_) = data2;
-    } else if (status == kController && (data1 == kDataEntry || data1 == kDataEntryFine)) {
-        if (parameterMsb_ == 0 && parameterLsb_ == 0) { // pitch bend range
-            (data1 == kDataEntry ? bendSemitones_ : bendCents_) = data2;
-        }
-    } else if (status == kController &&
-               (data1 == kVolume || data1 == kExpression || data1 == kResetAllControllers)) {
-        // Voices already sounding follow from this sample on (the envelope is rendered up to it).
-        if (data1 == kVolume) {
-            volume_ = data2;
+    const midi::MidiMessage m(p.event.message);
+    switch (m.type()) {
+    case midi::MessageType::NoteOn:
+        if (m.isNoteOn()) {
+            noteOn(t, m.key(), m.velocity(), p.event.voiceNumber, p.event.serial);
         } else {
-            expression_ = data1 == kExpression ? data2 : 127; // a reset leaves the volume
+            noteOff(t, m.key());
         }
-        if (data1 == kResetAllControllers) {
-            parameterMsb_ = parameterLsb_ = 127;
-            modulationWheel_ = 0;
-            releaseSustained(t);
-            if (wheel_ != 8192) {
-                wheel_ = 8192;
-                if (options_.generalMidi) {
-                    sendPitches(t);
-                }
-            }
-        }
-        updateChannelGain();
-    } else if (status == kController && data1 == kHoldPedal) {
-        if (data2 >= 64) {
-            pedal_ = true;
-        } else {
-            releaseSustained(t);
-        }
-    } else if (status == kController && data1 == kModulationWheel) {
-        modulationWheel_ = data2;
-        for (Voice& voice : voices_) {
-            // A note whose pitch did not stream yet starts to now that the wheel adds vibrato.
-            voice.pitchStreams =
-                voice.pitchStreams || (voice.soundfont && voice.stage != Stage::Idle &&
-                                       voice.modulation.modulatesPitch(vibratoExtraCents()));
-        }
-    } else if (status == kController && data1 == kPan && options_.generalMidi) {
-        pan_ = data2;
-        for (size_t v = 0; v < voices_.size(); ++v) {
-            if (voices_[v].stage != Stage::Idle) {
-                sendPan(t, static_cast<int32_t>(v));
-            }
-        }
-    } else if (status == kController && (data1 == kAllNotesOff || data1 == kAllSoundOff)) {
-        for (size_t v = 0; v < voices_.size(); ++v) {
-            if (voices_[v].gate) {
-                release(t, static_cast<int32_t>(v));
-            }
-        }
+        break;
+    case midi::MessageType::NoteOff:
+        noteOff(t, m.key());
+        break;
+    case midi::MessageType::PitchWheel:
+        follow(t, channel_.pitchWheel(m.wheel()));
+        break;
+    case midi::MessageType::Controller:
+        follow(t, channel_.controller(m.controller(), m.value()));
+        break;
+    default:
+        break;
     }
 }
 
-void VoiceBank::releaseSustained(uint64_t t) {
-    pedal_ = false;
+void VoiceBank::follow(uint64_t t, uint32_t changes) {
+    if ((changes & ChannelState::FOLLOW_HOLD_RELEASED) != 0) {
+        releaseSustained(t);
+    }
+    if ((changes & ChannelState::FOLLOW_PITCH) != 0) {
+        sendPitches(t);
+    }
+    if ((changes & ChannelState::FOLLOW_VIBRATO) != 0) {
+        for (Voice& voice : voices_) {
+            // A note whose pitch did not stream yet starts to now that the wheel adds vibrato.
+            voice.pitchStreams = voice.pitchStreams ||
+                                 (voice.soundfont && voice.stage != Stage::Idle &&
+                                  voice.modulation.modulatesPitch(channel_.vibratoExtraCents()));
+        }
+    }
     for (size_t v = 0; v < voices_.size(); ++v) {
-        if (voices_[v].sustained) {
+        if ((changes & ChannelState::FOLLOW_PAN) != 0 && voices_[v].stage != Stage::Idle) {
+            sendPan(t, static_cast<int32_t>(v));
+        }
+        if ((changes & ChannelState::FOLLOW_NOTES_OFF) != 0 && voices_[v].gate) {
             release(t, static_cast<int32_t>(v));
         }
     }
 }
 
-double VoiceBank::vibratoExtraCents() const {
-    // The default modulator of the modulation wheel: up to 50 cents of vibrato depth.
-    return 50.0 * modulationWheel_ / 128.0;
+void VoiceBank::releaseSustained(uint64_t t) {
+    for (size_t v = 0; v < voices_.size(); ++v) {
+        if (voices_[v].sustained) {
+            release(t, static_cast<int32_t>(v));
+        }
+    }
 }
 
 int32_t VoiceBank::chooseVoice() const {
@@ -313,13 +262,13 @@ void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity, double voiceNu
     voice.started = ++order_;
     voice.stage = Stage::Attack;
     voice.soundfont = false;
-    voice.velocityGain = options_.generalMidi ? concaveGain(velocity) : 1.0f;
+    voice.velocityGain = channel_.velocityGain(velocity);
     std::optional<NoteVoicing> voicing;
     if (options_.voicingFor) {
         voicing = options_.voicingFor(key, velocity, t);
     }
     // The pitch and cutoff outputs hold the old note's values up to the new note.
-    const double oldPitch = pitchOf(voice.key);
+    const double oldPitch = channel_.pitchOf(voice.key);
     voice.key = key;
     if (voicing) {
         startEnvelope(voice, voicing->volume);
@@ -340,12 +289,12 @@ void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity, double voiceNu
                     static_cast<float>(kOpenCutoff));
         cutoffRendered_[static_cast<size_t>(v)] = true;
     }
-    if (options_.generalMidi) {
+    if (channel_.generalMidi()) {
         sendPan(t, v);
     }
     ++notes_;
     send(v, PIN_VOICE_ID, t, voiceNumber);
-    send(v, PIN_PITCH, t, pitchOf(key));
+    send(v, PIN_PITCH, t, channel_.pitchOf(key));
     send(v, PIN_VELOCITY, t, velocity / 127.0);
     send(v, PIN_GATE, t, 1.0);
 }
@@ -378,7 +327,7 @@ void VoiceBank::startVoicing(uint64_t t, int32_t v, const NoteVoicing& voicing, 
     voice.velocityGain *= decibelsToGain(-voicing.attenuationDb);
     voice.modulation.start(voicing, options_.sampleRate);
     voice.controlLeft = 0;
-    voice.pitchStreams = voice.modulation.modulatesPitch(vibratoExtraCents());
+    voice.pitchStreams = voice.modulation.modulatesPitch(channel_.vibratoExtraCents());
     // The default modulator of the note-on velocity: the cutoff falls by up to 2400 cents as
     // the velocity falls (negative, linear, unipolar).
     voice.cutoffCents = voicing.cutoffCents - 2400.0 * (1.0 - velocity / 128.0);
@@ -395,9 +344,7 @@ void VoiceBank::startVoicing(uint64_t t, int32_t v, const NoteVoicing& voicing, 
 
 void VoiceBank::sendPan(uint64_t t, int32_t v) {
     const Voice& voice = voices_[static_cast<size_t>(v)];
-    // The default modulator of CC10 moves a mono layer's pan by up to half the width each way
-    // (bipolar, 500 units of 0.1 %), so that 0 and 127 reach the sides as General MIDI has it.
-    const double shift = (pan_ - 64) / 64.0 * 500.0;
+    const double shift = channel_.panShift();
     double left = 1.0, right = 1.0;
     double leftBefore = 0.0, rightBefore = 0.0, leftAfter = 0.0, rightAfter = 0.0;
     for (const double pan : voice.monoPans) {
@@ -418,17 +365,10 @@ void VoiceBank::sendPan(uint64_t t, int32_t v) {
     send(v, PIN_PAN_RIGHT, t, right);
 }
 
-double VoiceBank::pitchOf(int32_t key) const {
-    const double bend = options_.generalMidi
-                            ? (wheel_ - 8192) / 8192.0 * (bendSemitones_ + bendCents_ / 100.0)
-                            : 0.0; // semitones
-    return 0.5 + (key - 69 + bend) / 120.0;
-}
-
 void VoiceBank::sendPitches(uint64_t t) {
     for (size_t v = 0; v < voices_.size(); ++v) {
         if (voices_[v].stage != Stage::Idle) {
-            send(static_cast<int32_t>(v), PIN_PITCH, t, pitchOf(voices_[v].key));
+            send(static_cast<int32_t>(v), PIN_PITCH, t, channel_.pitchOf(voices_[v].key));
         }
     }
 }
@@ -440,7 +380,7 @@ void VoiceBank::noteOff(uint64_t t, int32_t key) {
         if (!voice.gate || voice.key != key || voice.sustained) {
             continue;
         }
-        if (pedal_) {
+        if (channel_.holdPedal()) {
             voice.sustained = true;
         } else {
             release(t, static_cast<int32_t>(v));
@@ -483,7 +423,7 @@ void VoiceBank::renderEnvelopes(int32_t from, int32_t to) {
         float* out = envelopes_.data() + v * block;
         float level = voice.level;
         int32_t k = from;
-        const float gain = voice.velocityGain * channelGain_;
+        const float gain = voice.velocityGain * channel_.gain();
         // A voice 96 dB below full scale counts as silent, its gains included, as a
         // synthesizer's noise floor does.
         constexpr float kSilent = 1.5848932e-5f;
@@ -568,11 +508,11 @@ void VoiceBank::renderModulation(size_t v, float* envelope, int32_t from, int32_
     const size_t first = v * static_cast<size_t>(options_.blockSize);
     float* pitch = pitches_.data() + first;
     float* cutoff = cutoffs_.data() + first;
-    const auto basePitch = static_cast<float>(pitchOf(voice.key));
+    const auto basePitch = static_cast<float>(channel_.pitchOf(voice.key));
     const bool modulated = voice.soundfont && voice.stage != Stage::Idle;
     for (int32_t k = from; k < to;) {
         if (modulated && voice.controlLeft == 0) {
-            voice.current = voice.modulation.step(kControlPeriod, vibratoExtraCents());
+            voice.current = voice.modulation.step(kControlPeriod, channel_.vibratoExtraCents());
             voice.controlLeft = kControlPeriod;
         }
         const int32_t n = modulated ? std::min(to - k, voice.controlLeft) : to - k;

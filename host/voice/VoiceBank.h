@@ -14,6 +14,7 @@
 
 #include "host/patch/Patch.h"
 #include "host/patch/TimedQueue.h"
+#include "host/voice/ChannelState.h"
 #include "host/voice/NoteVoicing.h"
 #include "host/voice/VoiceModulation.h"
 
@@ -134,10 +135,9 @@ private:
     // Pitch and cutoff samples [from, to) of voice v (modulation advanced), envelope samples
     // multiplied by the modulation's volume.
     void renderModulation(size_t v, float* envelope, int32_t from, int32_t to);
-    double vibratoExtraCents() const;
+    // What a channel message changed, followed by the sounding voices (ChannelState::Follow).
+    void follow(uint64_t t, uint32_t changes);
     void releaseSustained(uint64_t t); // the hold pedal lifted
-    // channelGain_ from volume_ and expression_ (1 without generalMidi).
-    void updateChannelGain();
     // Envelope samples [from, to) of the block, for every voice not idle.
     void renderEnvelopes(int32_t from, int32_t to);
 
@@ -155,24 +155,12 @@ private:
     uint64_t blockStart_ = 0;
     int32_t frames_ = 0;
     int32_t position_ = 0; // where the envelopes have been rendered to in this block
-    bool pedal_ = false;
     uint64_t order_ = 0;
     int64_t notes_ = 0;
     int32_t maxSounding_ = 0;
     int32_t sounding_ = 0;
-    // The pitch input for a key, with the wheel's bend (generalMidi).
-    double pitchOf(int32_t key) const;
     void sendPitches(uint64_t t); // every voice not idle, at the current bend
-    int32_t wheel_ = 8192;        // pitch wheel, 0..16383, 8192 centred
-    int32_t parameterMsb_ = 127;  // CC101: the registered parameter data entry goes to
-    int32_t parameterLsb_ = 127;  // CC100 (127, 127: none)
-    int32_t bendSemitones_ = 2;   // the wheel's range (registered parameter 0):
-    int32_t bendCents_ = 0;       // semitones and cents
-    int32_t volume_ = 100;        // CC7
-    int32_t expression_ = 127;    // CC11
-    int32_t pan_ = 64;            // CC10
-    int32_t modulationWheel_ = 0; // CC1
-    float channelGain_ = 1.0f;    // of volume and expression (generalMidi)
+    ChannelState channel_;
 };
 
 } // namespace plughost::voice
