@@ -45,10 +45,14 @@ void PolyphonyNode::process(uint64_t blockStart, int32_t frames) {
     host_->processBlock(frames);
     // A note-on whose report did not come, or came without a value: the output's value now.
     for (const size_t i : waiting_) {
-        notes_[i].voiceNumber = host_->pinValue(polyglide::PIN_VOICE_ID);
+        sentNotes_[i].note.voiceNumber = host_->pinValue(polyglide::PIN_VOICE_ID);
     }
     waiting_.clear();
     unreported_ = 0;
+    for (const SentNote& n : sentNotes_) {
+        voiceNumbers_.noteSent(n.time, n.note);
+    }
+    sentNotes_.clear();
     // Everything sent since the last block (before the first: in open too) goes out now.
     sortByTime(notes_);
     sortByTime(voiceIds_);
@@ -72,8 +76,8 @@ void PolyphonyNode::midiSent(int32_t pin, uint32_t clock, int32_t message,
     e.message = m;
     if (isNoteOn(m)) {
         // The module reports the note's voice number after sending the note.
-        e.serial = ++serial_;
-        waiting_.push_back(notes_.size());
+        waiting_.push_back(sentNotes_.size());
+        sentNotes_.push_back(SentNote{e.time, {++serial_, 0.0}});
         ++unreported_;
     } else if (isNoteOff(m) && handling != nullptr && handling->eventType == sdk2::EVENT_MIDI &&
                isNoteOn(static_cast<uint32_t>(handling->intValue1))) {
@@ -91,16 +95,18 @@ void PolyphonyNode::pinStatusSent(int32_t pin, uint32_t clock, std::optional<dou
     e.value = value.value_or(0.0);
     // The report belongs to the latest note-on before it; every note-on since the last report
     // takes its value.
+    uint32_t about = 0;
     if (unreported_ > 0) {
-        e.serial = notes_[waiting_.back()].serial;
+        about = sentNotes_[waiting_.back()].note.id;
         if (value) {
             for (; unreported_ > 0; --unreported_) {
-                notes_[waiting_.back()].voiceNumber = *value;
+                sentNotes_[waiting_.back()].note.voiceNumber = *value;
                 waiting_.pop_back();
             }
         }
         unreported_ = 0;
     }
+    voiceNumbers_.reportSent(e.time, about);
     voiceIds_.push_back(e);
 }
 

@@ -182,6 +182,7 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
         bankOptions.sampleRate = o.sampleRate;
         bankOptions.releaseSeconds = o.releaseSeconds;
         bankOptions.generalMidi = true;
+        bankOptions.voiceNumbers = &poly.voiceNumbers();
         if (soundfontVoicing) {
             // The voicing of the preset the channel plays at the note's time.
             const std::optional<double> release =

@@ -144,8 +144,10 @@ void VoiceBank::process(uint64_t blockStart, int32_t frames) {
 void VoiceBank::handle(const TimedInput& p, uint64_t t) {
     if (p.input == PIN_VOICE_ID_IN) {
         // A new note's voice number: every other sounding voice hears it.
+        const uint32_t about =
+            options_.voiceNumbers != nullptr ? options_.voiceNumbers->takeReport(p.event.time) : 0;
         for (size_t v = 0; v < voices_.size(); ++v) {
-            if (voices_[v].stage != Stage::Idle && voices_[v].serial != p.event.serial) {
+            if (voices_[v].stage != Stage::Idle && voices_[v].serial != about) {
                 send(static_cast<int32_t>(v), PIN_VOICE_ID, t, p.event.value);
             }
         }
@@ -158,7 +160,10 @@ void VoiceBank::handle(const TimedInput& p, uint64_t t) {
     switch (m.type()) {
     case midi::MessageType::NoteOn:
         if (m.isNoteOn()) {
-            noteOn(t, m.key(), m.velocity(), p.event.voiceNumber, p.event.serial);
+            const NoteVoiceNumbers::Note note = options_.voiceNumbers != nullptr
+                                                    ? options_.voiceNumbers->takeNote(p.event.time)
+                                                    : NoteVoiceNumbers::Note{};
+            noteOn(t, m.key(), m.velocity(), note.voiceNumber, note.id);
         } else {
             noteOff(t, m.key());
         }

@@ -4,8 +4,9 @@
 // while the gate is high, a linear release after it falls) whose samples the mix multiplies the
 // voice by, so that looping samples stop.
 //
-// Inputs: the polyphony control's "MIDI Notes" (each note-on carries, in PatchEvent::voiceNumber,
-// the voice number the control gave it) and its "Voice ID (index)". A voice's ID output stands at
+// Inputs: the polyphony control's "MIDI Notes" and its "Voice ID (index)"; beside them the
+// control tells the bank each note-on's voice number and which note each report on "Voice ID"
+// belongs to (NoteVoiceNumbers, VoiceBankOptions::voiceNumbers). A voice's ID output stands at
 // its own note's voice number from its note-on; later voice numbers reach every other sounding
 // voice, so the voice whose number was taken over hears it. A voice whose envelope has ended is
 // suspended (its "active" output falls to 0) until its next note, as a host suspends finished
@@ -15,6 +16,7 @@
 #include "host/patch/Patch.h"
 #include "host/patch/TimedQueue.h"
 #include "host/voice/ChannelState.h"
+#include "host/voice/NoteVoiceNumbers.h"
 #include "host/voice/NoteVoicing.h"
 #include "host/voice/VoiceModulation.h"
 
@@ -48,6 +50,10 @@ struct VoiceBankOptions {
     // no answer, gives the host's own voice: a short linear attack, full level, a linear
     // release, no filter.
     std::function<std::optional<NoteVoicing>(int32_t, int32_t, uint64_t)> voicingFor;
+    // Each note-on's voice number and which note each voice-number report belongs to, from the
+    // control that sends the notes; none: every note's number is 0, and a report reaches every
+    // sounding voice.
+    NoteVoiceNumbers* voiceNumbers = nullptr;
 };
 
 class VoiceBank : public patch::PatchNode {
@@ -116,7 +122,7 @@ private:
         bool sustained = false; // key up while the hold pedal is down
         int32_t key = -1;
         float level = 0.0f;
-        uint32_t serial = 0;  // the serial of the note it plays
+        uint32_t serial = 0;  // which note it plays (NoteVoiceNumbers::Note::id)
         uint64_t started = 0; // note-on order
         uint64_t released = 0;
     };

@@ -10,25 +10,15 @@
 namespace {
 
 using plughost::patch::PatchEvent;
+using plughost::voice::NoteVoiceNumbers;
 using plughost::voice::VoiceBank;
 using plughost::voice::VoiceBankOptions;
 
-PatchEvent midi(uint64_t t, uint32_t status, int key, int velocity, double voiceId = 0,
-                uint32_t serial = 0) {
+PatchEvent midi(uint64_t t, uint32_t status, int key, int velocity) {
     PatchEvent e;
     e.time = t;
     e.kind = PatchEvent::Kind::Midi;
     e.message = status | uint32_t(key) << 8 | uint32_t(velocity) << 16;
-    e.voiceNumber = voiceId;
-    e.serial = serial;
-    return e;
-}
-
-PatchEvent voiceNumber(uint64_t t, double v, uint32_t serial) {
-    PatchEvent e;
-    e.time = t;
-    e.value = v;
-    e.serial = serial;
     return e;
 }
 
@@ -41,6 +31,29 @@ VoiceBankOptions options(int voices, double release = 0.01) {
     o.releaseSeconds = release;
     return o;
 }
+
+// A bank and the side of the polyphony control that feeds it: a note-on with the voice number the
+// control gave it (note `serial`), and a voice-number report belonging to the note `serial`.
+struct Fed {
+    NoteVoiceNumbers numbers;
+    VoiceBank bank;
+    explicit Fed(VoiceBankOptions o) : bank(withNumbers(o, numbers)) {}
+    static VoiceBankOptions withNumbers(VoiceBankOptions o, NoteVoiceNumbers& numbers) {
+        o.voiceNumbers = &numbers;
+        return o;
+    }
+    void noteOn(uint64_t t, int key, int velocity, double voiceId, uint32_t serial) {
+        numbers.noteSent(t, NoteVoiceNumbers::Note{serial, voiceId});
+        bank.receive(VoiceBank::PIN_MIDI_IN, midi(t, 0x90, key, velocity));
+    }
+    void report(uint64_t t, double v, uint32_t serial) {
+        numbers.reportSent(t, serial);
+        PatchEvent e;
+        e.time = t;
+        e.value = v;
+        bank.receive(VoiceBank::PIN_VOICE_ID_IN, e);
+    }
+};
 
 double lastValue(const VoiceBank& bank, int voice, VoiceBank::VoiceOutput o) {
     const auto sent = bank.sent(VoiceBank::output(voice, o));
@@ -56,8 +69,9 @@ TEST(VoiceBank, NoteBecomesGatePitchAndVelocity) {
     };
     for (const Case c : {Case{69, 127, 0.5, 1.0}, Case{81, 64, 0.6, 64 / 127.0},
                          Case{57, 1, 0.4, 1 / 127.0}, Case{60, 100, 0.425, 100 / 127.0}}) {
-        VoiceBank bank(options(2));
-        bank.receive(VoiceBank::PIN_MIDI_IN, midi(10, 0x90, c.key, c.velocity, 1, 1));
+        Fed fed(options(2));
+        VoiceBank& bank = fed.bank;
+        fed.noteOn(10, c.key, c.velocity, 1, 1);
         bank.process(0, 64);
         EXPECT_DOUBLE_EQ(lastValue(bank, 0, VoiceBank::PIN_PITCH), c.pitch) << c.key;
         EXPECT_DOUBLE_EQ(lastValue(bank, 0, VoiceBank::PIN_VELOCITY), c.level) << c.key;
@@ -68,8 +82,9 @@ TEST(VoiceBank, NoteBecomesGatePitchAndVelocity) {
 }
 
 TEST(VoiceBank, EnvelopeRisesHoldsReleasesAndEndsTheVoice) {
-    VoiceBank bank(options(1, 0.010)); // release: 10 samples from full level
-    bank.receive(VoiceBank::PIN_MIDI_IN, midi(0, 0x90, 60, 100, 1, 1));
+    Fed fed(options(1, 0.010));
+    VoiceBank& bank = fed.bank; // release: 10 samples from full level
+    fed.noteOn(0, 60, 100, 1, 1);
     bank.receive(VoiceBank::PIN_MIDI_IN, midi(20, 0x80, 60, 64));
     bank.process(0, 64);
     const auto env = bank.audio(VoiceBank::output(0, VoiceBank::PIN_ENVELOPE));
@@ -91,9 +106,10 @@ TEST(VoiceBank, EnvelopeRisesHoldsReleasesAndEndsTheVoice) {
 }
 
 TEST(VoiceBank, HoldPedalKeepsTheGateUntilReleased) {
-    VoiceBank bank(options(1));
+    Fed fed(options(1));
+    VoiceBank& bank = fed.bank;
     bank.receive(VoiceBank::PIN_MIDI_IN, midi(0, 0xB0, 64, 127));
-    bank.receive(VoiceBank::PIN_MIDI_IN, midi(1, 0x90, 60, 100, 1, 1));
+    fed.noteOn(1, 60, 100, 1, 1);
     bank.receive(VoiceBank::PIN_MIDI_IN, midi(5, 0x80, 60, 64));
     bank.receive(VoiceBank::PIN_MIDI_IN, midi(30, 0xB0, 64, 0));
     bank.process(0, 64);
@@ -104,11 +120,12 @@ TEST(VoiceBank, HoldPedalKeepsTheGateUntilReleased) {
 }
 
 TEST(VoiceBank, NewVoiceNumberReachesEveryOtherSoundingVoice) {
-    VoiceBank bank(options(4));
-    bank.receive(VoiceBank::PIN_MIDI_IN, midi(0, 0x90, 60, 100, 1, 1));
-    bank.receive(VoiceBank::PIN_VOICE_ID_IN, voiceNumber(3, 1, 1));
-    bank.receive(VoiceBank::PIN_MIDI_IN, midi(10, 0x90, 64, 100, 2, 2));
-    bank.receive(VoiceBank::PIN_VOICE_ID_IN, voiceNumber(13, 2, 2));
+    Fed fed(options(4));
+    VoiceBank& bank = fed.bank;
+    fed.noteOn(0, 60, 100, 1, 1);
+    fed.report(3, 1, 1);
+    fed.noteOn(10, 64, 100, 2, 2);
+    fed.report(13, 2, 2);
     bank.process(0, 64);
     // Each voice stands at its own number from its note-on...
     const auto first = bank.sent(VoiceBank::output(0, VoiceBank::PIN_VOICE_ID));
@@ -128,9 +145,10 @@ TEST(VoiceBank, NewVoiceNumberReachesEveryOtherSoundingVoice) {
 }
 
 TEST(VoiceBank, KeyStruckTwiceIsReleasedByOneNoteOff) {
-    VoiceBank bank(options(3));
-    bank.receive(VoiceBank::PIN_MIDI_IN, midi(0, 0x90, 60, 100, 1, 1));
-    bank.receive(VoiceBank::PIN_MIDI_IN, midi(5, 0x90, 60, 100, 2, 2));
+    Fed fed(options(3));
+    VoiceBank& bank = fed.bank;
+    fed.noteOn(0, 60, 100, 1, 1);
+    fed.noteOn(5, 60, 100, 2, 2);
     bank.receive(VoiceBank::PIN_MIDI_IN, midi(9, 0x90, 60, 0)); // note-on, velocity 0: off
     bank.process(0, 64);
     for (int v : {0, 1}) {
