@@ -3,7 +3,6 @@
 #include "host/midi/MidiMessage.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace plughost::voice {
@@ -17,12 +16,9 @@ namespace {
 
 // Samples between two updates of a voice's modulation sources.
 constexpr int32_t kControlPeriod = 32;
-// The cutoff of an open filter, in absolute cents (19.9 kHz).
-constexpr double kOpenCutoff = 13500.0;
-
-float decibelsToGain(double db) {
-    return static_cast<float>(std::pow(10.0, db / 20.0));
-}
+// A voice 96 dB below full scale counts as silent, its gains included, as a synthesizer's noise
+// floor does.
+constexpr float kSilent = 1.5848932e-5f;
 
 // The gains the player gives a mono layer at a pan of -500 (left) .. 500 (right).
 double leftGainAt(double pan) {
@@ -32,40 +28,10 @@ double rightGainAt(double pan) {
     return std::sqrt(std::max(0.5 + pan * 0.001, 0.0));
 }
 
-// factor^1 .. factor^8.
-void powersOf(float factor, std::array<float, 8>& powers) {
-    double p = 1.0;
-    for (float& power : powers) {
-        p *= factor;
-        power = static_cast<float>(p);
-    }
-}
-
-// A fall by a constant factor per sample, eight samples at a time from the powers of the factor
-// (so no sample waits on the one before), for as long as a whole group stays above `above`;
-// the per-sample loop takes the rest.
-void fallInGroups(const std::array<float, 8>& powers, float above, float gain, float* out,
-                  int32_t& k, int32_t to, float& level) {
-    while (to - k >= 8 && level * powers[7] > above) {
-        const float scaled = level * gain;
-        for (size_t j = 0; j < 8; ++j) {
-            out[k + static_cast<int32_t>(j)] = scaled * powers[j];
-        }
-        level *= powers[7];
-        k += 8;
-    }
-}
-
-float stepFor(double seconds, double rate) {
-    const double samples = seconds * rate;
-    return samples >= 1.0 ? static_cast<float>(1.0 / samples) : 1.0f;
-}
-
 } // namespace
 
 VoiceBank::VoiceBank(const VoiceBankOptions& options)
-    : options_(options), attackStep_(stepFor(options.attackSeconds, options.sampleRate)),
-      releaseStep_(stepFor(options.releaseSeconds, options.sampleRate)),
+    : options_(options), plain_(plainVoicing(options.attackSeconds, options.releaseSeconds)),
       channel_(options.generalMidi) {
     options_.voices = std::max(1, options_.voices);
     options_.blockSize = std::max(1, options_.blockSize);
@@ -88,13 +54,12 @@ void VoiceBank::receive(int32_t input, const PatchEvent& event) {
 }
 
 bool VoiceBank::allIdle() const {
-    return std::all_of(voices_.begin(), voices_.end(),
-                       [](const Voice& v) { return v.stage == Stage::Idle; });
+    return std::all_of(voices_.begin(), voices_.end(), [](const Voice& v) { return v.idle(); });
 }
 
 bool VoiceBank::idle(int32_t voice) const {
     return voice < 0 || static_cast<size_t>(voice) >= voices_.size() ||
-           voices_[static_cast<size_t>(voice)].stage == Stage::Idle;
+           voices_[static_cast<size_t>(voice)].idle();
 }
 
 void VoiceBank::process(uint64_t blockStart, int32_t frames) {
@@ -103,7 +68,7 @@ void VoiceBank::process(uint64_t blockStart, int32_t frames) {
     clearOutputs();
     for (size_t v = 0; v < voices_.size(); ++v) {
         const Voice& voice = voices_[v];
-        rendered_[v] = voice.stage != Stage::Idle;
+        rendered_[v] = !voice.idle();
         pitchRendered_[v] = rendered_[v] && voice.pitchStreams;
         cutoffRendered_[v] = rendered_[v] && voice.filtered;
     }
@@ -112,13 +77,16 @@ void VoiceBank::process(uint64_t blockStart, int32_t frames) {
     for (const TimedInput& p : pending_.take(end)) {
         const int32_t at = blockOffset(p.event.time, blockStart);
         if (at > position_) {
-            renderEnvelopes(position_, at);
+            renderVoices(position_, at);
             position_ = at;
         }
         handle(p, blockTime(blockStart, at));
     }
-    renderEnvelopes(position_, frames_);
+    renderVoices(position_, frames_);
+    publishAudio();
+}
 
+void VoiceBank::publishAudio() {
     int32_t sounding = 0;
     const auto block = [this](const std::vector<float>& samples, size_t v) {
         return std::span<const float>(samples.data() + v * static_cast<size_t>(options_.blockSize),
@@ -143,14 +111,7 @@ void VoiceBank::process(uint64_t blockStart, int32_t frames) {
 
 void VoiceBank::handle(const TimedInput& p, uint64_t t) {
     if (p.input == PIN_VOICE_ID_IN) {
-        // A new note's voice number: every other sounding voice hears it.
-        const uint32_t about =
-            options_.voiceNumbers != nullptr ? options_.voiceNumbers->takeReport(p.event.time) : 0;
-        for (size_t v = 0; v < voices_.size(); ++v) {
-            if (voices_[v].stage != Stage::Idle && voices_[v].serial != about) {
-                send(static_cast<int32_t>(v), PIN_VOICE_ID, t, p.event.value);
-            }
-        }
+        voiceNumberReported(p.event, t);
         return;
     }
     if (p.event.kind != PatchEvent::Kind::Midi) {
@@ -163,7 +124,7 @@ void VoiceBank::handle(const TimedInput& p, uint64_t t) {
             const NoteVoiceNumbers::Note note = options_.voiceNumbers != nullptr
                                                     ? options_.voiceNumbers->takeNote(p.event.time)
                                                     : NoteVoiceNumbers::Note{};
-            noteOn(t, m.key(), m.velocity(), note.voiceNumber, note.id);
+            noteOn(t, m.key(), m.velocity(), note);
         } else {
             noteOff(t, m.key());
         }
@@ -182,6 +143,17 @@ void VoiceBank::handle(const TimedInput& p, uint64_t t) {
     }
 }
 
+void VoiceBank::voiceNumberReported(const PatchEvent& report, uint64_t t) {
+    // A new note's voice number: every other sounding voice hears it.
+    const uint32_t about =
+        options_.voiceNumbers != nullptr ? options_.voiceNumbers->takeReport(report.time) : 0;
+    for (size_t v = 0; v < voices_.size(); ++v) {
+        if (!voices_[v].idle() && voices_[v].note != about) {
+            send(static_cast<int32_t>(v), PIN_VOICE_ID, t, report.value);
+        }
+    }
+}
+
 void VoiceBank::follow(uint64_t t, uint32_t changes) {
     if ((changes & ChannelState::FOLLOW_HOLD_RELEASED) != 0) {
         releaseSustained(t);
@@ -192,13 +164,13 @@ void VoiceBank::follow(uint64_t t, uint32_t changes) {
     if ((changes & ChannelState::FOLLOW_VIBRATO) != 0) {
         for (Voice& voice : voices_) {
             // A note whose pitch did not stream yet starts to now that the wheel adds vibrato.
-            voice.pitchStreams = voice.pitchStreams ||
-                                 (voice.soundfont && voice.stage != Stage::Idle &&
-                                  voice.modulation.modulatesPitch(channel_.vibratoExtraCents()));
+            voice.pitchStreams =
+                voice.pitchStreams ||
+                (!voice.idle() && voice.modulatesPitch(channel_.vibratoExtraCents()));
         }
     }
     for (size_t v = 0; v < voices_.size(); ++v) {
-        if ((changes & ChannelState::FOLLOW_PAN) != 0 && voices_[v].stage != Stage::Idle) {
+        if ((changes & ChannelState::FOLLOW_PAN) != 0 && !voices_[v].idle()) {
             sendPan(t, static_cast<int32_t>(v));
         }
         if ((changes & ChannelState::FOLLOW_NOTES_OFF) != 0 && voices_[v].gate) {
@@ -221,7 +193,7 @@ int32_t VoiceBank::chooseVoice() const {
     // oldest note.
     int32_t best = -1;
     for (size_t v = 0; v < voices_.size(); ++v) {
-        if (voices_[v].stage == Stage::Idle) {
+        if (voices_[v].idle()) {
             return static_cast<int32_t>(v);
         }
     }
@@ -243,17 +215,20 @@ int32_t VoiceBank::chooseVoice() const {
     return best;
 }
 
-void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity, double voiceNumber,
-                       uint32_t serial) {
+float* VoiceBank::samplesOf(std::vector<float>& samples, int32_t v) {
+    return samples.data() + static_cast<size_t>(v) * static_cast<size_t>(options_.blockSize);
+}
+
+void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity,
+                       const NoteVoiceNumbers::Note& note) {
     const int32_t v = chooseVoice();
-    Voice& voice = voices_[static_cast<size_t>(v)];
-    if (voice.stage == Stage::Idle) {
+    const auto index = static_cast<size_t>(v);
+    Voice& voice = voices_[index];
+    if (voice.idle()) {
         send(v, PIN_ACTIVE, t, 1.0);
-        if (!rendered_[static_cast<size_t>(v)]) {
-            float* out = envelopes_.data() +
-                         static_cast<size_t>(v) * static_cast<size_t>(options_.blockSize);
-            std::fill(out, out + position_, 0.0f);
-            rendered_[static_cast<size_t>(v)] = true;
+        if (!rendered_[index]) {
+            std::fill_n(samplesOf(envelopes_, v), position_, 0.0f);
+            rendered_[index] = true;
         }
     }
     if (voice.gate) {
@@ -263,11 +238,8 @@ void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity, double voiceNu
     }
     voice.gate = true;
     voice.sustained = false;
-    voice.serial = serial;
+    voice.note = note.id;
     voice.started = ++order_;
-    voice.stage = Stage::Attack;
-    voice.soundfont = false;
-    voice.velocityGain = channel_.velocityGain(velocity);
     std::optional<NoteVoicing> voicing;
     if (options_.voicingFor) {
         voicing = options_.voicingFor(key, velocity, t);
@@ -275,76 +247,28 @@ void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity, double voiceNu
     // The pitch and cutoff outputs hold the old note's values up to the new note.
     const double oldPitch = channel_.pitchOf(voice.key);
     voice.key = key;
-    if (voicing) {
-        startEnvelope(voice, voicing->volume);
-        startVoicing(t, v, *voicing, velocity);
-    } else {
-        voice.pitchStreams = false;
-        voice.filtered = false;
-        voice.monoPans.clear();
+    const NoteVoicing& played = voicing ? *voicing : plain_;
+    voice.start(played, options_.sampleRate, velocity, channel_.velocityGain(velocity),
+                channel_.vibratoExtraCents());
+    if (voice.filtered) {
+        send(v, PIN_RESONANCE, t, played.resonanceDb); // the filter starts from rest
     }
-    const auto block = static_cast<size_t>(v) * static_cast<size_t>(options_.blockSize);
-    if (voice.pitchStreams && !pitchRendered_[static_cast<size_t>(v)]) {
-        std::fill_n(pitches_.begin() + static_cast<ptrdiff_t>(block), position_,
-                    static_cast<float>(oldPitch));
-        pitchRendered_[static_cast<size_t>(v)] = true;
+    if (voice.pitchStreams && !pitchRendered_[index]) {
+        std::fill_n(samplesOf(pitches_, v), position_, static_cast<float>(oldPitch));
+        pitchRendered_[index] = true;
     }
-    if (voice.filtered && !cutoffRendered_[static_cast<size_t>(v)]) {
-        std::fill_n(cutoffs_.begin() + static_cast<ptrdiff_t>(block), position_,
-                    static_cast<float>(kOpenCutoff));
-        cutoffRendered_[static_cast<size_t>(v)] = true;
+    if (voice.filtered && !cutoffRendered_[index]) {
+        std::fill_n(samplesOf(cutoffs_, v), position_, static_cast<float>(Voice::kOpenCutoff));
+        cutoffRendered_[index] = true;
     }
     if (channel_.generalMidi()) {
         sendPan(t, v);
     }
     ++notes_;
-    send(v, PIN_VOICE_ID, t, voiceNumber);
+    send(v, PIN_VOICE_ID, t, note.voiceNumber);
     send(v, PIN_PITCH, t, channel_.pitchOf(key));
     send(v, PIN_VELOCITY, t, velocity / 127.0);
     send(v, PIN_GATE, t, 1.0);
-}
-
-void VoiceBank::startEnvelope(Voice& voice, const VolumeEnvelope& e) {
-    const double rate = options_.sampleRate;
-    const auto samples = [rate](double seconds) {
-        return static_cast<int64_t>(std::llround(std::max(0.0, seconds) * rate));
-    };
-    // 96 dB over `seconds`, as a factor per sample.
-    const auto fall = [rate](double seconds) {
-        const double n = std::max(1.0, seconds * rate);
-        return static_cast<float>(std::pow(10.0, -96.0 / 20.0 / n));
-    };
-    voice.soundfont = true;
-    // A voice taken over while it still sounds rises from where it is, without a delay.
-    voice.stageLeft = voice.level > 0.0f ? 0 : samples(e.delay);
-    voice.stage = voice.stageLeft > 0 ? Stage::Delay : Stage::Attack;
-    voice.attackStep = static_cast<float>(1.0 / std::max(1.0, e.attack * rate));
-    voice.holdSamples = samples(e.hold);
-    voice.decayFactor = fall(e.decay);
-    powersOf(voice.decayFactor, voice.decayPowers);
-    voice.sustainLevel = static_cast<float>(std::pow(10.0, -std::max(0.0, e.sustainDb) / 20.0));
-    voice.releaseFactor = fall(e.release);
-    powersOf(voice.releaseFactor, voice.releasePowers);
-}
-
-void VoiceBank::startVoicing(uint64_t t, int32_t v, const NoteVoicing& voicing, int32_t velocity) {
-    Voice& voice = voices_[static_cast<size_t>(v)];
-    voice.velocityGain *= decibelsToGain(-voicing.attenuationDb);
-    voice.modulation.start(voicing, options_.sampleRate);
-    voice.controlLeft = 0;
-    voice.pitchStreams = voice.modulation.modulatesPitch(channel_.vibratoExtraCents());
-    // The default modulator of the note-on velocity: the cutoff falls by up to 2400 cents as
-    // the velocity falls (negative, linear, unipolar).
-    voice.cutoffCents = voicing.cutoffCents - 2400.0 * (1.0 - velocity / 128.0);
-    voice.filtered = voice.cutoffCents < kOpenCutoff || voicing.resonanceDb > 0.0 ||
-                     voice.modulation.modulatesCutoff();
-    if (voice.filtered) {
-        send(v, PIN_RESONANCE, t, voicing.resonanceDb);
-    }
-    voice.monoPans.clear();
-    if (!voicing.stereoLayers) {
-        voice.monoPans = voicing.monoPans;
-    }
 }
 
 void VoiceBank::sendPan(uint64_t t, int32_t v) {
@@ -372,7 +296,7 @@ void VoiceBank::sendPan(uint64_t t, int32_t v) {
 
 void VoiceBank::sendPitches(uint64_t t) {
     for (size_t v = 0; v < voices_.size(); ++v) {
-        if (voices_[v].stage != Stage::Idle) {
+        if (!voices_[v].idle()) {
             send(static_cast<int32_t>(v), PIN_PITCH, t, channel_.pitchOf(voices_[v].key));
         }
     }
@@ -395,15 +319,8 @@ void VoiceBank::noteOff(uint64_t t, int32_t key) {
 
 void VoiceBank::release(uint64_t t, int32_t v) {
     Voice& voice = voices_[static_cast<size_t>(v)];
-    voice.gate = false;
-    voice.sustained = false;
+    voice.release();
     voice.released = ++order_;
-    if (voice.stage != Stage::Idle) {
-        voice.stage = Stage::Release;
-    }
-    if (voice.soundfont) {
-        voice.modulation.release();
-    }
     send(v, PIN_GATE, t, 0.0);
 }
 
@@ -415,113 +332,41 @@ void VoiceBank::send(int32_t v, VoiceOutput o, uint64_t t, double value) {
     events(output(v, o)).push_back(e);
 }
 
-void VoiceBank::renderEnvelopes(int32_t from, int32_t to) {
+void VoiceBank::renderVoices(int32_t from, int32_t to) {
     if (to <= from) {
         return;
     }
-    const auto block = static_cast<size_t>(options_.blockSize);
     for (size_t v = 0; v < voices_.size(); ++v) {
-        Voice& voice = voices_[v];
         if (!rendered_[v]) {
             continue;
         }
-        float* out = envelopes_.data() + v * block;
-        float level = voice.level;
-        int32_t k = from;
+        Voice& voice = voices_[v];
+        float* out = samplesOf(envelopes_, static_cast<int32_t>(v));
         const float gain = voice.velocityGain * channel_.gain();
-        // A voice 96 dB below full scale counts as silent, its gains included, as a
-        // synthesizer's noise floor does.
-        constexpr float kSilent = 1.5848932e-5f;
+        // The voice's noise floor, its gains included.
         const float floor = kSilent / std::max(gain, kSilent);
-        if (voice.stage == Stage::Delay) {
-            for (; k < to && voice.stageLeft > 0; ++k, --voice.stageLeft) {
-                out[k] = 0.0f;
-            }
-            if (voice.stageLeft == 0) {
-                voice.stage = Stage::Attack;
-            }
+        const int32_t ended = voice.volume.render(out, from, to, gain, floor);
+        if (ended >= 0) {
+            send(static_cast<int32_t>(v), PIN_ACTIVE, blockStart_ + static_cast<uint64_t>(ended),
+                 0.0);
         }
-        if (voice.stage == Stage::Attack) {
-            const float step = voice.soundfont ? voice.attackStep : attackStep_;
-            for (; k < to && level < 1.0f; ++k) {
-                level = std::min(1.0f, level + step);
-                out[k] = level * gain;
-            }
-            if (level >= 1.0f) {
-                voice.stage = voice.soundfont ? Stage::Hold : Stage::Sustain;
-                voice.stageLeft = voice.holdSamples;
-            }
-        }
-        if (voice.stage == Stage::Hold) {
-            for (; k < to && voice.stageLeft > 0; ++k, --voice.stageLeft) {
-                out[k] = level * gain;
-            }
-            if (voice.stageLeft == 0) {
-                voice.stage = Stage::Decay;
-            }
-        }
-        if (voice.stage == Stage::Decay) {
-            fallInGroups(voice.decayPowers, voice.sustainLevel, gain, out, k, to, level);
-            for (; k < to && level > voice.sustainLevel; ++k) {
-                level = std::max(voice.sustainLevel, level * voice.decayFactor);
-                out[k] = level * gain;
-            }
-            if (level <= voice.sustainLevel) {
-                voice.stage = Stage::Sustain;
-            }
-        }
-        if (voice.stage == Stage::Sustain) {
-            if (!voice.soundfont) {
-                level = 1.0f;
-            }
-            if (voice.soundfont && level <= floor) {
-                // Sustained below the floor: the voice is silent for good and ends here.
-                level = 0.0f;
-                voice.stage = Stage::Release;
-            } else {
-                std::fill(out + k, out + to, level * gain);
-                k = to;
-            }
-        }
-        if (voice.stage == Stage::Release) {
-            if (voice.soundfont) {
-                fallInGroups(voice.releasePowers, floor, gain, out, k, to, level);
-            }
-            for (; k < to && level > 0.0f; ++k) {
-                level =
-                    voice.soundfont
-                        ? (level * voice.releaseFactor > floor ? level * voice.releaseFactor : 0.0f)
-                        : std::max(0.0f, level - releaseStep_);
-                out[k] = level * gain;
-            }
-            if (level <= 0.0f) {
-                voice.stage = Stage::Idle;
-                send(static_cast<int32_t>(v), PIN_ACTIVE, blockStart_ + static_cast<uint64_t>(k),
-                     0.0);
-            }
-        }
-        std::fill(out + k, out + to, 0.0f); // idle for the rest of the stretch
-        voice.level = level;
-        if (voice.soundfont || pitchRendered_[v] || cutoffRendered_[v]) {
-            renderModulation(v, out, from, to);
-        }
+        renderModulation(v, out, from, to);
     }
 }
 
 void VoiceBank::renderModulation(size_t v, float* envelope, int32_t from, int32_t to) {
     Voice& voice = voices_[v];
-    const size_t first = v * static_cast<size_t>(options_.blockSize);
-    float* pitch = pitches_.data() + first;
-    float* cutoff = cutoffs_.data() + first;
+    float* pitch = samplesOf(pitches_, static_cast<int32_t>(v));
+    float* cutoff = samplesOf(cutoffs_, static_cast<int32_t>(v));
     const auto basePitch = static_cast<float>(channel_.pitchOf(voice.key));
-    const bool modulated = voice.soundfont && voice.stage != Stage::Idle;
+    const bool modulated = !voice.idle();
     for (int32_t k = from; k < to;) {
         if (modulated && voice.controlLeft == 0) {
-            voice.current = voice.modulation.step(kControlPeriod, channel_.vibratoExtraCents());
+            voice.current = voice.step(kControlPeriod, channel_.vibratoExtraCents());
             voice.controlLeft = kControlPeriod;
         }
         const int32_t n = modulated ? std::min(to - k, voice.controlLeft) : to - k;
-        const VoiceModulation::Values m = modulated ? voice.current : VoiceModulation::Values{};
+        const Voice::Modulation m = modulated ? voice.current : Voice::Modulation{};
         if (pitchRendered_[v]) {
             const float value = voice.pitchStreams
                                     ? basePitch + static_cast<float>(m.pitchCents / 12000.0)
@@ -529,7 +374,8 @@ void VoiceBank::renderModulation(size_t v, float* envelope, int32_t from, int32_
             std::fill(pitch + k, pitch + k + n, value);
         }
         if (cutoffRendered_[v]) {
-            const double value = voice.filtered ? voice.cutoffCents + m.cutoffCents : kOpenCutoff;
+            const double value =
+                voice.filtered ? voice.cutoffCents + m.cutoffCents : Voice::kOpenCutoff;
             std::fill(cutoff + k, cutoff + k + n, static_cast<float>(value));
         }
         if (m.volumeGain != 1.0f) {

@@ -1,8 +1,10 @@
-// The host's own MIDI-to-voltage voices: the polyphonic half of a patch. Each voice turns the
-// notes it is given into a gate (1 while the key is held), a pitch (0.1 per octave, note 69 at
-// 0.5) and a velocity (0..1), and runs an amplitude envelope (short linear attack, full level
-// while the gate is high, a linear release after it falls) whose samples the mix multiplies the
-// voice by, so that looping samples stop.
+// The host's own MIDI-to-voltage voices: the polyphonic half of a patch. The bank decodes the
+// channel's messages, hands the controllers and the wheel to its ChannelState, gives each note a
+// Voice and routes what the voices play to their outputs: a gate (1 while the key is held), a
+// pitch (0.1 per octave, note 69 at 0.5), a velocity (0..1), the amplitude envelope whose samples
+// the mix multiplies the voice by (so that looping samples stop), the filter's cutoff and
+// resonance and the pan factors. A note plays the voicing the SoundFont gives it, or the host's
+// own (plainVoicing: short linear attack, full level while the gate is high, a linear release).
 //
 // Inputs: the polyphony control's "MIDI Notes" and its "Voice ID (index)"; beside them the
 // control tells the bank each note-on's voice number and which note each report on "Voice ID"
@@ -18,9 +20,8 @@
 #include "host/voice/ChannelState.h"
 #include "host/voice/NoteVoiceNumbers.h"
 #include "host/voice/NoteVoicing.h"
-#include "host/voice/VoiceModulation.h"
+#include "host/voice/Voice.h"
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -34,16 +35,9 @@ struct VoiceBankOptions {
     double sampleRate = 44100.0;
     double attackSeconds = 0.002;
     double releaseSeconds = 0.2;
-    // Play as a General MIDI synthesizer does. Gain, through the SoundFont 2.04 default
-    // modulators: note-on velocity, channel volume (CC7, 100 at the start) and expression (CC11,
-    // 127) each attenuate along the concave curve over 960 cB, that is by (value / 127)^2, at
-    // most 96 dB. Pitch: the pitch wheel bends every voice of the channel by up to its range,
-    // set through registered parameter 0 (CC101 0, CC100 0, then CC6 semitones and CC38 cents;
-    // 2 semitones at the start). Pan (CC10, 64 at the start) moves the mono layers of the
-    // notes that start after it and of those sounding. The modulation wheel (CC1) deepens the
-    // vibrato by up to 50 cents. Reset all controllers (CC121) centres the wheel, restores
-    // expression, lifts the hold pedal and the modulation wheel. Off: the envelope alone (0 to
-    // 1) and the key's pitch.
+    // Play as a General MIDI synthesizer does: the gains of velocity, volume and expression,
+    // the pitch wheel and its range, the pan and the modulation wheel's vibrato, as ChannelState
+    // has them. Off: the envelope alone (0 to 1) and the key's pitch.
     bool generalMidi = false;
     // What the SoundFont says of a note (key, velocity, host time of its note-on): its volume
     // envelope, initial attenuation, filter, modulation envelope, LFOs and layer pans. None, or
@@ -96,60 +90,31 @@ public:
     int32_t sounding() const { return sounding_; }
 
 private:
-    enum class Stage : uint8_t { Idle, Delay, Attack, Hold, Decay, Sustain, Release };
-    struct Voice {
-        Stage stage = Stage::Idle;
-        float velocityGain = 1.0f; // from the note-on's velocity (generalMidi)
-        // The note's envelope in samples and per-sample factors; soundfont false: the host's.
-        bool soundfont = false;
-        int64_t stageLeft = 0; // samples left in a delay or hold
-        int64_t holdSamples = 0;
-        float attackStep = 0.0f;
-        float decayFactor = 1.0f;
-        float sustainLevel = 1.0f;
-        float releaseFactor = 1.0f;
-        std::array<float, 8> decayPowers{};   // decayFactor^1 .. ^8
-        std::array<float, 8> releasePowers{}; // releaseFactor^1 .. ^8
-        // The SoundFont's modulation of the note (soundfont true).
-        VoiceModulation modulation;
-        VoiceModulation::Values current; // of the control period under way
-        int32_t controlLeft = 0;         // samples left in it
-        bool pitchStreams = false;       // the pitch output carries the modulation
-        bool filtered = false;           // the cutoff output carries the filter
-        double cutoffCents = 13500.0;    // with the velocity's modulation
-        std::vector<double> monoPans;    // of the note's mono layers, when it has no stereo ones
-        bool gate = false;
-        bool sustained = false; // key up while the hold pedal is down
-        int32_t key = -1;
-        float level = 0.0f;
-        uint32_t serial = 0;  // which note it plays (NoteVoiceNumbers::Note::id)
-        uint64_t started = 0; // note-on order
-        uint64_t released = 0;
-    };
-
     // p at host time t (its own, or the block's start when it came late).
     void handle(const patch::TimedInput& p, uint64_t t);
-    void noteOn(uint64_t t, int32_t key, int32_t velocity, double voiceNumber, uint32_t serial);
+    void voiceNumberReported(const patch::PatchEvent& report, uint64_t t);
+    void noteOn(uint64_t t, int32_t key, int32_t velocity, const NoteVoiceNumbers::Note& note);
     void noteOff(uint64_t t, int32_t key);
     void release(uint64_t t, int32_t v);
     void send(int32_t v, VoiceOutput o, uint64_t t, double value);
     int32_t chooseVoice() const;
-    void startEnvelope(Voice& voice, const VolumeEnvelope& envelope);
-    // The filter, modulation and pans of a SoundFont note that starts at t on voice v.
-    void startVoicing(uint64_t t, int32_t v, const NoteVoicing& voicing, int32_t velocity);
     void sendPan(uint64_t t, int32_t v);
-    // Pitch and cutoff samples [from, to) of voice v (modulation advanced), envelope samples
-    // multiplied by the modulation's volume.
-    void renderModulation(size_t v, float* envelope, int32_t from, int32_t to);
+    void sendPitches(uint64_t t); // every voice not idle, at the current bend
     // What a channel message changed, followed by the sounding voices (ChannelState::Follow).
     void follow(uint64_t t, uint32_t changes);
     void releaseSustained(uint64_t t); // the hold pedal lifted
-    // Envelope samples [from, to) of the block, for every voice not idle.
-    void renderEnvelopes(int32_t from, int32_t to);
+    // Samples [from, to) of the block for every voice not idle: its envelope, then its pitch and
+    // cutoff with the modulation, the envelope multiplied by the modulation's volume.
+    void renderVoices(int32_t from, int32_t to);
+    void renderModulation(size_t v, float* envelope, int32_t from, int32_t to);
+    // The block's envelope, pitch and cutoff samples onto the outputs that carry audio.
+    void publishAudio();
+    // Voice v's part of one of the voices x block size buffers.
+    float* samplesOf(std::vector<float>& samples, int32_t v);
 
     VoiceBankOptions options_;
-    float attackStep_;
-    float releaseStep_;
+    NoteVoicing plain_; // the host's own voice, for the notes no voicing describes
+    ChannelState channel_;
     std::vector<Voice> voices_;
     patch::TimedQueue pending_;
     std::vector<float> envelopes_;     // voices x block size
@@ -165,8 +130,6 @@ private:
     int64_t notes_ = 0;
     int32_t maxSounding_ = 0;
     int32_t sounding_ = 0;
-    void sendPitches(uint64_t t); // every voice not idle, at the current bend
-    ChannelState channel_;
 };
 
 } // namespace plughost::voice
