@@ -1,6 +1,5 @@
-// The tone of one voice between its player and the mix: the SoundFont's lowpass filter (two
-// poles, 12 dB per octave, resonance as the gain at the cutoff above the gain at DC) and the
-// factors that move the player's mono layers to the channel's pan.
+// The tone of one voice between its player and the mix: the SoundFont's lowpass filter
+// (LowpassFilter) and the factors that move the player's mono layers to the channel's pan.
 //
 // Inputs: the player's left and right audio; the voice's cutoff in absolute cents (audio; a
 // block without it passes the sound unfiltered); each filtered note's resonance in dB (a value
@@ -10,8 +9,8 @@
 
 #include "host/patch/Patch.h"
 #include "host/patch/TimedQueue.h"
+#include "host/voice/LowpassFilter.h"
 
-#include <array>
 #include <vector>
 
 namespace plughost::voice {
@@ -34,24 +33,13 @@ public:
     void receiveAudio(int32_t input, std::span<const float> samples) override;
 
 private:
-    // Samples [from, to) of both inputs, filtered and panned, into the outputs.
-    void filter(int32_t from, int32_t to);
-    void setCutoff(float cents);
-    void rest(); // the filter's memory cleared
-
-    double sampleRate_;
+    LowpassFilter filter_;
     std::vector<float> left_;
     std::vector<float> right_;
     std::span<const float> inLeft_, inRight_, cutoff_; // this block's
     patch::TimedQueue pending_;
     float panLeft_ = 1.0f;
     float panRight_ = 1.0f;
-    double resonance_ = 1.0; // the gain at the cutoff, as a factor
-    // Biquad coefficients (normalised: a0 = 1) for coefficientsCents_, and each side's last inputs
-    // and outputs.
-    float coefficientsCents_ = -1.0f;
-    float b0_ = 1.0f, b1_ = 0.0f, b2_ = 0.0f, a1_ = 0.0f, a2_ = 0.0f;
-    std::array<float, 2> x1_{}, x2_{}, y1_{}, y2_{};
 };
 
 } // namespace plughost::voice
