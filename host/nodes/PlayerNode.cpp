@@ -57,6 +57,21 @@ void PlayerNode::process(uint64_t blockStart, int32_t frames) {
         driver_->setInt(sampler::PIN_INTERPOLATION, interpolation_);
         started_ = true;
     }
+    refillInputs(frames);
+    takePitchAudio(pitchAudio, frames);
+    const bool suspendAfter = applyChanges(blockStart, frames, !pitchAudio.empty());
+    const bool soundedBefore = sounding();
+    driver_->processBlock(frames);
+    suspended_ = suspendAfter;
+    // Outputs that do not stream are silent: they pass nothing on, unless they stopped during
+    // this block (the samples before the stop count).
+    if (left_ != nullptr && right_ != nullptr && (soundedBefore || sounding())) {
+        setAudio(sampler::PIN_LEFT, std::span<const float>(left_, static_cast<size_t>(frames)));
+        setAudio(sampler::PIN_RIGHT, std::span<const float>(right_, static_cast<size_t>(frames)));
+    }
+}
+
+void PlayerNode::refillInputs(int32_t frames) {
     // The module never writes its inputs: a buffer still holds its value unless it changed
     // part-way through the last block (or the block grew).
     for (const int32_t pin :
@@ -68,6 +83,9 @@ void PlayerNode::process(uint64_t blockStart, int32_t frames) {
         }
     }
     filled_ = std::max(filled_, frames);
+}
+
+void PlayerNode::takePitchAudio(std::span<const float> pitchAudio, int32_t frames) {
     // The pitch's samples, or the end of them, come first: they hold from the block's start.
     float* pitch = driver_->buffer(sampler::PIN_PITCH);
     if (pitchAudio.size() >= static_cast<size_t>(frames)) {
@@ -82,8 +100,11 @@ void PlayerNode::process(uint64_t blockStart, int32_t frames) {
         driver_->streamStop(sampler::PIN_PITCH, 0);
         pitchStreaming_ = false;
     }
+}
+
+bool PlayerNode::applyChanges(uint64_t blockStart, int32_t frames, bool pitchAudio) {
     bool suspendAfter = suspended_;
-    for (const TimedInput& c : pending_.take(end)) {
+    for (const TimedInput& c : pending_.take(blockStart + static_cast<uint64_t>(frames))) {
         const int32_t at = blockOffset(c.event.time, blockStart);
         const int32_t pin = c.input;
         switch (pin) {
@@ -95,7 +116,7 @@ void PlayerNode::process(uint64_t blockStart, int32_t frames) {
             driver_->setInt(pin, static_cast<int32_t>(std::lround(c.event.value)), at);
             break;
         case sampler::PIN_PITCH:
-            if (pitchStreaming_ || !pitchAudio.empty()) {
+            if (pitchStreaming_ || pitchAudio) {
                 // The samples carry the pitch; the value is kept for when they stop.
                 current_[static_cast<size_t>(pin)] = static_cast<float>(c.event.value);
                 break;
@@ -116,15 +137,7 @@ void PlayerNode::process(uint64_t blockStart, int32_t frames) {
             break;
         }
     }
-    const bool soundedBefore = sounding();
-    driver_->processBlock(frames);
-    suspended_ = suspendAfter;
-    // Outputs that do not stream are silent: they pass nothing on, unless they stopped during
-    // this block (the samples before the stop count).
-    if (left_ != nullptr && right_ != nullptr && (soundedBefore || sounding())) {
-        setAudio(sampler::PIN_LEFT, std::span<const float>(left_, static_cast<size_t>(frames)));
-        setAudio(sampler::PIN_RIGHT, std::span<const float>(right_, static_cast<size_t>(frames)));
-    }
+    return suspendAfter;
 }
 
 } // namespace plughost::nodes

@@ -44,6 +44,14 @@ public:
     void receiveAudio(int32_t input, std::span<const float> samples) override;
 
 private:
+    // The input buffers that changed part-way through the last block, filled with their values.
+    void refillInputs(int32_t frames);
+    // This block's pitch samples onto the pitch input, its stream started or stopped.
+    void takePitchAudio(std::span<const float> pitchAudio, int32_t frames);
+    // The changes due in the block onto the module's inputs; returns whether the voice is
+    // suspended after the block. pitchAudio: the pitch came as samples this block.
+    bool applyChanges(uint64_t blockStart, int32_t frames, bool pitchAudio);
+
     AudioHost audio_; // not recording: the node reads only the module's audio outputs
     std::unique_ptr<ProcessingDriver> driver_;
     int32_t interpolation_;

@@ -30,6 +30,15 @@ bool Patch::prepare(std::string& error) {
         error = "a connection names a module that is not in the patch";
         return false;
     }
+    if (!orderNodes(error)) {
+        return false;
+    }
+    buildFanouts();
+    prepared_ = true;
+    return true;
+}
+
+bool Patch::orderNodes(std::string& error) {
     // Kahn's algorithm; among the nodes that are ready, the one added first runs first, so the
     // order (and with it every result) depends only on how the patch was built.
     const size_t n = nodes_.size();
@@ -60,6 +69,10 @@ bool Patch::prepare(std::string& error) {
             --feeding[static_cast<size_t>(indexOf(*l.to))];
         }
     }
+    return true;
+}
+
+void Patch::buildFanouts() {
     for (Entry& e : nodes_) {
         e.fanouts.clear();
         for (const Link& l : e.links) {
@@ -83,8 +96,6 @@ bool Patch::prepare(std::string& error) {
             e.fanoutOf[static_cast<size_t>(output)] = static_cast<int32_t>(i);
         }
     }
-    prepared_ = true;
-    return true;
 }
 
 void Patch::run(int64_t frames) {

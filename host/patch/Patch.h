@@ -156,6 +156,8 @@ private:
         std::vector<int32_t> fanoutOf; // by output: its place in fanouts, -1 for none
     };
     int32_t indexOf(const PatchNode& node) const;
+    bool orderNodes(std::string& error); // order_, upstream first; false for a loop
+    void buildFanouts();                 // each node's links by output
 
     int32_t blockSize_;
     uint64_t now_ = 0;

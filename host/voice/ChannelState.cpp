@@ -54,6 +54,13 @@ uint32_t ChannelState::pitchWheel(int32_t position) {
     return FOLLOW_PITCH;
 }
 
+void ChannelState::dataEntry(int32_t number, int32_t value) {
+    // Registered parameter 0 alone: the pitch wheel's range.
+    if (parameterMsb_ == 0 && parameterLsb_ == 0) {
+        (number == CC_DATA_ENTRY ? bendSemitones_ : bendCents_) = value;
+    }
+}
+
 void ChannelState::resetAllControllers(uint32_t& follow) {
     // The wheel centred, expression restored, the hold pedal lifted, the modulation wheel at 0;
     // the volume, the pan and the wheel's range stay.
@@ -81,13 +88,10 @@ uint32_t ChannelState::controller(int32_t number, int32_t value) {
         break;
     case CC_DATA_ENTRY:
     case CC_DATA_ENTRY_FINE:
-        if (parameterMsb_ == 0 && parameterLsb_ == 0) { // pitch bend range
-            (number == CC_DATA_ENTRY ? bendSemitones_ : bendCents_) = value;
-        }
+        dataEntry(number, value);
         break;
     case CC_VOLUME:
-        // Voices already sounding follow from this sample on (the bank reads the gain as it
-        // renders).
+        // Sounding voices follow from this sample on (the bank reads the gain as it renders).
         volume_ = value;
         updateGain();
         break;

@@ -52,6 +52,7 @@ public:
     static float concaveGain(int32_t value);
 
 private:
+    void dataEntry(int32_t number, int32_t value); // CC6 and CC38
     void resetAllControllers(uint32_t& follow);
     void updateGain();
 

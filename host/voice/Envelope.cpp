@@ -241,38 +241,45 @@ double Envelope::advanceStage(double left) {
         }
         return left - taken;
     }
-    case Stage::Decay: {
-        if (shape_.decayFall == Fall::Decibels) {
-            level_ = std::max(shape_.sustain, level_ * std::pow(shape_.decayStep, left));
-            left = 0.0;
-        } else {
-            const double perSample = shape_.decayStep;
-            const double taken =
-                std::min(left, std::ceil(std::max(0.0, level_ - shape_.sustain) / perSample));
-            level_ = std::max(shape_.sustain, level_ - taken * perSample);
-            left -= taken;
-        }
-        if (level_ <= shape_.sustain) {
-            stage_ = Stage::Sustain;
-        }
-        return left;
-    }
+    case Stage::Decay:
+        return advanceDecay(left);
     case Stage::Release:
-        if (shape_.releaseFall == Fall::Decibels) {
-            level_ *= std::pow(shape_.releaseStep, left);
-            level_ = level_ > kSilent ? level_ : 0.0;
-        } else {
-            level_ = std::max(0.0, level_ - left * shape_.releaseStep);
-        }
-        if (level_ <= 0.0) {
-            stage_ = Stage::Idle;
-        }
+        advanceRelease(left);
         return 0.0;
     case Stage::Sustain:
     case Stage::Idle:
         return 0.0;
     }
     return 0.0;
+}
+
+double Envelope::advanceDecay(double left) {
+    if (shape_.decayFall == Fall::Decibels) {
+        level_ = std::max(shape_.sustain, level_ * std::pow(shape_.decayStep, left));
+        left = 0.0;
+    } else {
+        const double perSample = shape_.decayStep;
+        const double taken =
+            std::min(left, std::ceil(std::max(0.0, level_ - shape_.sustain) / perSample));
+        level_ = std::max(shape_.sustain, level_ - taken * perSample);
+        left -= taken;
+    }
+    if (level_ <= shape_.sustain) {
+        stage_ = Stage::Sustain;
+    }
+    return left;
+}
+
+void Envelope::advanceRelease(double samples) {
+    if (shape_.releaseFall == Fall::Decibels) {
+        level_ *= std::pow(shape_.releaseStep, samples);
+        level_ = level_ > kSilent ? level_ : 0.0;
+    } else {
+        level_ = std::max(0.0, level_ - samples * shape_.releaseStep);
+    }
+    if (level_ <= 0.0) {
+        stage_ = Stage::Idle;
+    }
 }
 
 } // namespace plughost::voice

@@ -76,6 +76,8 @@ private:
     void renderSustain(Run& r);
     bool renderRelease(Run& r);          // true when the envelope ended
     double advanceStage(double samples); // returns the samples left for the next stage
+    double advanceDecay(double samples);
+    void advanceRelease(double samples);
 
     EnvelopeShape shape_;
     Stage stage_ = Stage::Idle;

@@ -1,5 +1,6 @@
 #include "host/voice/Voice.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace plughost::voice {
@@ -13,7 +14,35 @@ float decibelsToGain(double db) {
     return static_cast<float>(std::pow(10.0, db / 20.0));
 }
 
+// The gains the player gives a mono layer at a pan of -500 (left) .. 500 (right).
+double leftGainAt(double pan) {
+    return std::sqrt(std::max(0.5 - pan * 0.001, 0.0));
+}
+double rightGainAt(double pan) {
+    return std::sqrt(std::max(0.5 + pan * 0.001, 0.0));
+}
+
 } // namespace
+
+Voice::Pan Voice::panFactors(double shift) const {
+    Pan pan;
+    double leftBefore = 0.0, rightBefore = 0.0, leftAfter = 0.0, rightAfter = 0.0;
+    for (const double layer : monoPans) {
+        const double moved = std::clamp(layer + shift, -500.0, 500.0);
+        leftBefore += leftGainAt(layer);
+        rightBefore += rightGainAt(layer);
+        leftAfter += leftGainAt(moved);
+        rightAfter += rightGainAt(moved);
+    }
+    // A side the layers do not reach at all stays as it is.
+    if (leftBefore > 0.0) {
+        pan.left = leftAfter / leftBefore;
+    }
+    if (rightBefore > 0.0) {
+        pan.right = rightAfter / rightBefore;
+    }
+    return pan;
+}
 
 void Voice::start(const NoteVoicing& voicing, double sampleRate, int32_t velocity,
                   float velocityGainOfChannel, double vibratoExtraCents) {

@@ -40,6 +40,13 @@ public:
     bool modulatesPitch(double vibratoExtraCents) const;
     bool modulatesCutoff() const { return toCutoff_ != 0.0 || lfoToCutoff_ != 0.0; }
     bool idle() const { return volume.idle(); }
+    // The factors on the player's left and right outputs that move the note's mono layers by
+    // `shift` (0.1 % units); 1 and 1 for a note without mono layers.
+    struct Pan {
+        double left = 1.0;
+        double right = 1.0;
+    };
+    Pan panFactors(double shift) const;
 
     Envelope volume;                  // audio rate
     float velocityGain = 1.0f;        // of the velocity (the channel's curve) and the attenuation

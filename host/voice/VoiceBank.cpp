@@ -20,14 +20,6 @@ constexpr int32_t kControlPeriod = 32;
 // floor does.
 constexpr float kSilent = 1.5848932e-5f;
 
-// The gains the player gives a mono layer at a pan of -500 (left) .. 500 (right).
-double leftGainAt(double pan) {
-    return std::sqrt(std::max(0.5 - pan * 0.001, 0.0));
-}
-double rightGainAt(double pan) {
-    return std::sqrt(std::max(0.5 + pan * 0.001, 0.0));
-}
-
 } // namespace
 
 VoiceBank::VoiceBank(const VoiceBankOptions& options)
@@ -215,6 +207,15 @@ int32_t VoiceBank::chooseVoice() const {
     return best;
 }
 
+void VoiceBank::wake(uint64_t t, int32_t v) {
+    send(v, PIN_ACTIVE, t, 1.0);
+    if (!rendered_[static_cast<size_t>(v)]) {
+        // Silent up to the note in this block.
+        std::fill_n(samplesOf(envelopes_, v), position_, 0.0f);
+        rendered_[static_cast<size_t>(v)] = true;
+    }
+}
+
 float* VoiceBank::samplesOf(std::vector<float>& samples, int32_t v) {
     return samples.data() + static_cast<size_t>(v) * static_cast<size_t>(options_.blockSize);
 }
@@ -225,11 +226,7 @@ void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity,
     const auto index = static_cast<size_t>(v);
     Voice& voice = voices_[index];
     if (voice.idle()) {
-        send(v, PIN_ACTIVE, t, 1.0);
-        if (!rendered_[index]) {
-            std::fill_n(samplesOf(envelopes_, v), position_, 0.0f);
-            rendered_[index] = true;
-        }
+        wake(t, v);
     }
     if (voice.gate) {
         // Taking a held voice: the gate must fall before it can rise again.
@@ -272,26 +269,9 @@ void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity,
 }
 
 void VoiceBank::sendPan(uint64_t t, int32_t v) {
-    const Voice& voice = voices_[static_cast<size_t>(v)];
-    const double shift = channel_.panShift();
-    double left = 1.0, right = 1.0;
-    double leftBefore = 0.0, rightBefore = 0.0, leftAfter = 0.0, rightAfter = 0.0;
-    for (const double pan : voice.monoPans) {
-        const double moved = std::clamp(pan + shift, -500.0, 500.0);
-        leftBefore += leftGainAt(pan);
-        rightBefore += rightGainAt(pan);
-        leftAfter += leftGainAt(moved);
-        rightAfter += rightGainAt(moved);
-    }
-    // A side the layers do not reach at all stays as it is.
-    if (leftBefore > 0.0) {
-        left = leftAfter / leftBefore;
-    }
-    if (rightBefore > 0.0) {
-        right = rightAfter / rightBefore;
-    }
-    send(v, PIN_PAN_LEFT, t, left);
-    send(v, PIN_PAN_RIGHT, t, right);
+    const Voice::Pan pan = voices_[static_cast<size_t>(v)].panFactors(channel_.panShift());
+    send(v, PIN_PAN_LEFT, t, pan.left);
+    send(v, PIN_PAN_RIGHT, t, pan.right);
 }
 
 void VoiceBank::sendPitches(uint64_t t) {

@@ -98,6 +98,7 @@ private:
     void release(uint64_t t, int32_t v);
     void send(int32_t v, VoiceOutput o, uint64_t t, double value);
     int32_t chooseVoice() const;
+    void wake(uint64_t t, int32_t v); // a suspended voice takes a note
     void sendPan(uint64_t t, int32_t v);
     void sendPitches(uint64_t t); // every voice not idle, at the current bend
     // What a channel message changed, followed by the sounding voices (ChannelState::Follow).

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -50,6 +51,26 @@ TEST(Voice, AttenuationScalesTheVelocityGainAndMonoPansStayWithoutStereoLayers) 
     voicing.stereoLayers = true;
     voice.start(voicing, kRate, 100, 0.5f, 0.0);
     EXPECT_TRUE(voice.monoPans.empty());
+}
+
+TEST(Voice, TheChannelsPanMovesMonoLayersAndLeavesUnreachedSidesAlone) {
+    struct Case {
+        std::vector<double> monoPans;
+        double shift;
+        double left, right;
+    };
+    for (const Case& c : {Case{{0.0}, -500.0, std::sqrt(2.0), 0.0},
+                          Case{{0.0}, 250.0, std::sqrt(0.25 / 0.5), std::sqrt(0.75 / 0.5)},
+                          Case{{-500.0}, 250.0, std::sqrt(0.75), 1.0}, // no right side before
+                          Case{{}, -500.0, 1.0, 1.0}, Case{{-100.0, 100.0}, 0.0, 1.0, 1.0}}) {
+        NoteVoicing voicing;
+        voicing.monoPans = c.monoPans;
+        Voice voice;
+        voice.start(voicing, kRate, 100, 1.0f, 0.0);
+        const Voice::Pan pan = voice.panFactors(c.shift);
+        EXPECT_NEAR(pan.left, c.left, 1e-12) << c.shift;
+        EXPECT_NEAR(pan.right, c.right, 1e-12) << c.shift;
+    }
 }
 
 TEST(Voice, EachControlStepAddsTheLfosAndTheModulationEnvelope) {
