@@ -132,30 +132,45 @@ int32_t Envelope::render(float* out, int32_t from, int32_t to, float gain, float
 }
 
 void Envelope::renderDelay(Run& r) {
-    for (; r.k < r.to && stageLeft_ > 0; ++r.k, --stageLeft_) {
-        r.out[r.k] = 0.0f;
+    float* const out = r.out;
+    int32_t k = r.k;
+    for (; k < r.to && stageLeft_ > 0; ++k, --stageLeft_) {
+        out[k] = 0.0f;
     }
+    r.k = k;
     if (stageLeft_ == 0) {
         stage_ = Stage::Attack;
     }
 }
 
+// Each stage works on local copies of the run (the stores through out cannot change them) and
+// hands them back.
 void Envelope::renderAttack(Run& r) {
     const auto step = static_cast<float>(shape_.attackStep);
-    for (; r.k < r.to && r.level < 1.0f; ++r.k) {
-        r.level = std::min(1.0f, r.level + step);
-        r.out[r.k] = r.level * r.gain;
+    float* const out = r.out;
+    const float gain = r.gain;
+    float level = r.level;
+    int32_t k = r.k;
+    for (; k < r.to && level < 1.0f; ++k) {
+        level = std::min(1.0f, level + step);
+        out[k] = level * gain;
     }
-    if (r.level >= 1.0f) {
+    r.k = k;
+    r.level = level;
+    if (level >= 1.0f) {
         stage_ = Stage::Hold;
         stageLeft_ = shape_.hold;
     }
 }
 
 void Envelope::renderHold(Run& r) {
-    for (; r.k < r.to && stageLeft_ > 0; ++r.k, --stageLeft_) {
-        r.out[r.k] = r.level * r.gain;
+    float* const out = r.out;
+    const float value = r.level * r.gain;
+    int32_t k = r.k;
+    for (; k < r.to && stageLeft_ > 0; ++k, --stageLeft_) {
+        out[k] = value;
     }
+    r.k = k;
     if (stageLeft_ == 0) {
         stage_ = Stage::Decay;
     }
@@ -164,19 +179,26 @@ void Envelope::renderHold(Run& r) {
 void Envelope::renderDecay(Run& r) {
     const auto sustain = static_cast<float>(shape_.sustain);
     const auto step = static_cast<float>(shape_.decayStep);
+    float* const out = r.out;
+    const float gain = r.gain;
+    const int32_t to = r.to;
+    float level = r.level;
+    int32_t k = r.k;
     if (shape_.decayFall == Fall::Decibels) {
-        fallInGroups(decayPowers_, sustain, r.gain, r.out, r.k, r.to, r.level);
-        for (; r.k < r.to && r.level > sustain; ++r.k) {
-            r.level = std::max(sustain, r.level * step);
-            r.out[r.k] = r.level * r.gain;
+        fallInGroups(decayPowers_, sustain, gain, out, k, to, level);
+        for (; k < to && level > sustain; ++k) {
+            level = std::max(sustain, level * step);
+            out[k] = level * gain;
         }
     } else {
-        for (; r.k < r.to && r.level > sustain; ++r.k) {
-            r.level = std::max(sustain, r.level - step);
-            r.out[r.k] = r.level * r.gain;
+        for (; k < to && level > sustain; ++k) {
+            level = std::max(sustain, level - step);
+            out[k] = level * gain;
         }
     }
-    if (r.level <= sustain) {
+    r.k = k;
+    r.level = level;
+    if (level <= sustain) {
         stage_ = Stage::Sustain;
     }
 }
@@ -194,19 +216,26 @@ void Envelope::renderSustain(Run& r) {
 
 bool Envelope::renderRelease(Run& r) {
     const auto step = static_cast<float>(shape_.releaseStep);
+    float* const out = r.out;
+    const float gain = r.gain, floor = r.floor;
+    const int32_t to = r.to;
+    float level = r.level;
+    int32_t k = r.k;
     if (shape_.releaseFall == Fall::Decibels) {
-        fallInGroups(releasePowers_, r.floor, r.gain, r.out, r.k, r.to, r.level);
-        for (; r.k < r.to && r.level > 0.0f; ++r.k) {
-            r.level = r.level * step > r.floor ? r.level * step : 0.0f;
-            r.out[r.k] = r.level * r.gain;
+        fallInGroups(releasePowers_, floor, gain, out, k, to, level);
+        for (; k < to && level > 0.0f; ++k) {
+            level = level * step > floor ? level * step : 0.0f;
+            out[k] = level * gain;
         }
     } else {
-        for (; r.k < r.to && r.level > 0.0f; ++r.k) {
-            r.level = std::max(0.0f, r.level - step);
-            r.out[r.k] = r.level * r.gain;
+        for (; k < to && level > 0.0f; ++k) {
+            level = std::max(0.0f, level - step);
+            out[k] = level * gain;
         }
     }
-    if (r.level > 0.0f) {
+    r.k = k;
+    r.level = level;
+    if (level > 0.0f) {
         return false;
     }
     stage_ = Stage::Idle;

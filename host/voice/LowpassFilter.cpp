@@ -31,38 +31,46 @@ struct Coefficients {
 // separate each pair from the last instead of each sample from the one before.
 void runPeriod(const LowpassFilter::Stereo& io, int32_t k, int32_t end, const Coefficients& c,
                Memory& m) {
+    // Local copies: the stores through the outputs cannot change them.
+    const float* inLeft = io.inLeft;
+    const float* inRight = io.inRight;
+    float* left = io.outLeft;
+    float* right = io.outRight;
     const Pair pan = {io.panLeft, io.panRight};
-    const Pair c1 = c.a1 * c.a1 - c.a2, c2 = c.a1 * c.a2;
+    const Pair b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
+    Pair x1 = m.x1, x2 = m.x2, y1 = m.y1, y2 = m.y2;
+    const Pair c1 = a1 * a1 - a2, c2 = a1 * a2;
     int32_t i = k;
     for (; i + 1 < end; i += 2) {
-        const Pair in0 = {io.inLeft[i], io.inRight[i]};
-        const Pair in1 = {io.inLeft[i + 1], io.inRight[i + 1]};
-        const Pair f0 = c.b0 * in0 + c.b1 * m.x1 + c.b2 * m.x2;
-        const Pair f1 = c.b0 * in1 + c.b1 * in0 + c.b2 * m.x1;
-        const Pair out0 = (f0 - c.a2 * m.y2) - c.a1 * m.y1;
-        const Pair out1 = (f1 - c.a1 * f0 + c2 * m.y2) + c1 * m.y1;
-        m.x2 = in0;
-        m.x1 = in1;
-        m.y2 = out0;
-        m.y1 = out1;
+        const Pair in0 = {inLeft[i], inRight[i]};
+        const Pair in1 = {inLeft[i + 1], inRight[i + 1]};
+        const Pair f0 = b0 * in0 + b1 * x1 + b2 * x2;
+        const Pair f1 = b0 * in1 + b1 * in0 + b2 * x1;
+        const Pair out0 = (f0 - a2 * y2) - a1 * y1;
+        const Pair out1 = (f1 - a1 * f0 + c2 * y2) + c1 * y1;
+        x2 = in0;
+        x1 = in1;
+        y2 = out0;
+        y1 = out1;
         const Pair panned0 = out0 * pan, panned1 = out1 * pan;
-        io.outLeft[i] = panned0[0];
-        io.outRight[i] = panned0[1];
-        io.outLeft[i + 1] = panned1[0];
-        io.outRight[i + 1] = panned1[1];
+        left[i] = panned0[0];
+        right[i] = panned0[1];
+        left[i + 1] = panned1[0];
+        right[i + 1] = panned1[1];
     }
     // Direct form I for an odd sample left over: only the a1 term waits on the last output.
     for (; i < end; ++i) {
-        const Pair in = {io.inLeft[i], io.inRight[i]};
-        const Pair out = (c.b0 * in + c.b1 * m.x1 + c.b2 * m.x2 - c.a2 * m.y2) - c.a1 * m.y1;
-        m.x2 = m.x1;
-        m.x1 = in;
-        m.y2 = m.y1;
-        m.y1 = out;
+        const Pair in = {inLeft[i], inRight[i]};
+        const Pair out = (b0 * in + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
+        x2 = x1;
+        x1 = in;
+        y2 = y1;
+        y1 = out;
         const Pair panned = out * pan;
-        io.outLeft[i] = panned[0];
-        io.outRight[i] = panned[1];
+        left[i] = panned[0];
+        right[i] = panned[1];
     }
+    m = Memory{x1, x2, y1, y2};
 }
 
 // Outputs that have died away to nothing are set to zero before they turn subnormal, where the
