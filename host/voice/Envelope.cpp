@@ -242,13 +242,6 @@ bool Envelope::renderRelease(Run& r) {
     return true;
 }
 
-void Envelope::advance(int32_t samples) {
-    double left = samples;
-    while (left > 0.0) {
-        left = advanceStage(left);
-    }
-}
-
 double Envelope::advanceStage(double left) {
     switch (stage_) {
     case Stage::Delay:

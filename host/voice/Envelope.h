@@ -52,8 +52,14 @@ public:
     // Returns the sample on which the envelope ended and fell idle, -1 when it did not; the samples
     // after it are 0.
     int32_t render(float* out, int32_t from, int32_t to, float gain, float floor);
-    // Control rate: the envelope moves on by `samples`, each stage taking what it needs of them.
-    void advance(int32_t samples);
+    // Control rate: the envelope moves on by `samples`, each stage taking what it needs of them
+    // (a sustain or an idle envelope stays where it is).
+    void advance(int32_t samples) {
+        for (double left = samples;
+             left > 0.0 && stage_ != Stage::Sustain && stage_ != Stage::Idle;) {
+            left = advanceStage(left);
+        }
+    }
 
     Stage stage() const { return stage_; }
     bool idle() const { return stage_ == Stage::Idle; }
