@@ -174,4 +174,28 @@ TEST(Envelope, ModulationEnvelopeMovesLinearlyAtControlRate) {
     EXPECT_EQ(envelope.level(), 0.0);
 }
 
+TEST(Envelope, DecibelFallsAtControlRateFollowTheirFactor) {
+    EnvelopeShape shape;
+    shape.decayFall = Fall::Decibels;
+    shape.decayStep = 0.99;
+    shape.sustain = 0.5;
+    shape.releaseFall = Fall::Decibels;
+    shape.releaseStep = 0.9;
+    Envelope envelope;
+    envelope.start(shape); // attack in one sample, no hold
+    envelope.advance(1);
+    EXPECT_EQ(envelope.level(), 1.0);
+    envelope.advance(32);
+    EXPECT_NEAR(envelope.level(), std::pow(0.99, 32.0), 1e-12);
+    envelope.advance(64); // 0.99^96 is below 0.5: held at the sustain
+    EXPECT_EQ(envelope.level(), 0.5);
+    EXPECT_EQ(envelope.stage(), Envelope::Stage::Sustain);
+    envelope.release();
+    envelope.advance(10);
+    EXPECT_NEAR(envelope.level(), 0.5 * std::pow(0.9, 10.0), 1e-12);
+    envelope.advance(100); // below 96 dB down: silent, idle
+    EXPECT_EQ(envelope.level(), 0.0);
+    EXPECT_TRUE(envelope.idle());
+}
+
 } // namespace
