@@ -14,9 +14,9 @@
 // machines.
 //
 // Usage: bench_older_events [PLUGIN]   (default: jqpolyglide beside the build's plug-ins)
+#include "host/nodes/PolyphonyControl.h"
 #include "host/older/OlderModuleHost.h"
 #include "host/older/OlderPlugin.h"
-#include "host/patch/PolyphonyControl.h"
 #include "host/render/PluginPaths.h"
 #include "polyglide/PolyglidePinIndex.h"
 #include "sdk2/HostEvent.h"
@@ -62,9 +62,9 @@ double timeNoteOns(const plughost::older::OlderPlugin& plugin, int32_t n, int64_
         return -1.0;
     }
     CountingSink sink;
-    plughost::patch::PolyphonySettings settings;
+    plughost::nodes::PolyphonySettings settings;
     settings.polyphonyActive = 1;
-    plughost::patch::presetPolyphonyInputs(*host, settings);
+    plughost::nodes::presetPolyphonyInputs(*host, settings);
     host->setOutputSink(&sink);
     host->open();
 

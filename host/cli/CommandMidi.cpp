@@ -12,8 +12,8 @@
 #include "host/cli/Command.h"
 #include "host/cli/OptionTable.h"
 #include "host/midi/SmfReader.h"
+#include "host/nodes/PolyphonyControl.h"
 #include "host/older/OlderModuleHost.h"
-#include "host/patch/PolyphonyControl.h"
 #include "host/render/PluginPaths.h"
 #include "polyglide/PolyglidePinIndex.h"
 
@@ -32,11 +32,11 @@
 namespace plughost::cli {
 namespace {
 
+using nodes::PolyphonySettings;
 using older::OlderCall;
-using patch::PolyphonySettings;
 using namespace polyglide; // the module's pins
 
-constexpr const char* kModuleId = patch::kPolyphonyModuleId;
+constexpr const char* kModuleId = nodes::kPolyphonyModuleId;
 constexpr const char* kGlideModes[] = {"OFF", "Chord", "Note", "Note2"};
 constexpr const char* kNoteModModes[] = {"Off", "Rnd", "2+",  "3+",  "4+",  "5+",  "6+", "7+",
                                          "8+",  "3+-", "4+-", "5+-", "6+-", "7+-", "8+-"};
@@ -289,7 +289,7 @@ int runMidi(const std::vector<std::string>& args) {
     }
     LinePrinter printer(*host);
     host->setOutputSink(&printer);
-    patch::presetPolyphonyInputs(*host, o.inputs);
+    nodes::presetPolyphonyInputs(*host, o.inputs);
     host->open();
     playSong(*host, printer, song, o);
     host->setOutputSink(nullptr);

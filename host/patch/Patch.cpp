@@ -4,63 +4,6 @@
 
 namespace plughost::patch {
 
-namespace {
-
-// Kahn's algorithm over node indices (downstream[i]: the node each of i's connections reaches);
-// among the nodes that are ready, the one added first runs first, so the order (and with it
-// every result) depends only on how the patch was built. False, with order empty, when the
-// connections form a loop.
-bool upstreamFirst(const std::vector<std::vector<size_t>>& downstream,
-                   std::vector<int32_t>& order) {
-    const size_t n = downstream.size();
-    std::vector<int32_t> feeding(n, 0);
-    for (const std::vector<size_t>& targets : downstream) {
-        for (const size_t to : targets) {
-            ++feeding[to];
-        }
-    }
-    order.clear();
-    std::vector<bool> done(n, false);
-    while (order.size() < n) {
-        size_t next = n;
-        for (size_t i = 0; i < n; ++i) {
-            if (!done[i] && feeding[i] == 0) {
-                next = i;
-                break;
-            }
-        }
-        if (next == n) {
-            order.clear();
-            return false;
-        }
-        done[next] = true;
-        order.push_back(static_cast<int32_t>(next));
-        for (const size_t to : downstream[next]) {
-            --feeding[to];
-        }
-    }
-    return true;
-}
-
-// By output number: the place in `outputs` that names it, -1 for none (a negative output is no
-// node's to write, so it has no place).
-std::vector<int32_t> placesByOutput(const std::vector<int32_t>& outputs) {
-    std::vector<int32_t> places;
-    for (size_t i = 0; i < outputs.size(); ++i) {
-        const int32_t output = outputs[i];
-        if (output < 0) {
-            continue;
-        }
-        if (static_cast<size_t>(output) >= places.size()) {
-            places.resize(static_cast<size_t>(output) + 1, -1);
-        }
-        places[static_cast<size_t>(output)] = static_cast<int32_t>(i);
-    }
-    return places;
-}
-
-} // namespace
-
 int32_t Patch::indexOf(const PatchNode& node) const {
     for (size_t i = 0; i < nodes_.size(); ++i) {
         if (nodes_[i].node.get() == &node) {
@@ -87,16 +30,49 @@ bool Patch::prepare(std::string& error) {
         error = "a connection names a module that is not in the patch";
         return false;
     }
-    std::vector<std::vector<size_t>> downstream(nodes_.size());
-    for (size_t i = 0; i < nodes_.size(); ++i) {
-        for (const Link& l : nodes_[i].links) {
-            downstream[i].push_back(static_cast<size_t>(indexOf(*l.to)));
-        }
-    }
-    if (!upstreamFirst(downstream, order_)) {
-        error = "the patch's connections form a loop";
+    if (!orderNodes(error)) {
         return false;
     }
+    buildFanouts();
+    prepared_ = true;
+    return true;
+}
+
+bool Patch::orderNodes(std::string& error) {
+    // Kahn's algorithm; among the nodes that are ready, the one added first runs first, so the
+    // order (and with it every result) depends only on how the patch was built.
+    const size_t n = nodes_.size();
+    std::vector<int32_t> feeding(n, 0);
+    for (const Entry& e : nodes_) {
+        for (const Link& l : e.links) {
+            ++feeding[static_cast<size_t>(indexOf(*l.to))];
+        }
+    }
+    order_.clear();
+    std::vector<bool> done(n, false);
+    while (order_.size() < n) {
+        size_t next = n;
+        for (size_t i = 0; i < n; ++i) {
+            if (!done[i] && feeding[i] == 0) {
+                next = i;
+                break;
+            }
+        }
+        if (next == n) {
+            error = "the patch's connections form a loop";
+            order_.clear();
+            return false;
+        }
+        done[next] = true;
+        order_.push_back(static_cast<int32_t>(next));
+        for (const Link& l : nodes_[next].links) {
+            --feeding[static_cast<size_t>(indexOf(*l.to))];
+        }
+    }
+    return true;
+}
+
+void Patch::buildFanouts() {
     for (Entry& e : nodes_) {
         e.fanouts.clear();
         for (const Link& l : e.links) {
@@ -108,14 +84,18 @@ bool Patch::prepare(std::string& error) {
             }
             f->targets.push_back(Target{l.to, l.input});
         }
-        std::vector<int32_t> outputs;
-        for (const Fanout& f : e.fanouts) {
-            outputs.push_back(f.output);
+        e.fanoutOf.clear();
+        for (size_t i = 0; i < e.fanouts.size(); ++i) {
+            const int32_t output = e.fanouts[i].output;
+            if (output < 0) {
+                continue; // no node writes there
+            }
+            if (static_cast<size_t>(output) >= e.fanoutOf.size()) {
+                e.fanoutOf.resize(static_cast<size_t>(output) + 1, -1);
+            }
+            e.fanoutOf[static_cast<size_t>(output)] = static_cast<int32_t>(i);
         }
-        e.fanoutOf = placesByOutput(outputs);
     }
-    prepared_ = true;
-    return true;
 }
 
 void Patch::run(int64_t frames) {

@@ -29,11 +29,6 @@ struct PatchEvent {
     Kind kind = Kind::Value;
     double value = 0.0;   // Value: the new value
     uint32_t message = 0; // Midi: packed status | data1 << 8 | data2 << 16
-    // Midi note-on from the polyphony control: the voice number the control gave the note.
-    double voiceNumber = 0.0;
-    // Links events that one cause produced on different outputs (a note-on and the voice number
-    // it was given); 0 for none.
-    uint32_t serial = 0;
 };
 
 class PatchNode {
@@ -161,6 +156,8 @@ private:
         std::vector<int32_t> fanoutOf; // by output: its place in fanouts, -1 for none
     };
     int32_t indexOf(const PatchNode& node) const;
+    bool orderNodes(std::string& error); // order_, upstream first; false for a loop
+    void buildFanouts();                 // each node's links by output
 
     int32_t blockSize_;
     uint64_t now_ = 0;

@@ -2,24 +2,39 @@
 
 #include "host/common/Utf16.h"
 #include "host/newer/NewerPlugin.h"
+#include "host/nodes/LoaderNode.h"
+#include "host/nodes/OlderModuleNode.h"
+#include "host/nodes/PlayerNode.h"
+#include "host/nodes/PolyphonyNode.h"
+#include "host/nodes/VoiceMuteNode.h"
 #include "host/older/OlderPlugin.h"
-#include "host/patch/LoaderNode.h"
 #include "host/patch/MixNode.h"
-#include "host/patch/OlderModuleNode.h"
 #include "host/patch/Patch.h"
-#include "host/patch/PlayerNode.h"
-#include "host/patch/PolyphonyNode.h"
 #include "host/patch/SongNode.h"
-#include "host/patch/VoiceBank.h"
-#include "host/patch/VoiceMuteNode.h"
-#include "host/patch/VoiceToneNode.h"
 #include "host/render/SoundfontVoicing.h"
+#include "host/voice/VoiceBank.h"
+#include "host/voice/VoiceToneNode.h"
 #include "polyglide/PolyglidePinIndex.h"
 #include "sampler/SoundfontOscillator2PinIndex.h"
 #include "voicemute/VoiceMutePinIndex.h"
 
 #include <algorithm>
 #include <cmath>
+
+// The plug-in nodes (host/nodes) and the voice (host/voice) that the render's patch is made of.
+namespace plughost::patch {
+using nodes::LoaderNode;
+using nodes::LoaderSelection;
+using nodes::makeOlderModuleNode;
+using nodes::PlayerNode;
+using nodes::PolyphonyNode;
+using nodes::PolyphonySettings;
+using nodes::VoiceMuteNode;
+using voice::NoteVoicing;
+using voice::VoiceBank;
+using voice::VoiceBankOptions;
+using voice::VoiceToneNode;
+} // namespace plughost::patch
 
 namespace plughost::patch {
 
@@ -131,16 +146,18 @@ struct ChainParts {
 };
 
 // A chain's voice bank: its voices play what the SoundFont says of each note (the voicing of the
-// preset the channel plays at the note's time, as the loader's selections say).
+// preset the channel plays at the note's time, as the loader's selections say), each note at the
+// voice number the chain's polyphony control gave it.
 VoiceBank& addVoiceBank(Patch& patch, const RenderOptions& o, int32_t voicesPerChannel,
                         SoundfontVoicing& voicing, bool soundfontVoicing,
-                        const std::vector<LoaderSelection>& selections) {
+                        const std::vector<LoaderSelection>& selections, PolyphonyNode& poly) {
     VoiceBankOptions bankOptions;
     bankOptions.voices = voicesPerChannel;
     bankOptions.blockSize = o.blockSize;
     bankOptions.sampleRate = o.sampleRate;
     bankOptions.releaseSeconds = o.releaseSeconds;
     bankOptions.generalMidi = true;
+    bankOptions.voiceNumbers = &poly.voiceNumbers();
     if (soundfontVoicing) {
         // The voicing of the preset the channel plays at the note's time.
         const std::optional<double> release =
@@ -243,7 +260,7 @@ bool addChain(const ChainParts& c, const ChannelPlan& plan, std::vector<Chain>& 
     }
     auto& poly = patch.add(std::move(polyNode));
     auto& bank =
-        addVoiceBank(patch, o, c.voicesPerChannel, c.voicing, c.soundfontVoicing, selections);
+        addVoiceBank(patch, o, c.voicesPerChannel, c.voicing, c.soundfontVoicing, selections, poly);
     patch.connect(c.song, SongNode::PIN_MIDI_OUT, poly, polyglide::PIN_MIDI_IN);
     patch.connect(poly, polyglide::PIN_MIDI_NOTES, bank, VoiceBank::PIN_MIDI_IN);
     patch.connect(poly, polyglide::PIN_VOICE_ID, bank, VoiceBank::PIN_VOICE_ID_IN);

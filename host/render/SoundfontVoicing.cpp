@@ -84,10 +84,11 @@ void modulation(const auto& value, int32_t key, NoteVoicing& v) {
     const auto cents = [&](uint16_t g) { return std::clamp(value(g), -12000.0, 12000.0); };
     v.modulationEnvelopeToPitch = cents(GEN_MOD_ENV_TO_PITCH);
     v.modulationEnvelopeToCutoff = cents(GEN_MOD_ENV_TO_FILTER_FC);
-    v.vibrato = Lfo{seconds(value(GEN_DELAY_VIB_LFO), 5000.0), hertz(value(GEN_FREQ_VIB_LFO))};
+    v.vibrato =
+        LfoSettings{seconds(value(GEN_DELAY_VIB_LFO), 5000.0), hertz(value(GEN_FREQ_VIB_LFO))};
     v.vibratoToPitch = cents(GEN_VIB_LFO_TO_PITCH);
     v.modulationLfo =
-        Lfo{seconds(value(GEN_DELAY_MOD_LFO), 5000.0), hertz(value(GEN_FREQ_MOD_LFO))};
+        LfoSettings{seconds(value(GEN_DELAY_MOD_LFO), 5000.0), hertz(value(GEN_FREQ_MOD_LFO))};
     v.modulationLfoToPitch = cents(GEN_MOD_LFO_TO_PITCH);
     v.modulationLfoToCutoff = cents(GEN_MOD_LFO_TO_FILTER_FC);
     v.modulationLfoToVolumeDb = std::clamp(value(GEN_MOD_LFO_TO_VOLUME), -960.0, 960.0) / 10.0;

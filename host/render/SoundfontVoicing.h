@@ -1,4 +1,4 @@
-// What a SoundFont's notes carry besides their samples (host/patch/NoteVoicing.h), read by the
+// What a SoundFont's notes carry besides their samples (host/voice/NoteVoicing.h), read by the
 // host itself from the preset data (preset headers, bags and generators of presets and
 // instruments, sample headers): for a preset, key and velocity, every pair of a preset zone and
 // an instrument zone that the key and velocity fall in, with the generators combined as
@@ -15,13 +15,17 @@
 // - every mono layer's pan is kept.
 #pragma once
 
-#include "host/patch/NoteVoicing.h"
 #include "host/render/SoundfontPresets.h"
+#include "host/voice/NoteVoicing.h"
 
 #include <optional>
 #include <string>
 
 namespace plughost::patch {
+
+using voice::LfoSettings;
+using voice::NoteVoicing;
+using voice::VolumeEnvelope;
 
 class SoundfontVoicing {
 public:

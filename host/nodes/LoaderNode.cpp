@@ -1,0 +1,64 @@
+#include "host/nodes/LoaderNode.h"
+
+#include "host/patch/TimedQueue.h"
+
+#include <algorithm>
+
+namespace plughost::nodes {
+
+using patch::blockOffset;
+using patch::blockTime;
+using patch::PatchEvent;
+
+LoaderNode::LoaderNode(const newer::NewerPlugin& plugin, int32_t blockSize, float sampleRate,
+                       std::u16string file, std::vector<LoaderSelection> selections)
+    : audio_(blockSize, sampleRate), file_(std::move(file)), selections_(std::move(selections)) {
+    if (selections_.empty()) {
+        selections_.push_back(LoaderSelection{});
+    }
+    declareOutputs(sampler::loader::PIN_HANDLE + 1);
+    audio_.setRecording(false);
+    audio_.setSink(this);
+    driver_ = std::make_unique<newer::ProcessingDriver>(plugin, u"QO Sample Loader", audio_);
+}
+
+void LoaderNode::pinValue(int32_t time, int32_t pinId, std::span<const uint8_t> bytes) {
+    if (pinId != sampler::loader::PIN_HANDLE) {
+        return;
+    }
+    handle_ = newer::intFromBytes(bytes);
+    PatchEvent e;
+    e.time = blockTime(blockStart_, time);
+    e.value = handle_;
+    sent_.push_back(e);
+}
+
+void LoaderNode::process(uint64_t blockStart, int32_t frames) {
+    clearOutputs();
+    if (!driver_->ok()) {
+        return;
+    }
+    if (!started_) {
+        // The patch's stored values follow the description's defaults in the first block.
+        driver_->start();
+        driver_->setText(sampler::loader::PIN_FILE_NAME, file_);
+        driver_->setInt(sampler::loader::PIN_BANK, selections_[0].bank);
+        driver_->setInt(sampler::loader::PIN_PRESET, selections_[0].preset);
+        nextSelection_ = 1;
+        started_ = true;
+    }
+    // Later selections at their sample in this block; both pins change at one time, so the
+    // module loads once for the pair.
+    const uint64_t blockEnd = blockStart + static_cast<uint64_t>(std::max(frames, 0));
+    while (nextSelection_ < selections_.size() && selections_[nextSelection_].time < blockEnd) {
+        const LoaderSelection& s = selections_[nextSelection_++];
+        const int32_t at = blockOffset(s.time, blockStart);
+        driver_->setInt(sampler::loader::PIN_BANK, s.bank, at);
+        driver_->setInt(sampler::loader::PIN_PRESET, s.preset, at);
+    }
+    blockStart_ = blockStart;
+    driver_->processBlock(frames);
+    events(sampler::loader::PIN_HANDLE).swap(sent_);
+}
+
+} // namespace plughost::nodes

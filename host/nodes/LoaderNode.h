@@ -1,0 +1,54 @@
+// "QO Sample Loader" of zorsampler in a patch: created through the plug-in's factory, given a
+// file, a bank and a preset in its first block and later banks and presets at their times, and
+// publishing the handle it sends on "Handle" (read from the module as it sends it: the node is its
+// audio host's sink).
+#pragma once
+
+#include "host/newer/AudioHost.h"
+#include "host/newer/NewerPlugin.h"
+#include "host/newer/ProcessingDriver.h"
+#include "host/patch/Patch.h"
+#include "sampler/SampleLoader2PinIndex.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plughost::nodes {
+
+// A bank and preset for the loader's pins from host time `time` on.
+struct LoaderSelection {
+    uint64_t time = 0;
+    int32_t bank = 0;
+    int32_t preset = 0;
+};
+
+class LoaderNode : public patch::PatchNode, private newer::AudioHostSink {
+public:
+    // selections: by time; the first is set in the first block whatever its time.
+    LoaderNode(const newer::NewerPlugin& plugin, int32_t blockSize, float sampleRate,
+               std::u16string file, std::vector<LoaderSelection> selections);
+
+    bool ok() const { return driver_->ok(); }
+    const std::string& error() const { return driver_->error(); }
+
+    void process(uint64_t blockStart, int32_t frames) override;
+
+    // The last handle the module sent; -1 before it sent one or when it could not load the file.
+    int32_t handle() const { return handle_; }
+
+private:
+    void pinValue(int32_t time, int32_t pinId, std::span<const uint8_t> bytes) override;
+
+    newer::AudioHost audio_;
+    std::unique_ptr<newer::ProcessingDriver> driver_;
+    std::u16string file_;
+    std::vector<LoaderSelection> selections_;
+    size_t nextSelection_ = 0;
+    bool started_ = false;
+    int32_t handle_ = -1;
+    uint64_t blockStart_ = 0;
+    std::vector<patch::PatchEvent> sent_; // handles sent since the last block
+};
+
+} // namespace plughost::nodes

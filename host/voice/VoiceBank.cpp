@@ -1,0 +1,373 @@
+#include "host/voice/VoiceBank.h"
+
+#include "host/midi/MidiMessage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plughost::voice {
+
+using patch::blockOffset;
+using patch::blockTime;
+using patch::PatchEvent;
+using patch::TimedInput;
+
+namespace {
+
+// Samples between two updates of a voice's modulation sources.
+constexpr int32_t kControlPeriod = 32;
+// A voice 96 dB below full scale counts as silent, its gains included, as a synthesizer's noise
+// floor does.
+constexpr float kSilent = 1.5848932e-5f;
+
+} // namespace
+
+VoiceBank::VoiceBank(const VoiceBankOptions& options)
+    : options_(options), plain_(plainVoicing(options.attackSeconds, options.releaseSeconds)),
+      channel_(options.generalMidi) {
+    options_.voices = std::max(1, options_.voices);
+    options_.blockSize = std::max(1, options_.blockSize);
+    const auto n = static_cast<size_t>(options_.voices);
+    voices_.resize(n);
+    declareOutputs(options_.voices * PINS_PER_VOICE);
+    envelopes_.assign(n * static_cast<size_t>(options_.blockSize), 0.0f);
+    pitches_.assign(envelopes_.size(), 0.0f);
+    cutoffs_.assign(envelopes_.size(), 0.0f);
+    rendered_.assign(n, false);
+    pitchRendered_.assign(n, false);
+    cutoffRendered_.assign(n, false);
+}
+
+void VoiceBank::receive(int32_t input, const PatchEvent& event) {
+    if (input != PIN_MIDI_IN && input != PIN_VOICE_ID_IN) {
+        return;
+    }
+    pending_.insert(input, event);
+}
+
+bool VoiceBank::allIdle() const {
+    return std::all_of(voices_.begin(), voices_.end(), [](const Voice& v) { return v.idle(); });
+}
+
+bool VoiceBank::idle(int32_t voice) const {
+    return voice < 0 || static_cast<size_t>(voice) >= voices_.size() ||
+           voices_[static_cast<size_t>(voice)].idle();
+}
+
+void VoiceBank::process(uint64_t blockStart, int32_t frames) {
+    blockStart_ = blockStart;
+    frames_ = std::clamp(frames, 1, options_.blockSize);
+    clearOutputs();
+    for (size_t v = 0; v < voices_.size(); ++v) {
+        const Voice& voice = voices_[v];
+        rendered_[v] = !voice.idle();
+        pitchRendered_[v] = rendered_[v] && voice.pitchStreams;
+        cutoffRendered_[v] = rendered_[v] && voice.filtered;
+    }
+    const uint64_t end = blockStart + static_cast<uint64_t>(frames_);
+    position_ = 0;
+    for (const TimedInput& p : pending_.take(end)) {
+        const int32_t at = blockOffset(p.event.time, blockStart);
+        if (at > position_) {
+            renderVoices(position_, at);
+            position_ = at;
+        }
+        handle(p, blockTime(blockStart, at));
+    }
+    renderVoices(position_, frames_);
+    publishAudio();
+}
+
+void VoiceBank::publishAudio() {
+    int32_t sounding = 0;
+    const auto block = [this](const std::vector<float>& samples, size_t v) {
+        return std::span<const float>(samples.data() + v * static_cast<size_t>(options_.blockSize),
+                                      static_cast<size_t>(frames_));
+    };
+    for (size_t v = 0; v < voices_.size(); ++v) {
+        const auto voice = static_cast<int32_t>(v);
+        if (rendered_[v]) {
+            ++sounding;
+            setAudio(output(voice, PIN_ENVELOPE), block(envelopes_, v));
+        }
+        if (pitchRendered_[v]) {
+            setAudio(output(voice, PIN_PITCH), block(pitches_, v));
+        }
+        if (cutoffRendered_[v]) {
+            setAudio(output(voice, PIN_CUTOFF), block(cutoffs_, v));
+        }
+    }
+    maxSounding_ = std::max(maxSounding_, sounding);
+    sounding_ = sounding;
+}
+
+void VoiceBank::handle(const TimedInput& p, uint64_t t) {
+    if (p.input == PIN_VOICE_ID_IN) {
+        voiceNumberReported(p.event, t);
+        return;
+    }
+    if (p.event.kind != PatchEvent::Kind::Midi) {
+        return;
+    }
+    const midi::MidiMessage m(p.event.message);
+    switch (m.type()) {
+    case midi::MessageType::NoteOn:
+        if (m.isNoteOn()) {
+            const NoteVoiceNumbers::Note note = options_.voiceNumbers != nullptr
+                                                    ? options_.voiceNumbers->takeNote(p.event.time)
+                                                    : NoteVoiceNumbers::Note{};
+            noteOn(t, m.key(), m.velocity(), note);
+        } else {
+            noteOff(t, m.key());
+        }
+        break;
+    case midi::MessageType::NoteOff:
+        noteOff(t, m.key());
+        break;
+    case midi::MessageType::PitchWheel:
+        follow(t, channel_.pitchWheel(m.wheel()));
+        break;
+    case midi::MessageType::Controller:
+        follow(t, channel_.controller(m.controller(), m.value()));
+        break;
+    default:
+        break;
+    }
+}
+
+void VoiceBank::voiceNumberReported(const PatchEvent& report, uint64_t t) {
+    // A new note's voice number: every other sounding voice hears it.
+    const uint32_t about =
+        options_.voiceNumbers != nullptr ? options_.voiceNumbers->takeReport(report.time) : 0;
+    for (size_t v = 0; v < voices_.size(); ++v) {
+        if (!voices_[v].idle() && voices_[v].note != about) {
+            send(static_cast<int32_t>(v), PIN_VOICE_ID, t, report.value);
+        }
+    }
+}
+
+void VoiceBank::follow(uint64_t t, uint32_t changes) {
+    if ((changes & ChannelState::FOLLOW_HOLD_RELEASED) != 0) {
+        releaseSustained(t);
+    }
+    if ((changes & ChannelState::FOLLOW_PITCH) != 0) {
+        sendPitches(t);
+    }
+    if ((changes & ChannelState::FOLLOW_VIBRATO) != 0) {
+        for (Voice& voice : voices_) {
+            // A note whose pitch did not stream yet starts to now that the wheel adds vibrato.
+            voice.pitchStreams =
+                voice.pitchStreams ||
+                (!voice.idle() && voice.modulatesPitch(channel_.vibratoExtraCents()));
+        }
+    }
+    for (size_t v = 0; v < voices_.size(); ++v) {
+        if ((changes & ChannelState::FOLLOW_PAN) != 0 && !voices_[v].idle()) {
+            sendPan(t, static_cast<int32_t>(v));
+        }
+        if ((changes & ChannelState::FOLLOW_NOTES_OFF) != 0 && voices_[v].gate) {
+            release(t, static_cast<int32_t>(v));
+        }
+    }
+}
+
+void VoiceBank::releaseSustained(uint64_t t) {
+    for (size_t v = 0; v < voices_.size(); ++v) {
+        if (voices_[v].sustained) {
+            release(t, static_cast<int32_t>(v));
+        }
+    }
+}
+
+int32_t VoiceBank::chooseVoice() const {
+    // A suspended voice first, then the one released longest ago, then (all held: the
+    // polyphony control keeps fewer notes than voices, so only a mis-set patch gets here) the
+    // oldest note.
+    int32_t best = -1;
+    for (size_t v = 0; v < voices_.size(); ++v) {
+        if (voices_[v].idle()) {
+            return static_cast<int32_t>(v);
+        }
+    }
+    for (size_t v = 0; v < voices_.size(); ++v) {
+        const Voice& c = voices_[v];
+        if (!c.gate && (best < 0 || c.released < voices_[static_cast<size_t>(best)].released)) {
+            best = static_cast<int32_t>(v);
+        }
+    }
+    if (best >= 0) {
+        return best;
+    }
+    best = 0;
+    for (size_t v = 1; v < voices_.size(); ++v) {
+        if (voices_[v].started < voices_[static_cast<size_t>(best)].started) {
+            best = static_cast<int32_t>(v);
+        }
+    }
+    return best;
+}
+
+void VoiceBank::wake(uint64_t t, int32_t v) {
+    send(v, PIN_ACTIVE, t, 1.0);
+    if (!rendered_[static_cast<size_t>(v)]) {
+        // Silent up to the note in this block.
+        std::fill_n(samplesOf(envelopes_, v), position_, 0.0f);
+        rendered_[static_cast<size_t>(v)] = true;
+    }
+}
+
+float* VoiceBank::samplesOf(std::vector<float>& samples, int32_t v) {
+    return samples.data() + static_cast<size_t>(v) * static_cast<size_t>(options_.blockSize);
+}
+
+void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity,
+                       const NoteVoiceNumbers::Note& note) {
+    const int32_t v = chooseVoice();
+    const auto index = static_cast<size_t>(v);
+    Voice& voice = voices_[index];
+    if (voice.idle()) {
+        wake(t, v);
+    }
+    if (voice.gate) {
+        // Taking a held voice: the gate must fall before it can rise again.
+        send(v, PIN_GATE, t, 0.0);
+        t = std::min(t + 1, blockStart_ + static_cast<uint64_t>(frames_) - 1);
+    }
+    voice.gate = true;
+    voice.sustained = false;
+    voice.note = note.id;
+    voice.started = ++order_;
+    std::optional<NoteVoicing> voicing;
+    if (options_.voicingFor) {
+        voicing = options_.voicingFor(key, velocity, t);
+    }
+    // The pitch and cutoff outputs hold the old note's values up to the new note.
+    const double oldPitch = channel_.pitchOf(voice.key);
+    voice.key = key;
+    const NoteVoicing& played = voicing ? *voicing : plain_;
+    voice.start(played, options_.sampleRate, velocity, channel_.velocityGain(velocity),
+                channel_.vibratoExtraCents());
+    if (voice.filtered) {
+        send(v, PIN_RESONANCE, t, played.resonanceDb); // the filter starts from rest
+    }
+    if (voice.pitchStreams && !pitchRendered_[index]) {
+        std::fill_n(samplesOf(pitches_, v), position_, static_cast<float>(oldPitch));
+        pitchRendered_[index] = true;
+    }
+    if (voice.filtered && !cutoffRendered_[index]) {
+        std::fill_n(samplesOf(cutoffs_, v), position_, static_cast<float>(Voice::kOpenCutoff));
+        cutoffRendered_[index] = true;
+    }
+    if (channel_.generalMidi()) {
+        sendPan(t, v);
+    }
+    ++notes_;
+    send(v, PIN_VOICE_ID, t, note.voiceNumber);
+    send(v, PIN_PITCH, t, channel_.pitchOf(key));
+    send(v, PIN_VELOCITY, t, velocity / 127.0);
+    send(v, PIN_GATE, t, 1.0);
+}
+
+void VoiceBank::sendPan(uint64_t t, int32_t v) {
+    const Voice::Pan pan = voices_[static_cast<size_t>(v)].panFactors(channel_.panShift());
+    send(v, PIN_PAN_LEFT, t, pan.left);
+    send(v, PIN_PAN_RIGHT, t, pan.right);
+}
+
+void VoiceBank::sendPitches(uint64_t t) {
+    for (size_t v = 0; v < voices_.size(); ++v) {
+        if (!voices_[v].idle()) {
+            send(static_cast<int32_t>(v), PIN_PITCH, t, channel_.pitchOf(voices_[v].key));
+        }
+    }
+}
+
+void VoiceBank::noteOff(uint64_t t, int32_t key) {
+    // Every held voice of that key: a key that was struck twice must not stay stuck.
+    for (size_t v = 0; v < voices_.size(); ++v) {
+        Voice& voice = voices_[v];
+        if (!voice.gate || voice.key != key || voice.sustained) {
+            continue;
+        }
+        if (channel_.holdPedal()) {
+            voice.sustained = true;
+        } else {
+            release(t, static_cast<int32_t>(v));
+        }
+    }
+}
+
+void VoiceBank::release(uint64_t t, int32_t v) {
+    Voice& voice = voices_[static_cast<size_t>(v)];
+    voice.release();
+    voice.released = ++order_;
+    send(v, PIN_GATE, t, 0.0);
+}
+
+void VoiceBank::send(int32_t v, VoiceOutput o, uint64_t t, double value) {
+    PatchEvent e;
+    e.time = t;
+    e.kind = PatchEvent::Kind::Value;
+    e.value = value;
+    events(output(v, o)).push_back(e);
+}
+
+void VoiceBank::renderVoices(int32_t from, int32_t to) {
+    if (to <= from) {
+        return;
+    }
+    for (size_t v = 0; v < voices_.size(); ++v) {
+        if (!rendered_[v]) {
+            continue;
+        }
+        Voice& voice = voices_[v];
+        float* out = samplesOf(envelopes_, static_cast<int32_t>(v));
+        const float gain = voice.velocityGain * channel_.gain();
+        // The voice's noise floor, its gains included.
+        const float floor = kSilent / std::max(gain, kSilent);
+        const int32_t ended = voice.volume.render(out, from, to, gain, floor);
+        if (ended >= 0) {
+            send(static_cast<int32_t>(v), PIN_ACTIVE, blockStart_ + static_cast<uint64_t>(ended),
+                 0.0);
+        }
+        renderModulation(v, out, from, to);
+    }
+}
+
+void VoiceBank::renderModulation(size_t v, float* envelope, int32_t from, int32_t to) {
+    Voice& voice = voices_[v];
+    float* pitch = samplesOf(pitches_, static_cast<int32_t>(v));
+    float* cutoff = samplesOf(cutoffs_, static_cast<int32_t>(v));
+    const auto basePitch = static_cast<float>(channel_.pitchOf(voice.key));
+    const bool modulated = !voice.idle();
+    for (int32_t k = from; k < to;) {
+        if (modulated && voice.controlLeft == 0) {
+            voice.current = voice.step(kControlPeriod, channel_.vibratoExtraCents());
+            voice.controlLeft = kControlPeriod;
+        }
+        const int32_t n = modulated ? std::min(to - k, voice.controlLeft) : to - k;
+        const Voice::Modulation m = modulated ? voice.current : Voice::Modulation{};
+        if (pitchRendered_[v]) {
+            const float value = voice.pitchStreams
+                                    ? basePitch + static_cast<float>(m.pitchCents / 12000.0)
+                                    : basePitch;
+            std::fill(pitch + k, pitch + k + n, value);
+        }
+        if (cutoffRendered_[v]) {
+            const double value =
+                voice.filtered ? voice.cutoffCents + m.cutoffCents : Voice::kOpenCutoff;
+            std::fill(cutoff + k, cutoff + k + n, static_cast<float>(value));
+        }
+        if (m.volumeGain != 1.0f) {
+            for (int32_t i = k; i < k + n; ++i) {
+                envelope[i] *= m.volumeGain;
+            }
+        }
+        if (modulated) {
+            voice.controlLeft -= n;
+        }
+        k += n;
+    }
+}
+
+} // namespace plughost::voice

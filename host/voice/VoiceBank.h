@@ -1,0 +1,136 @@
+// The host's own MIDI-to-voltage voices: the polyphonic half of a patch. The bank decodes the
+// channel's messages, hands the controllers and the wheel to its ChannelState, gives each note a
+// Voice and routes what the voices play to their outputs: a gate (1 while the key is held), a
+// pitch (0.1 per octave, note 69 at 0.5), a velocity (0..1), the amplitude envelope whose samples
+// the mix multiplies the voice by (so that looping samples stop), the filter's cutoff and
+// resonance and the pan factors. A note plays the voicing the SoundFont gives it, or the host's
+// own (plainVoicing: short linear attack, full level while the gate is high, a linear release).
+//
+// Inputs: the polyphony control's "MIDI Notes" and its "Voice ID (index)"; beside them the
+// control tells the bank each note-on's voice number and which note each report on "Voice ID"
+// belongs to (NoteVoiceNumbers, VoiceBankOptions::voiceNumbers). A voice's ID output stands at
+// its own note's voice number from its note-on; later voice numbers reach every other sounding
+// voice, so the voice whose number was taken over hears it. A voice whose envelope has ended is
+// suspended (its "active" output falls to 0) until its next note, as a host suspends finished
+// voices.
+#pragma once
+
+#include "host/patch/Patch.h"
+#include "host/patch/TimedQueue.h"
+#include "host/voice/ChannelState.h"
+#include "host/voice/NoteVoiceNumbers.h"
+#include "host/voice/NoteVoicing.h"
+#include "host/voice/Voice.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace plughost::voice {
+
+struct VoiceBankOptions {
+    int32_t voices = 16;
+    int32_t blockSize = 64;
+    double sampleRate = 44100.0;
+    double attackSeconds = 0.002;
+    double releaseSeconds = 0.2;
+    // Play as a General MIDI synthesizer does: the gains of velocity, volume and expression,
+    // the pitch wheel and its range, the pan and the modulation wheel's vibrato, as ChannelState
+    // has them. Off: the envelope alone (0 to 1) and the key's pitch.
+    bool generalMidi = false;
+    // What the SoundFont says of a note (key, velocity, host time of its note-on): its volume
+    // envelope, initial attenuation, filter, modulation envelope, LFOs and layer pans. None, or
+    // no answer, gives the host's own voice: a short linear attack, full level, a linear
+    // release, no filter.
+    std::function<std::optional<NoteVoicing>(int32_t, int32_t, uint64_t)> voicingFor;
+    // Each note-on's voice number and which note each voice-number report belongs to, from the
+    // control that sends the notes; none: every note's number is 0, and a report reaches every
+    // sounding voice.
+    NoteVoiceNumbers* voiceNumbers = nullptr;
+};
+
+class VoiceBank : public patch::PatchNode {
+public:
+    enum Input : int32_t { PIN_MIDI_IN = 0, PIN_VOICE_ID_IN = 1 };
+    // Outputs of voice v are output(v, ...).
+    enum VoiceOutput : int32_t {
+        PIN_GATE = 0,     // 1 or 0
+        PIN_PITCH = 1,    // 0.1 per octave, 0.5 = note 69; audio while the note's pitch is
+                          // modulated (vibrato, modulation envelope or LFO), else values
+        PIN_VELOCITY = 2, // 0..1
+        PIN_VOICE_ID = 3, // the voice number to compare against
+        PIN_ACTIVE = 4,   // 1 from a note-on, 0 once the envelope has ended
+        PIN_ENVELOPE = 5, // audio: the amplitude envelope
+        // The voice's lowpass filter (SoundFont voices): the cutoff in absolute cents (audio;
+        // none while the voice has no filter), and each filtered note's resonance in dB, sent at
+        // its note-on (the filter starts from rest there).
+        PIN_CUTOFF = 6,
+        PIN_RESONANCE = 7,
+        // Factors on the player's left and right outputs that move its mono layers to the
+        // channel's pan; 1 and 1 for notes without mono layers.
+        PIN_PAN_LEFT = 8,
+        PIN_PAN_RIGHT = 9,
+        PINS_PER_VOICE = 10,
+    };
+    static int32_t output(int32_t voice, VoiceOutput o) { return voice * PINS_PER_VOICE + o; }
+
+    explicit VoiceBank(const VoiceBankOptions& options);
+
+    void process(uint64_t blockStart, int32_t frames) override;
+    void receive(int32_t input, const patch::PatchEvent& event) override;
+
+    int32_t voiceCount() const { return static_cast<int32_t>(voices_.size()); }
+    bool allIdle() const;
+    bool idle(int32_t voice) const;
+    // Note-ons played so far, and the most voices sounding at once.
+    int64_t notes() const { return notes_; }
+    int32_t maxSounding() const { return maxSounding_; }
+    // Voices sounding in the last block.
+    int32_t sounding() const { return sounding_; }
+
+private:
+    // p at host time t (its own, or the block's start when it came late).
+    void handle(const patch::TimedInput& p, uint64_t t);
+    void voiceNumberReported(const patch::PatchEvent& report, uint64_t t);
+    void noteOn(uint64_t t, int32_t key, int32_t velocity, const NoteVoiceNumbers::Note& note);
+    void noteOff(uint64_t t, int32_t key);
+    void release(uint64_t t, int32_t v);
+    void send(int32_t v, VoiceOutput o, uint64_t t, double value);
+    int32_t chooseVoice() const;
+    void wake(uint64_t t, int32_t v); // a suspended voice takes a note
+    void sendPan(uint64_t t, int32_t v);
+    void sendPitches(uint64_t t); // every voice not idle, at the current bend
+    // What a channel message changed, followed by the sounding voices (ChannelState::Follow).
+    void follow(uint64_t t, uint32_t changes);
+    void releaseSustained(uint64_t t); // the hold pedal lifted
+    // Samples [from, to) of the block for every voice not idle: its envelope, then its pitch and
+    // cutoff with the modulation, the envelope multiplied by the modulation's volume.
+    void renderVoices(int32_t from, int32_t to);
+    void renderModulation(size_t v, float* envelope, int32_t from, int32_t to);
+    // The block's envelope, pitch and cutoff samples onto the outputs that carry audio.
+    void publishAudio();
+    // Voice v's part of one of the voices x block size buffers.
+    float* samplesOf(std::vector<float>& samples, int32_t v);
+
+    VoiceBankOptions options_;
+    NoteVoicing plain_; // the host's own voice, for the notes no voicing describes
+    ChannelState channel_;
+    std::vector<Voice> voices_;
+    patch::TimedQueue pending_;
+    std::vector<float> envelopes_;     // voices x block size
+    std::vector<bool> rendered_;       // the voice's envelope is audible in this block
+    std::vector<float> pitches_;       // voices x block size: pitch samples
+    std::vector<float> cutoffs_;       // voices x block size: cutoff samples
+    std::vector<bool> pitchRendered_;  // the voice's pitch output carries audio this block
+    std::vector<bool> cutoffRendered_; // the voice's cutoff output carries audio this block
+    uint64_t blockStart_ = 0;
+    int32_t frames_ = 0;
+    int32_t position_ = 0; // where the envelopes have been rendered to in this block
+    uint64_t order_ = 0;
+    int64_t notes_ = 0;
+    int32_t maxSounding_ = 0;
+    int32_t sounding_ = 0;
+};
+
+} // namespace plughost::voice

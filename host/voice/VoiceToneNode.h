@@ -1,0 +1,45 @@
+// The tone of one voice between its player and the mix: the SoundFont's lowpass filter
+// (LowpassFilter) and the factors that move the player's mono layers to the channel's pan.
+//
+// Inputs: the player's left and right audio; the voice's cutoff in absolute cents (audio; a
+// block without it passes the sound unfiltered); each filtered note's resonance in dB (a value
+// at the note's start: the filter starts from rest there); the pan factors for left and right
+// (values, 1 at the start). Outputs: left and right audio, none while the player sends none.
+#pragma once
+
+#include "host/patch/Patch.h"
+#include "host/patch/TimedQueue.h"
+#include "host/voice/LowpassFilter.h"
+
+#include <vector>
+
+namespace plughost::voice {
+
+class VoiceToneNode : public patch::PatchNode {
+public:
+    enum Pin : int32_t {
+        PIN_LEFT = 0,      // in and out
+        PIN_RIGHT = 1,     // in and out
+        PIN_CUTOFF = 2,    // in
+        PIN_RESONANCE = 3, // in
+        PIN_PAN_LEFT = 4,  // in
+        PIN_PAN_RIGHT = 5, // in
+    };
+
+    VoiceToneNode(int32_t blockSize, double sampleRate);
+
+    void process(uint64_t blockStart, int32_t frames) override;
+    void receive(int32_t input, const patch::PatchEvent& event) override;
+    void receiveAudio(int32_t input, std::span<const float> samples) override;
+
+private:
+    LowpassFilter filter_;
+    std::vector<float> left_;
+    std::vector<float> right_;
+    std::span<const float> inLeft_, inRight_, cutoff_; // this block's
+    patch::TimedQueue pending_;
+    float panLeft_ = 1.0f;
+    float panRight_ = 1.0f;
+};
+
+} // namespace plughost::voice

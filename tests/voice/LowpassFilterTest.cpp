@@ -1,0 +1,110 @@
+// The voice's lowpass filter: DC and low tones pass, a tone two octaves above the cutoff falls by
+// about 24 dB, the resonance is the gain at the cutoff, each side leaves times its pan factor,
+// a stretch filtered in pieces follows the stretch filtered whole, and a new resonance starts
+// the filter from rest.
+#include "host/voice/LowpassFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using plughost::voice::LowpassFilter;
+
+constexpr double kRate = 44100.0;
+constexpr int32_t kFrames = 8820;
+
+float centsOf(double hz) {
+    return float(1200.0 * std::log2(hz / 8.176));
+}
+
+struct Filtered {
+    std::vector<float> left, right;
+};
+
+// A sine of `hz` (left) and its negative (right) through the filter, in pieces of `piece` samples.
+Filtered filterSine(LowpassFilter& filter, double hz, float cutoffHz, float panLeft = 1.0f,
+                    float panRight = 1.0f, int32_t piece = kFrames) {
+    std::vector<float> inLeft(kFrames), inRight(kFrames), cutoff(kFrames, centsOf(cutoffHz));
+    for (int32_t k = 0; k < kFrames; ++k) {
+        inLeft[size_t(k)] = float(std::sin(2.0 * M_PI * hz * k / kRate));
+        inRight[size_t(k)] = -inLeft[size_t(k)];
+    }
+    Filtered run{std::vector<float>(kFrames), std::vector<float>(kFrames)};
+    const LowpassFilter::Stereo io{inLeft.data(),    inRight.data(), cutoff.data(), run.left.data(),
+                                   run.right.data(), panLeft,        panRight};
+    for (int32_t from = 0; from < kFrames; from += piece) {
+        filter.process(io, from, std::min(kFrames, from + piece));
+    }
+    return run;
+}
+
+// The peak over the second half, once the filter has settled.
+float settledPeak(const std::vector<float>& samples) {
+    float peak = 0.0f;
+    for (size_t k = samples.size() / 2; k < samples.size(); ++k) {
+        peak = std::max(peak, std::fabs(samples[k]));
+    }
+    return peak;
+}
+
+TEST(LowpassFilter, PassesBelowTheCutoffAndFallsTwelveDecibelsAnOctaveAbove) {
+    struct Case {
+        double hz;
+        float cutoffHz;
+        float low, high; // the settled peak's bounds
+    };
+    for (const Case c :
+         {Case{100.0, 1000.0f, 0.98f, 1.02f}, Case{4000.0, 1000.0f, 0.05f, 0.075f},
+          Case{8000.0, 1000.0f, 0.012f, 0.018f}, Case{1000.0, 20000.0f, 0.98f, 1.02f}}) {
+        LowpassFilter filter(kRate);
+        const Filtered run = filterSine(filter, c.hz, c.cutoffHz);
+        EXPECT_GT(settledPeak(run.left), c.low) << c.hz;
+        EXPECT_LT(settledPeak(run.left), c.high) << c.hz;
+        EXPECT_FLOAT_EQ(settledPeak(run.right), settledPeak(run.left)) << c.hz;
+    }
+}
+
+TEST(LowpassFilter, TheResonanceIsTheGainAtTheCutoff) {
+    for (const float db : {0.0f, 6.0f, 12.0f}) {
+        LowpassFilter filter(kRate);
+        filter.setResonance(db);
+        const Filtered run = filterSine(filter, 2000.0, 2000.0f);
+        const float expected = float(std::pow(10.0, db / 20.0)); // 0 dB: a Q of 1
+        EXPECT_NEAR(settledPeak(run.left), expected, 0.03f * expected) << db;
+    }
+}
+
+TEST(LowpassFilter, PansEachSideAndFiltersInPiecesAsWhole) {
+    LowpassFilter whole(kRate);
+    whole.setResonance(3.0f);
+    const Filtered expected = filterSine(whole, 3000.0, 1500.0f, 0.25f, 2.0f);
+    for (const int32_t piece : {1, 2, 3, 31, 33, 64}) {
+        LowpassFilter pieces(kRate);
+        pieces.setResonance(3.0f);
+        const Filtered run = filterSine(pieces, 3000.0, 1500.0f, 0.25f, 2.0f, piece);
+        for (size_t k = 0; k < run.left.size(); k += 7) {
+            EXPECT_NEAR(run.left[k], expected.left[k], 1e-5f) << piece << " " << k;
+            EXPECT_NEAR(run.right[k], expected.right[k], 1e-5f) << piece << " " << k;
+        }
+    }
+    // The right side is the left one's negative, times 2 against 0.25.
+    EXPECT_NEAR(expected.right[5000], -8.0f * expected.left[5000], 1e-5f);
+}
+
+TEST(LowpassFilter, ANewResonanceStartsTheFilterFromRest) {
+    LowpassFilter filter(kRate);
+    filterSine(filter, 200.0, 500.0f); // memory full of signal
+    filter.setResonance(0.0f);
+    std::vector<float> silence(64, 0.0f), cutoff(64, centsOf(500.0)), left(64), right(64);
+    filter.process(
+        {silence.data(), silence.data(), cutoff.data(), left.data(), right.data(), 1.0f, 1.0f}, 0,
+        64);
+    EXPECT_EQ(settledPeak(left), 0.0f);
+    EXPECT_EQ(left[0], 0.0f);
+}
+
+} // namespace
