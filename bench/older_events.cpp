@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     const std::string path =
-        argc > 1 ? argv[1] : plughost::patch::pluginBesideExecutable("jqpolyglide");
+        argc > 1 ? argv[1] : plughost::render::pluginBesideExecutable("jqpolyglide");
     std::string error;
     const auto plugin = plughost::older::OlderPlugin::load(path, error);
     if (!plugin) {

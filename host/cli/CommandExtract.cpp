@@ -171,10 +171,10 @@ std::vector<uint8_t> smfFile(const std::vector<uint8_t>& track) {
 
 // Writes the file to where the output goes, whole or not at all. 0, or 1 after the line on
 // stderr.
-int writeExtracted(const patch::OutputTarget& where, const std::string& out,
+int writeExtracted(const render::output::OutputTarget& where, const std::string& out,
                    const std::vector<uint8_t>& file) {
     std::string error;
-    patch::OutputFile target;
+    render::output::OutputFile target;
     if (!target.open(where, error)) {
         std::fprintf(stderr, "plughost extract: %s\n", error.c_str());
         return 1;
@@ -201,9 +201,9 @@ int runExtract(const std::vector<std::string>& args) {
         return usage;
     }
     std::string error;
-    patch::OutputTarget where;
-    if (!patch::resolveOutput(s.out, where, error) ||
-        !patch::outputsApart({&where}, {s.in}, error)) {
+    render::output::OutputTarget where;
+    if (!render::output::resolveOutput(s.out, where, error) ||
+        !render::output::outputsApart({&where}, {s.in}, error)) {
         std::fprintf(stderr, "plughost extract: %s\n", error.c_str());
         return 1;
     }

@@ -137,7 +137,7 @@ bool parseArgs(const std::vector<std::string>& args, MidiOptions& o, std::string
 
 // The plug-in beside our own program: build/bin/plughost finds build/plugins/jqpolyglide.so.
 std::string defaultPluginPath() {
-    return patch::pluginBesideExecutable("jqpolyglide");
+    return render::pluginBesideExecutable("jqpolyglide");
 }
 
 // Prints what the module sends as it sends it (the command is its host's output sink), so that

@@ -82,9 +82,9 @@ int fail(const std::string& message) {
 }
 
 // Where the song ends: its longest track's end, or its last message.
-double songSeconds(const patch::RenderOptions& o) {
+double songSeconds(const render::RenderOptions& o) {
     double end = o.songEndSeconds;
-    for (const patch::SongMessage& m : o.song) {
+    for (const render::SongMessage& m : o.song) {
         end = std::max(end, m.seconds);
     }
     return end;
@@ -103,57 +103,57 @@ std::string bytesText(uint64_t bytes) {
 // Refuses a render whose WAV file, at the longest the render can run, cannot be written: more than
 // the free space of the file system that will hold it, or more than the sizes in a WAV header can
 // count. A FIFO, a device or a pipe is not sized, and a stream's header gives no size.
-bool fitsTarget(const patch::OutputTarget& target, const patch::RenderOptions& o, bool pcm16,
-                std::string& error) {
-    const int64_t available = patch::freeBytesFor(target);
+bool fitsTarget(const render::output::OutputTarget& target, const render::RenderOptions& o,
+                bool pcm16, std::string& error) {
+    const int64_t available = render::output::freeBytesFor(target);
     if (available < 0) {
         return true;
     }
-    const uint64_t frames = patch::renderFramesAtMost(o);
-    const uint64_t needed = patch::WavWriter::fileBytes(frames, pcm16);
+    const uint64_t frames = render::renderFramesAtMost(o);
+    const uint64_t needed = render::output::WavWriter::fileBytes(frames, pcm16);
     const bool fitsFreeSpace = needed <= static_cast<uint64_t>(available);
-    if (fitsFreeSpace && needed <= patch::WavWriter::kMaxFileBytes) {
+    if (fitsFreeSpace && needed <= render::output::WavWriter::kMaxFileBytes) {
         return true;
     }
     char length[96];
     std::snprintf(length, sizeof length, "%.1f s at %d Hz, %s",
                   static_cast<double>(frames) / o.sampleRate, o.sampleRate,
                   pcm16 ? "16-bit" : "32-bit float");
-    error =
-        target.named + " needs up to " + bytesText(needed) + " (" + length + ") and " +
-        (fitsFreeSpace ? "a WAV file holds at most " + bytesText(patch::WavWriter::kMaxFileBytes) +
-                             "; lower --max-length or --rate, or use --pcm16"
-                       : "its file system has " + bytesText(static_cast<uint64_t>(available)) +
-                             " free; free some space or lower --max-length");
+    error = target.named + " needs up to " + bytesText(needed) + " (" + length + ") and " +
+            (fitsFreeSpace ? "a WAV file holds at most " +
+                                 bytesText(render::output::WavWriter::kMaxFileBytes) +
+                                 "; lower --max-length or --rate, or use --pcm16"
+                           : "its file system has " + bytesText(static_cast<uint64_t>(available)) +
+                                 " free; free some space or lower --max-length");
     return false;
 }
 
 // What the render reads: the SoundFont's presets, the song and the plan of its channels.
 struct RenderInputs {
     std::string sf2; // the SoundFont, as an absolute path
-    std::vector<patch::SoundfontPreset> presets;
-    patch::RenderOptions options;
+    std::vector<render::SoundfontPreset> presets;
+    render::RenderOptions options;
 };
 
 // The SoundFont: a regular file, small enough for the loader, and a SoundFont; its presets give
 // the default and the check.
 bool readSoundfont(const RenderArgs& a, RenderInputs& in, std::string& error) {
-    in.sf2 = a.sf2.empty() ? patch::sharedFileBesideExecutable("demo.sf2") : a.sf2;
+    in.sf2 = a.sf2.empty() ? render::sharedFileBesideExecutable("demo.sf2") : a.sf2;
     std::string why;
-    const patch::PresetReadStatus read = patch::readSoundfontPresets(in.sf2, in.presets, why);
+    const render::PresetReadStatus read = render::readSoundfontPresets(in.sf2, in.presets, why);
     std::error_code ec;
     in.sf2 = std::filesystem::absolute(in.sf2, ec).lexically_normal().string();
     switch (read) {
-    case patch::PresetReadStatus::CannotOpen:
+    case render::PresetReadStatus::CannotOpen:
         error = "cannot open SoundFont " + (a.sf2.empty() ? in.sf2 : a.sf2) + ": " + why;
         return false;
-    case patch::PresetReadStatus::TooLargeForLoader:
+    case render::PresetReadStatus::TooLargeForLoader:
         error = "SoundFont " + in.sf2 + " is " + why;
         return false;
-    case patch::PresetReadStatus::NotSoundfont:
+    case render::PresetReadStatus::NotSoundfont:
         error = in.sf2 + " is not a SoundFont 2 file";
         return false;
-    case patch::PresetReadStatus::Ok:
+    case render::PresetReadStatus::Ok:
         break;
     }
     if (in.presets.empty()) {
@@ -166,9 +166,9 @@ bool readSoundfont(const RenderArgs& a, RenderInputs& in, std::string& error) {
 // The song (the MIDI file or the built-in tune) and the presets each channel plays when; a
 // preset the SoundFont lacks is a warning on stderr.
 bool readSong(const RenderArgs& a, RenderInputs& in, std::string& error) {
-    patch::RenderOptions& o = in.options;
+    render::RenderOptions& o = in.options;
     if (a.midi.empty()) {
-        o.song = patch::demoTune();
+        o.song = render::demoTune();
     } else {
         midi::SmfSong song;
         if (!midi::readSmfFile(a.midi, song, error)) {
@@ -180,15 +180,15 @@ bool readSong(const RenderArgs& a, RenderInputs& in, std::string& error) {
         }
         o.songEndSeconds = song.endSeconds;
     }
-    patch::ChannelPlanOptions planning;
+    render::ChannelPlanOptions planning;
     planning.onlyChannel = a.channel;
     if (a.bank >= 0 || a.preset >= 0) {
         // One preset forced on every channel; the one not given comes from the file's first.
-        planning.forced = patch::PresetChoice{a.bank >= 0 ? a.bank : in.presets[0].bank,
-                                              a.preset >= 0 ? a.preset : in.presets[0].preset};
+        planning.forced = render::PresetChoice{a.bank >= 0 ? a.bank : in.presets[0].bank,
+                                               a.preset >= 0 ? a.preset : in.presets[0].preset};
     }
     std::vector<std::string> warnings;
-    o.channels = patch::planChannels(o.song, in.presets, planning, warnings);
+    o.channels = render::planChannels(o.song, in.presets, planning, warnings);
     for (const std::string& w : warnings) {
         std::fprintf(stderr, "plughost render: warning: %s has %s\n", in.sf2.c_str(), w.c_str());
     }
@@ -201,7 +201,7 @@ bool readSong(const RenderArgs& a, RenderInputs& in, std::string& error) {
 
 // The rest of what the render is told: the command line's settings.
 void applySettings(const RenderArgs& a, RenderInputs& in) {
-    patch::RenderOptions& o = in.options;
+    render::RenderOptions& o = in.options;
     o.soundfont = in.sf2;
     o.voices = a.voices;
     o.interpolation = a.interp;
@@ -213,16 +213,16 @@ void applySettings(const RenderArgs& a, RenderInputs& in) {
     }
     o.muteFadeMs = a.muteFade;
     o.gainDb = a.gainDb;
-    o.pluginFolder = a.plugins.empty() ? patch::executableFolder() + "/../plugins" : a.plugins;
+    o.pluginFolder = a.plugins.empty() ? render::executableFolder() + "/../plugins" : a.plugins;
     o.maxSeconds = a.maxLength;
 }
 
 // Where the render's files go.
 struct RenderOutputs {
-    patch::OutputTarget wavTarget;
-    patch::OutputTarget pngTarget;
-    patch::OutputFile wav;
-    patch::OutputFile png;
+    render::output::OutputTarget wavTarget;
+    render::output::OutputTarget pngTarget;
+    render::output::OutputFile wav;
+    render::output::OutputFile png;
     FILE* report = stdout; // for the channel lines and the summary
 };
 
@@ -230,11 +230,11 @@ struct RenderOutputs {
 // output, that the WAV file fits.
 bool claimOutputs(const RenderArgs& a, const RenderInputs& in, RenderOutputs& out,
                   std::string& error) {
-    if (!patch::resolveOutput(a.out, out.wavTarget, error) ||
-        (!a.plot.empty() && !patch::resolveOutput(a.plot, out.pngTarget, error))) {
+    if (!render::output::resolveOutput(a.out, out.wavTarget, error) ||
+        (!a.plot.empty() && !render::output::resolveOutput(a.plot, out.pngTarget, error))) {
         return false;
     }
-    std::vector<const patch::OutputTarget*> targets{&out.wavTarget};
+    std::vector<const render::output::OutputTarget*> targets{&out.wavTarget};
     if (!a.plot.empty()) {
         targets.push_back(&out.pngTarget);
     }
@@ -242,7 +242,7 @@ bool claimOutputs(const RenderArgs& a, const RenderInputs& in, RenderOutputs& ou
     if (!a.midi.empty()) {
         inputs.push_back(a.midi);
     }
-    if (!patch::outputsApart(targets, inputs, error) ||
+    if (!render::output::outputsApart(targets, inputs, error) ||
         !fitsTarget(out.wavTarget, in.options, a.pcm16, error)) {
         return false;
     }
@@ -256,15 +256,15 @@ bool claimOutputs(const RenderArgs& a, const RenderInputs& in, RenderOutputs& ou
 }
 
 // Renders into the claimed outputs, with a progress bar on a terminal, and makes them whole.
-bool renderInto(const RenderArgs& a, patch::RenderOptions& o, RenderOutputs& out,
-                patch::RenderResult& result, std::string& error) {
-    patch::WavWriter writer;
+bool renderInto(const RenderArgs& a, render::RenderOptions& o, RenderOutputs& out,
+                render::RenderResult& result, std::string& error) {
+    render::output::WavWriter writer;
     if (!writer.open(out.wav.descriptor(), o.sampleRate, a.pcm16, error)) {
         error = a.out + ": " + error;
         return false;
     }
     // The picture is drawn from summaries kept while the render runs, never from the whole song.
-    std::optional<patch::PlotRecorder> plot;
+    std::optional<render::output::PlotRecorder> plot;
     if (!a.plot.empty()) {
         plot.emplace(o.sampleRate);
     }
@@ -276,7 +276,7 @@ bool renderInto(const RenderArgs& a, patch::RenderOptions& o, RenderOutputs& out
     };
     ProgressBar bar(::isatty(STDERR_FILENO) != 0);
     o.progress = [&bar](double fraction) { bar.show(fraction); };
-    const bool rendered = patch::render(o, result, error);
+    const bool rendered = render::render(o, result, error);
     bar.finish();
     o.sink = nullptr; // both refer to this stage's writer, plot and bar
     o.progress = nullptr;
@@ -305,7 +305,7 @@ std::string peakText(float peak) {
 }
 
 // The warnings of a render that ran: cut short at the maximum length, samples over full scale.
-void warn(const RenderArgs& a, const patch::RenderOptions& o, const patch::RenderResult& result) {
+void warn(const RenderArgs& a, const render::RenderOptions& o, const render::RenderResult& result) {
     if (result.stoppedAtMaximum) {
         const double songEnd = songSeconds(o);
         char why[96];
@@ -332,15 +332,15 @@ void warn(const RenderArgs& a, const patch::RenderOptions& o, const patch::Rende
 }
 
 // Each channel with the presets it played and its notes, then the summary line.
-void report(const RenderInputs& in, const patch::RenderResult& result, FILE* out, double took) {
+void report(const RenderInputs& in, const render::RenderResult& result, FILE* out, double took) {
     for (size_t i = 0; i < result.channels.size(); ++i) {
-        const patch::ChannelResult& c = result.channels[i];
+        const render::ChannelResult& c = result.channels[i];
         std::string line = "ch " + std::to_string(c.channel) + ":";
         const auto& changes = in.options.channels[i].presets;
         for (size_t k = 0; k < changes.size(); ++k) {
-            const patch::PresetChoice& p = changes[k].preset;
+            const render::PresetChoice& p = changes[k].preset;
             line += (k == 0 ? " " : ", ") + std::to_string(p.bank) + ":" +
-                    std::to_string(p.preset) + " " + patch::presetName(in.presets, p);
+                    std::to_string(p.preset) + " " + render::presetName(in.presets, p);
         }
         std::fprintf(out, "%s, %lld notes\n", line.c_str(), static_cast<long long>(c.notes));
     }
@@ -370,7 +370,7 @@ int runRender(const std::vector<std::string>& args) {
     if (!claimOutputs(a, in, out, error)) {
         return fail(error);
     }
-    patch::RenderResult result;
+    render::RenderResult result;
     if (!renderInto(a, in.options, out, result, error)) {
         return fail(error);
     }

@@ -29,19 +29,19 @@ int runSf2(const std::vector<std::string>& args) {
         std::fprintf(stderr, "usage: plughost sf2 FILE\n");
         return 2;
     }
-    std::vector<patch::SoundfontPreset> presets;
+    std::vector<render::SoundfontPreset> presets;
     std::string why;
-    switch (patch::readSoundfontPresets(args[0], presets, why)) {
-    case patch::PresetReadStatus::CannotOpen:
+    switch (render::readSoundfontPresets(args[0], presets, why)) {
+    case render::PresetReadStatus::CannotOpen:
         std::fprintf(stderr, "plughost sf2: cannot open %s: %s\n", args[0].c_str(), why.c_str());
         return 1;
-    case patch::PresetReadStatus::TooLargeForLoader:
+    case render::PresetReadStatus::TooLargeForLoader:
         std::fprintf(stderr, "plughost sf2: %s is %s\n", args[0].c_str(), why.c_str());
         return 1;
-    case patch::PresetReadStatus::NotSoundfont:
+    case render::PresetReadStatus::NotSoundfont:
         std::fprintf(stderr, "plughost sf2: %s is not a SoundFont 2 file\n", args[0].c_str());
         return 1;
-    case patch::PresetReadStatus::Ok:
+    case render::PresetReadStatus::Ok:
         break;
     }
     if (presets.empty()) {
@@ -49,9 +49,9 @@ int runSf2(const std::vector<std::string>& args) {
         return 1;
     }
     for (size_t i = 0; i < presets.size(); ++i) {
-        const patch::SoundfontPreset& p = presets[i];
+        const render::SoundfontPreset& p = presets[i];
         // A tab never occurs in a name (controls show as '?'): what follows it is no part of it.
-        const std::string reason = patch::unselectableReason(presets, i);
+        const std::string reason = render::unselectableReason(presets, i);
         std::printf("%d %d %s%s\n", p.bank, p.preset, p.name.c_str(),
                     reason.empty() ? "" : ("\tnot selectable: " + reason).c_str());
     }

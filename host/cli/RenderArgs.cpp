@@ -28,7 +28,7 @@ OptionTable renderOptions(RenderArgs& a) {
              "render this MIDI channel alone, {range} (default: every channel)"},
             {"--voices", "N", integer(1, 32), &a.voices, "8",
              "Max Polyphony per channel, {range} (default {default}); the host adds " +
-                 std::to_string(patch::hostVoicesFor(0)) + " voices"},
+                 std::to_string(render::hostVoicesFor(0)) + " voices"},
             {"--interp", "K", choice({"0", "1", "4", "8"}, {0, 1, 4, 8}), &a.interp, "1",
              "interpolation: 0 none, 1 linear, 4 cubic, 8 sinc (default {default})"},
             {"--rate", "R", integer(8000, 192000), &a.rate, "44100",

@@ -9,7 +9,7 @@
 #include <set>
 #include <utility>
 
-namespace plughost::patch {
+namespace plughost::render {
 
 namespace {
 
@@ -179,4 +179,4 @@ std::vector<ChannelPlan> planChannels(const std::vector<SongMessage>& song,
     return plans;
 }
 
-} // namespace plughost::patch
+} // namespace plughost::render

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace plughost::patch {
+namespace plughost::render {
 
 struct ChannelPlanOptions {
     int32_t onlyChannel = 0;            // 1..16, or 0 for every channel with notes
@@ -40,4 +40,4 @@ std::vector<ChannelPlan> planChannels(const std::vector<SongMessage>& song,
 // The preset's name in the list, or "?" when it has none there.
 std::string presetName(const std::vector<SoundfontPreset>& presets, const PresetChoice& choice);
 
-} // namespace plughost::patch
+} // namespace plughost::render

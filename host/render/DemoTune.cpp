@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-namespace plughost::patch {
+namespace plughost::render {
 
 namespace {
 
@@ -98,4 +98,4 @@ std::vector<SongMessage> demoTune() {
     return out;
 }
 
-} // namespace plughost::patch
+} // namespace plughost::render

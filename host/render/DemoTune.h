@@ -11,8 +11,8 @@
 
 #include <vector>
 
-namespace plughost::patch {
+namespace plughost::render {
 
 std::vector<SongMessage> demoTune();
 
-} // namespace plughost::patch
+} // namespace plughost::render

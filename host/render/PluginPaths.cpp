@@ -7,7 +7,7 @@
 #include <unistd.h>
 #endif
 
-namespace plughost::patch {
+namespace plughost::render {
 
 std::string executableFolder() {
 #if defined(_WIN32)
@@ -36,4 +36,4 @@ std::string sharedFileBesideExecutable(const std::string& file) {
     return executableFolder() + "/../share/plugkit/" + file;
 }
 
-} // namespace plughost::patch
+} // namespace plughost::render

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace plughost::patch {
+namespace plughost::render {
 
 // The folder holding the running program (".") when it cannot be found).
 std::string executableFolder();
@@ -13,4 +13,4 @@ std::string pluginBesideExecutable(const std::string& name);
 // build/share/plugkit/<file> relative to the program.
 std::string sharedFileBesideExecutable(const std::string& file);
 
-} // namespace plughost::patch
+} // namespace plughost::render

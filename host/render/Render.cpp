@@ -22,7 +22,7 @@
 #include <cmath>
 
 // The plug-in nodes (host/nodes) and the voice (host/voice) that the render's patch is made of.
-namespace plughost::patch {
+namespace plughost::render {
 using nodes::LoaderNode;
 using nodes::LoaderSelection;
 using nodes::makeOlderModuleNode;
@@ -34,9 +34,9 @@ using voice::NoteVoicing;
 using voice::VoiceBank;
 using voice::VoiceBankOptions;
 using voice::VoiceToneNode;
-} // namespace plughost::patch
+} // namespace plughost::render
 
-namespace plughost::patch {
+namespace plughost::render {
 
 namespace {
 
@@ -51,11 +51,11 @@ uint64_t hostTime(double seconds, int32_t rate) {
     return static_cast<uint64_t>(std::llround(std::max(0.0, seconds) * rate));
 }
 
-std::vector<TimedMessage> timed(const std::vector<SongMessage>& song, int32_t rate) {
-    std::vector<TimedMessage> out;
+std::vector<patch::TimedMessage> timed(const std::vector<SongMessage>& song, int32_t rate) {
+    std::vector<patch::TimedMessage> out;
     out.reserve(song.size());
     for (const SongMessage& m : song) {
-        out.push_back(TimedMessage{hostTime(m.seconds, rate), m.message});
+        out.push_back(patch::TimedMessage{hostTime(m.seconds, rate), m.message});
     }
     return out;
 }
@@ -106,8 +106,9 @@ bool loadPlugins(const RenderOptions& o, Plugins& plugins, std::string& error) {
 
 // The mix of every voice of every channel: each block it makes is measured into the result,
 // kept there when the options ask for it, and handed to the options' sink.
-std::unique_ptr<MixNode> makeMix(const RenderOptions& o, int32_t voices, RenderResult& result) {
-    return std::make_unique<MixNode>(
+std::unique_ptr<patch::MixNode> makeMix(const RenderOptions& o, int32_t voices,
+                                        RenderResult& result) {
+    return std::make_unique<patch::MixNode>(
         voices, o.blockSize,
         [&o, &result](std::span<const float> block) {
             for (const float s : block) {
@@ -140,15 +141,15 @@ struct ChainParts {
     SoundfontVoicing& voicing;
     bool soundfontVoicing; // the SoundFont's voicing was read
     int32_t voicesPerChannel;
-    Patch& patch;
-    SongNode& song;
-    MixNode& mix;
+    patch::Patch& patch;
+    patch::SongNode& song;
+    patch::MixNode& mix;
 };
 
 // A chain's voice bank: its voices play what the SoundFont says of each note (the voicing of the
 // preset the channel plays at the note's time, as the loader's selections say), each note at the
 // voice number the chain's polyphony control gave it.
-VoiceBank& addVoiceBank(Patch& patch, const RenderOptions& o, int32_t voicesPerChannel,
+VoiceBank& addVoiceBank(patch::Patch& patch, const RenderOptions& o, int32_t voicesPerChannel,
                         SoundfontVoicing& voicing, bool soundfontVoicing,
                         const std::vector<LoaderSelection>& selections, PolyphonyNode& poly) {
     VoiceBankOptions bankOptions;
@@ -189,8 +190,8 @@ VoiceBank& addVoiceBank(Patch& patch, const RenderOptions& o, int32_t voicesPerC
 bool addVoice(const ChainParts& c, LoaderNode& loader, VoiceBank& bank, int32_t v, int32_t m,
               std::vector<const PlayerNode*>& players, std::string& error) {
     const RenderOptions& o = c.o;
-    Patch& patch = c.patch;
-    MixNode& mix = c.mix;
+    patch::Patch& patch = c.patch;
+    patch::MixNode& mix = c.mix;
     const newer::NewerPlugin* sampler = c.plugins.sampler.get();
     const older::OlderPlugin* voicemute = c.plugins.voicemute.get();
     const auto rate = static_cast<float>(o.sampleRate);
@@ -223,11 +224,14 @@ bool addVoice(const ChainParts& c, LoaderNode& loader, VoiceBank& bank, int32_t 
     patch.connect(bank, out(VoiceBank::PIN_RESONANCE), tone, VoiceToneNode::PIN_RESONANCE);
     patch.connect(bank, out(VoiceBank::PIN_PAN_LEFT), tone, VoiceToneNode::PIN_PAN_LEFT);
     patch.connect(bank, out(VoiceBank::PIN_PAN_RIGHT), tone, VoiceToneNode::PIN_PAN_RIGHT);
-    patch.connect(tone, VoiceToneNode::PIN_LEFT, mix, MixNode::input(m, MixNode::PIN_LEFT));
-    patch.connect(tone, VoiceToneNode::PIN_RIGHT, mix, MixNode::input(m, MixNode::PIN_RIGHT));
-    patch.connect(mute, voicemute::PIN_LEVEL_OUT, mix, MixNode::input(m, MixNode::PIN_LEVEL));
+    patch.connect(tone, VoiceToneNode::PIN_LEFT, mix,
+                  patch::MixNode::input(m, patch::MixNode::PIN_LEFT));
+    patch.connect(tone, VoiceToneNode::PIN_RIGHT, mix,
+                  patch::MixNode::input(m, patch::MixNode::PIN_RIGHT));
+    patch.connect(mute, voicemute::PIN_LEVEL_OUT, mix,
+                  patch::MixNode::input(m, patch::MixNode::PIN_LEVEL));
     patch.connect(bank, out(VoiceBank::PIN_ENVELOPE), mix,
-                  MixNode::input(m, MixNode::PIN_ENVELOPE));
+                  patch::MixNode::input(m, patch::MixNode::PIN_ENVELOPE));
     return true;
 }
 
@@ -236,7 +240,7 @@ bool addVoice(const ChainParts& c, LoaderNode& loader, VoiceBank& bank, int32_t 
 bool addChain(const ChainParts& c, const ChannelPlan& plan, std::vector<Chain>& chains,
               std::string& error) {
     const RenderOptions& o = c.o;
-    Patch& patch = c.patch;
+    patch::Patch& patch = c.patch;
     const auto rate = static_cast<float>(o.sampleRate);
     std::vector<LoaderSelection> selections;
     for (const PresetChange& change : plan.presets) {
@@ -261,7 +265,7 @@ bool addChain(const ChainParts& c, const ChannelPlan& plan, std::vector<Chain>& 
     auto& poly = patch.add(std::move(polyNode));
     auto& bank =
         addVoiceBank(patch, o, c.voicesPerChannel, c.voicing, c.soundfontVoicing, selections, poly);
-    patch.connect(c.song, SongNode::PIN_MIDI_OUT, poly, polyglide::PIN_MIDI_IN);
+    patch.connect(c.song, patch::SongNode::PIN_MIDI_OUT, poly, polyglide::PIN_MIDI_IN);
     patch.connect(poly, polyglide::PIN_MIDI_NOTES, bank, VoiceBank::PIN_MIDI_IN);
     patch.connect(poly, polyglide::PIN_VOICE_ID, bank, VoiceBank::PIN_VOICE_ID_IN);
     const int32_t firstVoice = c.voicesPerChannel * static_cast<int32_t>(chains.size());
@@ -299,9 +303,9 @@ int32_t sounding(const std::vector<Chain>& chains) {
 // Runs the patch block by block for as long as the span says: past its minimum, until the song
 // has ended and every voice has fallen silent or the limit comes, never past its maximum. False
 // when a loader could not load the SoundFont (known after the first block).
-bool runUntilSilent(Patch& patch, const SongNode& song, const std::vector<Chain>& chains,
-                    const RenderOptions& o, const RenderSpan& span, RenderResult& result,
-                    std::string& error) {
+bool runUntilSilent(patch::Patch& patch, const patch::SongNode& song,
+                    const std::vector<Chain>& chains, const RenderOptions& o,
+                    const RenderSpan& span, RenderResult& result, std::string& error) {
     const uint64_t minimum = std::min(span.minimum, span.maximum); // for the progress shown
     // Blocks as long as the options say, the last one cut at the maximum.
     const auto nextBlock = [&patch, &o, &span] {
@@ -336,7 +340,7 @@ bool runUntilSilent(Patch& patch, const SongNode& song, const std::vector<Chain>
 }
 
 // The figures of each channel and their sums.
-void summarise(const RenderOptions& o, const std::vector<Chain>& chains, const MixNode& mix,
+void summarise(const RenderOptions& o, const std::vector<Chain>& chains, const patch::MixNode& mix,
                RenderResult& result) {
     result.frames = mix.frames();
     for (size_t i = 0; i < chains.size(); ++i) {
@@ -374,12 +378,12 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
     }
     const int32_t voicesPerChannel = hostVoicesFor(o.voices);
     const int32_t voices = voicesPerChannel * static_cast<int32_t>(o.channels.size());
-    auto songNode = std::make_unique<SongNode>(timed(o.song, o.sampleRate));
+    auto songNode = std::make_unique<patch::SongNode>(timed(o.song, o.sampleRate));
     SoundfontVoicing voicing;
     const bool soundfontVoicing = voicing.read(o.soundfont);
     const RenderSpan span = renderSpan(o, songNode->lastTime(), soundfontVoicing);
 
-    Patch patch(o.blockSize);
+    patch::Patch patch(o.blockSize);
     auto& song = patch.add(std::move(songNode));
     auto& mix = patch.add(makeMix(o, voices, result));
     const ChainParts parts{o,     plugins, voicing, soundfontVoicing, voicesPerChannel,
@@ -397,4 +401,4 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
     return true;
 }
 
-} // namespace plughost::patch
+} // namespace plughost::render

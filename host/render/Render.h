@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace plughost::patch {
+namespace plughost::render {
 
 struct SongMessage {
     double seconds = 0.0;
@@ -99,4 +99,4 @@ constexpr int32_t hostVoicesFor(int32_t n) {
     return n + 8;
 }
 
-} // namespace plughost::patch
+} // namespace plughost::render

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <utility>
 
-namespace plughost::patch {
+namespace plughost::render {
 
 namespace {
 
@@ -163,4 +163,4 @@ bool readPresetData(const std::string& path, PresetData& data) {
     return true;
 }
 
-} // namespace plughost::patch
+} // namespace plughost::render

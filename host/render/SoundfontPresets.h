@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace plughost::patch {
+namespace plughost::render {
 
 struct SoundfontPreset {
     int bank = 0;
@@ -46,4 +46,4 @@ struct PresetData {
 };
 bool readPresetData(const std::string& path, PresetData& data);
 
-} // namespace plughost::patch
+} // namespace plughost::render

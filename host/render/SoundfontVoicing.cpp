@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace plughost::patch {
+namespace plughost::render {
 
 namespace {
 
@@ -161,4 +161,4 @@ std::optional<NoteVoicing> SoundfontVoicing::voicingFor(int32_t bank, int32_t pr
     return voicing;
 }
 
-} // namespace plughost::patch
+} // namespace plughost::render

@@ -21,7 +21,7 @@
 #include <optional>
 #include <string>
 
-namespace plughost::patch {
+namespace plughost::render {
 
 using voice::LfoSettings;
 using voice::NoteVoicing;
@@ -39,4 +39,4 @@ private:
     PresetData data_;
 };
 
-} // namespace plughost::patch
+} // namespace plughost::render

@@ -13,7 +13,7 @@
 
 namespace {
 
-using plughost::patch::PlotRecorder;
+using plughost::render::output::PlotRecorder;
 
 constexpr int kRate = 44100;
 

@@ -16,7 +16,7 @@ using rendertest::readText;
 using rendertest::readWav;
 using rendertest::RenderTest;
 
-long long countNoteOns(const std::vector<plughost::patch::SongMessage>& song) {
+long long countNoteOns(const std::vector<plughost::render::SongMessage>& song) {
     long long n = 0;
     for (const auto& m : song) {
         n += (m.message & 0xF0) == 0x90 && ((m.message >> 16) & 0x7F) != 0 ? 1 : 0;
@@ -52,7 +52,7 @@ TEST_F(RenderTest, DefaultRenderIsAudibleBelowFullScaleAndTakesVoicesOver) {
     ASSERT_TRUE(std::regex_search(run.out, m, summary)) << run.out;
     EXPECT_NEAR(std::stod(m[1]), double(wav.frames()) / 44100.0, 0.05);
     EXPECT_NEAR(std::stod(m[2]), 20.0 * std::log10(wav.peak()), 0.06);
-    EXPECT_EQ(std::stoll(m[3]), countNoteOns(plughost::patch::demoTune()));
+    EXPECT_EQ(std::stoll(m[3]), countNoteOns(plughost::render::demoTune()));
     EXPECT_GT(std::stoi(m[4]), 8);      // released voices still sound beside the 8 held ones
     EXPECT_LE(std::stoi(m[4]), 3 * 16); // three channels of 8 + 8 voices
     EXPECT_GT(std::stoll(m[5]), 0);

@@ -6,7 +6,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-namespace plughost::patch {
+namespace plughost::render::output {
 
 namespace {
 
@@ -88,4 +88,4 @@ void InterruptCleanup::release(int slot) {
     }
 }
 
-} // namespace plughost::patch
+} // namespace plughost::render::output

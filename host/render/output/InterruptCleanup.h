@@ -12,7 +12,7 @@
 
 #include <signal.h>
 
-namespace plughost::patch {
+namespace plughost::render::output {
 
 class InterruptCleanup {
 public:
@@ -36,4 +36,4 @@ public:
     static void release(int slot);
 };
 
-} // namespace plughost::patch
+} // namespace plughost::render::output

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace plughost::patch {
+namespace plughost::render::output {
 
 namespace {
 
@@ -132,4 +132,4 @@ void OutputFile::discard() {
     }
 }
 
-} // namespace plughost::patch
+} // namespace plughost::render::output

@@ -15,7 +15,7 @@
 
 #include <string>
 
-namespace plughost::patch {
+namespace plughost::render::output {
 
 class OutputFile {
 public:
@@ -40,4 +40,4 @@ private:
     int cleanupSlot_ = -1;
 };
 
-} // namespace plughost::patch
+} // namespace plughost::render::output

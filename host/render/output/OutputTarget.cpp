@@ -6,7 +6,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-namespace plughost::patch {
+namespace plughost::render::output {
 
 namespace {
 
@@ -186,4 +186,4 @@ int64_t freeBytesFor(const OutputTarget& target) {
     return bytes > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(bytes);
 }
 
-} // namespace plughost::patch
+} // namespace plughost::render::output

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace plughost::patch {
+namespace plughost::render::output {
 
 // What identifies a file whatever its spelling: its device and inode, or for a name that does not
 // exist yet, the folder's device and inode with the name in it.
@@ -61,4 +61,4 @@ bool outputsApart(const std::vector<const OutputTarget*>& outputs,
 // cannot be told (a device, standard output, or statvfs failing).
 int64_t freeBytesFor(const OutputTarget& target);
 
-} // namespace plughost::patch
+} // namespace plughost::render::output

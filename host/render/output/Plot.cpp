@@ -7,7 +7,7 @@
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
-namespace plughost::patch {
+namespace plughost::render::output {
 
 namespace {
 
@@ -373,4 +373,4 @@ bool PlotRecorder::write(int fd, std::string& error) const {
     return writePng(surface, fd, error);
 }
 
-} // namespace plughost::patch
+} // namespace plughost::render::output

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace plughost::patch {
+namespace plughost::render::output {
 
 class PlotRecorder {
 public:
@@ -55,4 +55,4 @@ private:
     std::vector<std::complex<double>> bins_;
 };
 
-} // namespace plughost::patch
+} // namespace plughost::render::output

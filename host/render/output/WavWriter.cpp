@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace plughost::patch {
+namespace plughost::render::output {
 
 namespace {
 
@@ -248,4 +248,4 @@ bool WavWriter::close(std::string& error) {
     return true;
 }
 
-} // namespace plughost::patch
+} // namespace plughost::render::output

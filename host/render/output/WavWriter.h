@@ -16,7 +16,7 @@
 
 struct sf_private_tag;
 
-namespace plughost::patch {
+namespace plughost::render::output {
 
 class WavWriter {
 public:
@@ -55,4 +55,4 @@ private:
     bool failed_ = false;
 };
 
-} // namespace plughost::patch
+} // namespace plughost::render::output
