@@ -67,7 +67,8 @@ OptionTable midiOptions(MidiOptions& o) {
     return OptionTable(
         20,
         {
-            {"--max-poly", "N", integer(1, 32), &in.maxPolyphony, shown(pins.maxPolyphony),
+            {"--max-poly", "N", integer(nodes::kMinPolyphony, nodes::kMaxPolyphony),
+             &in.maxPolyphony, shown(pins.maxPolyphony),
              "Max Polyphony, {range} (default {default})"},
             {"--channel", "C", integer(1, 16), &in.channel, shown(pins.channel),
              "MIDI channel, {range} (default {default})"},

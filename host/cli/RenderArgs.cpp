@@ -1,6 +1,7 @@
 #include "host/cli/RenderArgs.h"
 
 #include "host/cli/OptionTable.h"
+#include "host/nodes/PolyphonyControl.h"
 #include "host/render/Render.h"
 
 namespace plughost::cli {
@@ -26,7 +27,7 @@ OptionTable renderOptions(RenderArgs& a) {
              "Standard MIDI File (default: the built-in tune)"},
             {"--channel", "C", integer(1, 16), &a.channel, "",
              "render this MIDI channel alone, {range} (default: every channel)"},
-            {"--voices", "N", integer(1, 32), &a.voices, "8",
+            {"--voices", "N", integer(nodes::kMinPolyphony, nodes::kMaxPolyphony), &a.voices, "8",
              "Max Polyphony per channel, {range} (default {default}); the host adds " +
                  std::to_string(render::hostVoicesFor(0)) + " voices"},
             {"--interp", "K", choice({"0", "1", "4", "8"}, {0, 1, 4, 8}), &a.interp, "1",
@@ -64,11 +65,11 @@ constexpr const char* kAbout =
     "Renders a MIDI file (or the built-in tune) through the four plug-ins as a host patch runs\n"
     "them, one chain per channel that has notes: a sample loader following the channel's bank\n"
     "select (CC0) and program changes (channel 10: bank 128), the polyphony control on the\n"
-    "channel, MIDI-to-voltage voices, a sample player and a voice mute per voice. A preset the\n"
-    "SoundFont lacks falls back to bank 0 with the same program (percussion: 128:0), said once\n"
-    "on stderr; a preset is what the loader selects with its numbers (the preset's low 8 bits,\n"
-    "the bank's low 16 bits, each as a signed number). Inputs must be regular files; the\n"
-    "SoundFont smaller than 2 GB (the loader's file size holds 32 bits).\n"
+    "channel, MIDI-to-voltage voices, a sample player and a voice mute per voice. The voices\n"
+    "play as a General MIDI synthesizer's do: how presets are chosen and fall back, what the\n"
+    "controllers and the SoundFont's zones do, and what is left out are in\n"
+    "docs/general-midi.md. Inputs must be regular files; the SoundFont smaller than 2 GB (the\n"
+    "loader's file size holds 32 bits).\n"
     "Writes a stereo WAV file that lasts to the end of the song's longest track,\n"
     "then until every voice has fallen silent, and prints each channel with its presets.\n";
 constexpr const char* kAfterOptions =

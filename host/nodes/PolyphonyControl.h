@@ -10,6 +10,10 @@ namespace plughost::nodes {
 
 constexpr const char* kPolyphonyModuleId = "Polyphony_Glide_NoteMod_JQ2010";
 
+// The Max Polyphony the module allows.
+constexpr int32_t kMinPolyphony = 1;
+constexpr int32_t kMaxPolyphony = 32;
+
 // Input pin values; the pins' own defaults unless set.
 struct PolyphonySettings {
     int32_t maxPolyphony = 8;

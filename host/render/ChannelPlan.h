@@ -1,14 +1,6 @@
 // Which channels of a song the render plays and which preset each plays when, read from the song
-// as a General MIDI synthesizer reads it:
-// - every channel that has notes is played (or the one channel asked for);
-// - a program change selects the preset (program) of the channel's current bank at its time;
-//   the bank select controller CC0 sets that bank for the next program change, as fluidsynth's
-//   default ("gs") does; CC32 (the bank's low byte) is ignored, as there;
-// - channel 10 is percussion: bank 128 with its program;
-// - a preset the SoundFont lacks falls back as fluidsynth does: a melodic one to bank 0 with the
-//   same program, a percussion one to 128:0; where that is missing too, the file's first preset
-//   that the loader can select.
-//   Each fallback is reported once.
+// as a General MIDI synthesizer reads it (program changes in the bank CC0 set, channel 10 at bank
+// 128, fluidsynth's fallbacks, each reported once; the rules: docs/general-midi.md, "Presets").
 // A forced preset (--bank/--preset) is played on every channel from the start instead.
 // Whether the SoundFont has a preset is decided by the loader's rule (loaderSelection in
 // SoundfontPresets.h), so a warning says what the loader will play: a forced preset whose numbers

@@ -6,13 +6,8 @@
 // default; preset values added, with the preset's global zone as theirs: sf2/Zones.h). The
 // preset is the one the loader picks for the numbers (sf2/PresetRule.h).
 //
-// Where a note's zones differ:
-// - the volume envelope takes, stage by stage, the most open of them (the shortest delay and
-//   attack, the longest hold, decay and release, the highest sustain level), so that no layer is
-//   silenced by another layer's envelope;
-// - everything else (initial attenuation, filter, modulation envelope, LFOs) is the leading
-//   zone's: the one with the least initial attenuation, the first of them when equal;
-// - every mono layer's pan is kept.
+// Where a note's zones differ, the volume envelope is the most open of theirs stage by stage and
+// the rest the leading zone's (docs/general-midi.md, "Where a note's zones differ").
 #pragma once
 
 #include "host/render/SoundfontPresets.h"

@@ -2,7 +2,7 @@
 // the hold pedal, and every rule that turns them into what a voice plays (the gain curve, the
 // pitch bend, the vibrato the modulation wheel adds, the pan shift, reset all controllers). The
 // voice bank hands it each channel message and makes its sounding voices follow what the message
-// changed.
+// changed. The rules, with their reasons: docs/general-midi.md, "The channel".
 //
 // Without generalMidi the channel keeps the host's plain voice: a gain of 1, no pitch wheel, no
 // pan; the hold pedal, the modulation wheel, the registered parameters and the notes-off
