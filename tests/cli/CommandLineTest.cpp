@@ -1,6 +1,6 @@
 // plughost's command line as a user meets it: help for every command, the version, and errors
 // for option values that name what the option takes.
-#include "RenderFixture.h"
+#include "tests/render/RenderFixture.h"
 
 #include <regex>
 #include <sstream>

@@ -1,6 +1,6 @@
 // plughost extract: one channel of a file, alone on channel 1 behind a program change, at the
 // same times.
-#include "RenderFixture.h"
+#include "tests/render/RenderFixture.h"
 
 #include "host/midi/SmfReader.h"
 #include "host/midi/writer/MidiFileWriter.h"
