@@ -304,7 +304,8 @@ std::string peakText(float peak) {
     return text;
 }
 
-// The warnings of a render that ran: cut short at the maximum length, samples over full scale.
+// The warnings of a render that ran: cut short at the maximum length, samples over full scale,
+// samples the mix had to repair.
 void warn(const RenderArgs& a, const render::RenderOptions& o, const render::RenderResult& result) {
     if (result.stoppedAtMaximum) {
         const double songEnd = songSeconds(o);
@@ -329,6 +330,12 @@ void warn(const RenderArgs& a, const render::RenderOptions& o, const render::Ren
                      a.pcm16 ? " were clamped to it in the 16-bit file" : "",
                      peakText(result.peak).c_str());
     }
+    if (result.repaired > 0) {
+        std::fprintf(stderr,
+                     "plughost render: warning: %lld samples held a value that is not finite; "
+                     "the mix left it out of them\n",
+                     static_cast<long long>(result.repaired));
+    }
 }
 
 // Each channel with the presets it played and its notes, then the summary line.
@@ -345,12 +352,15 @@ void report(const RenderInputs& in, const render::RenderResult& result, FILE* ou
         std::fprintf(out, "%s, %lld notes\n", line.c_str(), static_cast<long long>(c.notes));
     }
     const double seconds = static_cast<double>(result.frames) / in.options.sampleRate;
+    // A render that had to repair samples says how many at the end; any other keeps the line.
+    const std::string repaired =
+        result.repaired > 0 ? ", repaired " + std::to_string(result.repaired) : "";
     std::fprintf(out,
                  "rendered %.1f s in %.2f s (%.1f\u00d7 real time), peak %s dBFS, over full "
-                 "scale %lld, notes %lld, max voices %d, stolen %lld\n",
+                 "scale %lld, notes %lld, max voices %d, stolen %lld%s\n",
                  seconds, took, took > 0.0 ? seconds / took : 0.0, peakText(result.peak).c_str(),
                  static_cast<long long>(result.overFullScale), static_cast<long long>(result.notes),
-                 result.maxVoices, static_cast<long long>(result.stolen));
+                 result.maxVoices, static_cast<long long>(result.stolen), repaired.c_str());
 }
 
 int runRender(const std::vector<std::string>& args) {

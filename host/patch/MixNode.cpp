@@ -1,6 +1,7 @@
 #include "host/patch/MixNode.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace plughost::patch {
 
@@ -39,10 +40,47 @@ void MixNode::process(uint64_t /*blockStart*/, int32_t frames) {
             out[k] *= masterGain_;
         }
     }
+    // One pass to find out; the rare block with anything not finite is mixed again with care.
+    float check = 0.0f;
+    for (size_t k = 0; k < 2 * n; ++k) {
+        check += out[k] * 0.0f; // 0 for a finite sample, NaN otherwise
+    }
+    if (check != 0.0f) {
+        repair(n);
+    }
     std::fill(inputs_.begin(), inputs_.end(), std::span<const float>());
     frames_ += static_cast<int64_t>(n);
     if (sink_) {
         sink_(std::span<const float>(out, 2 * n));
+    }
+}
+
+// The block mixed again sample by sample, leaving out each contribution that is not finite and
+// any sum that is not.
+void MixNode::repair(size_t n) {
+    float* out = block_.data();
+    for (size_t k = 0; k < 2 * n; ++k) {
+        if (std::isfinite(out[k])) {
+            continue;
+        }
+        const size_t side = k % 2 == 0 ? PIN_LEFT : PIN_RIGHT;
+        float sum = 0.0f;
+        for (size_t v = 0; v + PINS_PER_VOICE <= inputs_.size(); v += PINS_PER_VOICE) {
+            const auto sound = inputs_[v + side];
+            const auto level = inputs_[v + PIN_LEVEL];
+            const auto envelope = inputs_[v + PIN_ENVELOPE];
+            if (inputs_[v + PIN_LEFT].size() < n || inputs_[v + PIN_RIGHT].size() < n ||
+                level.size() < n || envelope.size() < n) {
+                continue;
+            }
+            const float part = sound[k / 2] * (level[k / 2] * envelope[k / 2]);
+            if (std::isfinite(part) && std::isfinite(sum + part)) {
+                sum += part;
+            }
+        }
+        sum *= masterGain_;
+        out[k] = std::isfinite(sum) ? sum : 0.0f;
+        ++repaired_;
     }
 }
 

@@ -1,7 +1,8 @@
 // The final mix: the sum over voices of the player's left and right outputs, each multiplied by
 // the voice's mute level and amplitude envelope, then by the master gain, as interleaved stereo
 // samples handed block by block to a sink. A voice contributes in a block only when all four of its
-// inputs carry samples (a suspended voice's do not).
+// inputs carry samples (a suspended voice's do not). Nothing that is not finite reaches the sink:
+// a voice's sample that is not (or a sum that overflows) is left out of that sample, and counted.
 #pragma once
 
 #include "host/patch/Patch.h"
@@ -30,6 +31,9 @@ public:
     void receiveAudio(int32_t input, std::span<const float> samples) override;
 
     int64_t frames() const { return frames_; }
+    // Samples of the mix (left and right counted apart) from which something not finite was left
+    // out.
+    int64_t repaired() const { return repaired_; }
 
 private:
     std::vector<std::span<const float>> inputs_; // this block's, by input
@@ -37,6 +41,9 @@ private:
     std::function<void(std::span<const float>)> sink_;
     float masterGain_;
     int64_t frames_ = 0;
+    int64_t repaired_ = 0;
+
+    void repair(size_t n);
 };
 
 } // namespace plughost::patch

@@ -343,6 +343,7 @@ bool runUntilSilent(patch::Patch& patch, const patch::SongNode& song,
 void summarise(const RenderOptions& o, const std::vector<Chain>& chains, const patch::MixNode& mix,
                RenderResult& result) {
     result.frames = mix.frames();
+    result.repaired = mix.repaired();
     for (size_t i = 0; i < chains.size(); ++i) {
         ChannelResult channel;
         channel.channel = o.channels[i].channel;

@@ -78,9 +78,12 @@ struct RenderResult {
     int64_t frames = 0;
     float peak = 0.0f;         // largest magnitude of any sample
     int64_t overFullScale = 0; // samples (left and right counted apart) whose magnitude passes 1
-    int64_t notes = 0;         // note-ons the voices played
-    int32_t maxVoices = 0;     // most voices sounding at once
-    int64_t stolen = 0;        // notes the polyphony controls cut off for a new one
+    // Samples (left and right counted apart) from which the mix left out something not finite;
+    // no output ever holds NaN or infinity.
+    int64_t repaired = 0;
+    int64_t notes = 0;                   // note-ons the voices played
+    int32_t maxVoices = 0;               // most voices sounding at once
+    int64_t stolen = 0;                  // notes the polyphony controls cut off for a new one
     std::vector<ChannelResult> channels; // in the order of the plans
     bool stoppedAtMaximum = false;       // maxSeconds cut the render short
 };

@@ -14,122 +14,127 @@ constexpr float kCutoffTolerance = 1.0f;
 constexpr int32_t kCoefficientPeriod = 32;
 
 // Both sides as one pair of lanes: the same arithmetic, one instruction for the two.
-using Pair = float __attribute__((vector_size(8)));
+using Pair = double __attribute__((vector_size(16)));
 
-// Each side's last two inputs and outputs.
-struct Memory {
-    Pair x1, x2, y1, y2;
-};
-
-struct Coefficients {
-    Pair b0, b1, b2, a1, a2;
-};
-
-// Samples [k, end) with one set of coefficients. Two samples per step, both from the two outputs
-// before them: the second output's recursion written out once (y[n+1] = f[n+1] - a1 f[n]
-// + (a1^2 - a2) y[n-1] + a1 a2 y[n-2], f being the input terms), so one multiply and one add
-// separate each pair from the last instead of each sample from the one before.
-void runPeriod(const LowpassFilter::Stereo& io, int32_t k, int32_t end, const Coefficients& c,
-               Memory& m) {
+// Samples [k, end) with one set of coefficients. Two samples per step, both from the state before
+// them (s'' = A^2 s + AB x0 + B x1), so one multiply and two adds separate each pair from the last
+// instead of each sample from the one before. The output is the mean of the second state before
+// and after each sample, which is what C s + D x comes to for this filter.
+void runPeriod(const LowpassFilter::Stereo& io, int32_t k, int32_t end,
+               const LowpassFilter::Coefficients& c, Pair& s1, Pair& s2) {
     // Local copies: the stores through the outputs cannot change them.
     const float* inLeft = io.inLeft;
     const float* inRight = io.inRight;
     float* left = io.outLeft;
     float* right = io.outRight;
-    const Pair pan = {io.panLeft, io.panRight};
-    const Pair b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
-    Pair x1 = m.x1, x2 = m.x2, y1 = m.y1, y2 = m.y2;
-    const Pair c1 = a1 * a1 - a2, c2 = a1 * a2;
+    const Pair halfPan = {0.5 * io.panLeft, 0.5 * io.panRight};
+    const double a11 = c.a11, a12 = c.a12, a21 = c.a21, a22 = c.a22, b1 = c.b1, b2 = c.b2;
+    const double aa11 = a11 * a11 + a12 * a21, aa12 = a11 * a12 + a12 * a22;
+    const double aa21 = a21 * a11 + a22 * a21, aa22 = a21 * a12 + a22 * a22;
+    const double ab1 = a11 * b1 + a12 * b2, ab2 = a21 * b1 + a22 * b2;
+    Pair x = s1, y = s2;
     int32_t i = k;
     for (; i + 1 < end; i += 2) {
         const Pair in0 = {inLeft[i], inRight[i]};
         const Pair in1 = {inLeft[i + 1], inRight[i + 1]};
-        const Pair f0 = b0 * in0 + b1 * x1 + b2 * x2;
-        const Pair f1 = b0 * in1 + b1 * in0 + b2 * x1;
-        const Pair out0 = (f0 - a2 * y2) - a1 * y1;
-        const Pair out1 = (f1 - a1 * f0 + c2 * y2) + c1 * y1;
-        x2 = in0;
-        x1 = in1;
-        y2 = out0;
-        y1 = out1;
-        const Pair panned0 = out0 * pan, panned1 = out1 * pan;
-        left[i] = panned0[0];
-        right[i] = panned0[1];
-        left[i + 1] = panned1[0];
-        right[i + 1] = panned1[1];
+        const Pair u1 = ab1 * in0 + b1 * in1;
+        const Pair u2 = ab2 * in0 + b2 * in1;
+        const Pair middle = a21 * x + a22 * y + b2 * in0;
+        const Pair nextX = aa11 * x + (aa12 * y + u1);
+        const Pair nextY = aa21 * x + (aa22 * y + u2);
+        const Pair out0 = (y + middle) * halfPan, out1 = (middle + nextY) * halfPan;
+        x = nextX;
+        y = nextY;
+        left[i] = static_cast<float>(out0[0]);
+        right[i] = static_cast<float>(out0[1]);
+        left[i + 1] = static_cast<float>(out1[0]);
+        right[i + 1] = static_cast<float>(out1[1]);
     }
-    // Direct form I for an odd sample left over: only the a1 term waits on the last output.
+    // One step for an odd sample left over.
     for (; i < end; ++i) {
         const Pair in = {inLeft[i], inRight[i]};
-        const Pair out = (b0 * in + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
-        x2 = x1;
-        x1 = in;
-        y2 = y1;
-        y1 = out;
-        const Pair panned = out * pan;
-        left[i] = panned[0];
-        right[i] = panned[1];
+        const Pair nextX = a11 * x + a12 * y + b1 * in;
+        const Pair nextY = a21 * x + a22 * y + b2 * in;
+        const Pair out = (y + nextY) * halfPan;
+        x = nextX;
+        y = nextY;
+        left[i] = static_cast<float>(out[0]);
+        right[i] = static_cast<float>(out[1]);
     }
-    m = Memory{x1, x2, y1, y2};
+    s1 = x;
+    s2 = y;
 }
 
-// Outputs that have died away to nothing are set to zero before they turn subnormal, where the
-// arithmetic would crawl.
-void flushTiny(Memory& m) {
-    constexpr float kTiny = 1e-18f;
-    for (Pair* y : {&m.y1, &m.y2}) {
+// A state that has died away to nothing is set to zero before it turns subnormal, where the
+// arithmetic would crawl; one that is no longer finite (which the coefficients never lead to, but
+// a non-finite input would) starts again from rest, so one bad sample cannot silence the voice
+// for good.
+bool settle(Pair& s1, Pair& s2) {
+    constexpr double kTiny = 1e-30;
+    bool finite = true;
+    for (Pair* s : {&s1, &s2}) {
         for (int lane = 0; lane < 2; ++lane) {
-            if (std::fabs((*y)[lane]) < kTiny) {
-                (*y)[lane] = 0.0f;
+            const double v = (*s)[lane];
+            finite = finite && std::isfinite(v);
+            if (std::fabs(v) < kTiny) {
+                (*s)[lane] = 0.0;
             }
         }
     }
+    if (!finite) {
+        s1 = s2 = Pair{0.0, 0.0};
+    }
+    return finite;
 }
 
 } // namespace
 
 void LowpassFilter::setResonance(float db) {
     resonance_ = std::pow(10.0, std::max(0.0f, db) / 20.0);
-    coefficientsCents_ = -1.0f; // recomputed with the new resonance
+    coefficientsCents_ = kUnset; // recomputed with the new resonance
     rest();
 }
 
 void LowpassFilter::rest() {
-    x1_ = x2_ = y1_ = y2_ = {};
+    s1_ = s2_ = {};
 }
 
 void LowpassFilter::setCutoff(float cents) {
     // The filter's cutoff stays within 1500 cents (20 Hz) and just below half the sample rate.
     const double hz = std::min(8.176 * std::exp2(std::clamp(cents, 1500.0f, 13500.0f) / 1200.0),
                                0.45 * sampleRate_);
-    const double w = 2.0 * std::numbers::pi * hz / sampleRate_;
-    const double cosine = std::cos(w);
-    const double alpha = std::sin(w) / (2.0 * resonance_);
-    const double a0 = 1.0 + alpha;
-    b1_ = static_cast<float>((1.0 - cosine) / a0);
-    b0_ = b2_ = b1_ * 0.5f;
-    a1_ = static_cast<float>(-2.0 * cosine / a0);
-    a2_ = static_cast<float>((1.0 - alpha) / a0);
+    // The two integrators' states, each step taken by the trapezoidal rule: the step matrix is
+    // (I - gM)^-1 (I + gM) for M = [-1/Q -1; 1 0], whose symmetric part is never positive, so its
+    // norm is at most 1 for every cutoff and resonance, and no sequence of coefficients can make
+    // the state grow. The response is the bilinear transform of 1 / (s^2 + s/Q + 1) at the cutoff.
+    const double g = std::tan(std::numbers::pi * hz / sampleRate_);
+    const double damping = 1.0 / resonance_;
+    const double n = 1.0 + g * (g + damping);
+    c_.a11 = (1.0 - g * g - g * damping) / n;
+    c_.a12 = -2.0 * g / n;
+    c_.a21 = 2.0 * g / n;
+    c_.a22 = (1.0 - g * g + g * damping) / n;
+    c_.b1 = 2.0 * g / n;
+    c_.b2 = 2.0 * g * g / n;
     coefficientsCents_ = cents;
 }
 
 void LowpassFilter::process(const Stereo& io, int32_t from, int32_t to) {
-    Memory m{{x1_[0], x1_[1]}, {x2_[0], x2_[1]}, {y1_[0], y1_[1]}, {y2_[0], y2_[1]}};
+    Pair s1 = {s1_[0], s1_[1]}, s2 = {s2_[0], s2_[1]};
     for (int32_t k = from; k < to;) {
         const float cents = io.cutoff[k];
         if (std::fabs(cents - coefficientsCents_) > kCutoffTolerance) {
             setCutoff(cents);
         }
         const int32_t end = std::min(to, k + kCoefficientPeriod);
-        const Coefficients c{{b0_, b0_}, {b1_, b1_}, {b2_, b2_}, {a1_, a1_}, {a2_, a2_}};
-        runPeriod(io, k, end, c, m);
-        flushTiny(m);
+        runPeriod(io, k, end, c_, s1, s2);
+        if (!settle(s1, s2)) {
+            ++resets_;
+        }
         k = end;
     }
-    x1_ = {m.x1[0], m.x1[1]};
-    x2_ = {m.x2[0], m.x2[1]};
-    y1_ = {m.y1[0], m.y1[1]};
-    y2_ = {m.y2[0], m.y2[1]};
+    s1_ = {s1[0], s1[1]};
+    s2_ = {s2[0], s2[1]};
 }
 
 } // namespace plughost::voice

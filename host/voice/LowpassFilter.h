@@ -1,8 +1,11 @@
 // The voice's lowpass filter: two poles, 12 dB per octave, resonance as the gain at the cutoff
 // above the gain at DC. The cutoff, in absolute cents, may move from sample to sample: the
 // coefficients are computed again when it has moved by more than a cent, at most once per 32
-// samples. The two sides of a stereo pair run through it side by side, each with its own memory,
-// and leave it multiplied by a pan factor each.
+// samples. Its memory is the states of two integrators, in a form whose step never makes them
+// grow, whatever the cutoff and resonance and however fast they change: the filter stays stable
+// at every setting a SoundFont can give, and starts again from rest should its memory ever stop
+// being finite (which only a non-finite input could cause). The two sides of a stereo pair run
+// through it side by side, each with its own memory, and leave it multiplied by a pan factor each.
 #pragma once
 
 #include <array>
@@ -31,17 +34,27 @@ public:
     };
     // Samples [from, to) of both sides through the filter.
     void process(const Stereo& io, int32_t from, int32_t to);
+    // How many times the memory had to start again from rest because it was no longer finite.
+    int64_t resets() const { return resets_; }
+
+    // One step: the state s = (s1, s2) becomes A s + B x; the output is the mean of s2 before and
+    // after.
+    struct Coefficients {
+        double a11 = 0.0, a12 = 0.0, a21 = 0.0, a22 = 0.0;
+        double b1 = 0.0, b2 = 0.0;
+    };
 
 private:
     void setCutoff(float cents);
 
     double sampleRate_;
     double resonance_ = 1.0; // the gain at the cutoff, as a factor
-    // Biquad coefficients (normalised: a0 = 1) for coefficientsCents_, and each side's last inputs
-    // and outputs.
-    float coefficientsCents_ = -1.0f;
-    float b0_ = 1.0f, b1_ = 0.0f, b2_ = 0.0f, a1_ = 0.0f, a2_ = 0.0f;
-    std::array<float, 2> x1_{}, x2_{}, y1_{}, y2_{};
+    // The coefficients for coefficientsCents_ (kUnset: none yet), and each side's two states.
+    static constexpr float kUnset = -1e30f;
+    float coefficientsCents_ = kUnset;
+    Coefficients c_;
+    std::array<double, 2> s1_{}, s2_{};
+    int64_t resets_ = 0;
 };
 
 } // namespace plughost::voice

@@ -107,4 +107,56 @@ TEST(LowpassFilter, ANewResonanceStartsTheFilterFromRest) {
     EXPECT_EQ(left[0], 0.0f);
 }
 
+// The cutoff thrown between 20 Hz and 20 kHz, at random every 32 samples or a little slower, at
+// each resonance up to 96 dB, with loud noise going in: the filter never grows past what its
+// resonance allows, so no setting and no speed of change makes it unstable.
+TEST(LowpassFilter, StaysStableHoweverFastTheCutoffMovesAtEveryResonance) {
+    constexpr int32_t kLong = 4 * kFrames;
+    std::vector<float> noise(kLong), cutoff(kLong), left(kLong), right(kLong);
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24); // 0..1
+    };
+    for (const int32_t hold : {32, 33, 96}) {
+        for (int32_t k = 0; k < kLong; ++k) {
+            noise[size_t(k)] = 2.0f * next() - 1.0f;
+            cutoff[size_t(k)] = k % hold == 0 ? 1500.0f + 12000.0f * next() : cutoff[size_t(k - 1)];
+        }
+        for (const float db : {0.0f, 20.0f, 40.0f, 96.0f}) {
+            LowpassFilter filter(kRate);
+            filter.setResonance(db);
+            filter.process(
+                {noise.data(), noise.data(), cutoff.data(), left.data(), right.data(), 1.0f, -1.0f},
+                0, kLong);
+            const float peak = *std::max_element(left.begin(), left.end(), [](float a, float b) {
+                return std::fabs(a) < std::fabs(b);
+            });
+            EXPECT_TRUE(std::isfinite(peak)) << hold << " " << db;
+            EXPECT_LT(std::fabs(peak), 4.0f * float(std::pow(10.0, db / 20.0)))
+                << hold << " " << db;
+            EXPECT_EQ(right[kLong / 2], -left[kLong / 2]);
+            EXPECT_EQ(filter.resets(), 0);
+        }
+    }
+}
+
+// A sample that is not finite spoils only its own stretch: the filter then starts again from rest,
+// counts it, and filters what follows as before.
+TEST(LowpassFilter, StartsAgainFromRestAfterAnInputThatIsNotFinite) {
+    for (const float bad : {NAN, INFINITY}) {
+        LowpassFilter filter(kRate);
+        filter.setResonance(12.0f);
+        std::vector<float> in(256, 0.5f), cutoff(256, centsOf(1000.0)), left(256), right(256);
+        in[10] = bad;
+        filter.process({in.data(), in.data(), cutoff.data(), left.data(), right.data(), 1.0f, 1.0f},
+                       0, 256);
+        EXPECT_EQ(filter.resets(), 1);
+        for (size_t k = 32; k < 256; ++k) {
+            ASSERT_TRUE(std::isfinite(left[k])) << k;
+        }
+        EXPECT_NEAR(left[255], 0.5f, 0.2f); // DC passes again
+    }
+}
+
 } // namespace
