@@ -90,9 +90,12 @@ Voice::Modulation Voice::step(int32_t samples, double vibratoExtraCents) {
     m.pitchCents =
         level * toPitch_ + vibrato * (vibratoToPitch_ + vibratoExtraCents) + lfo * lfoToPitch_;
     m.cutoffCents = level * toCutoff_ + lfo * lfoToCutoff_;
-    m.volumeGain = lfoToVolumeDb_ != 0.0
-                       ? static_cast<float>(std::exp2(lfo * lfoToVolumeDb_ * kLog2TenOver20))
-                       : 1.0f;
+    // The LFO only ever lowers the note's level: its gain is capped at 0 dB, so a note never
+    // sounds above its zone's level however deep the modulation.
+    m.volumeGain =
+        lfoToVolumeDb_ != 0.0
+            ? static_cast<float>(std::exp2(std::min(0.0, lfo * lfoToVolumeDb_) * kLog2TenOver20))
+            : 1.0f;
     vibrato_.advance(samples);
     lfo_.advance(samples);
     modulationEnvelope_.advance(samples);

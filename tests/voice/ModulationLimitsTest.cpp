@@ -1,5 +1,6 @@
 // The voice's modulation at the far ends of what a SoundFont may ask for: a resonant filter swept
-// by the modulation LFO stays stable and finite at every resonance.
+// by the modulation LFO stays stable and finite at every resonance, and the modulation LFO to
+// volume lowers a note but never raises it above its zone's level.
 #include "tests/render/RenderFixture.h"
 
 #include "host/midi/writer/MidiFileWriter.h"
@@ -59,6 +60,14 @@ float peakFrom(const Wav& wav, double seconds) {
     return peak;
 }
 
+double rms(const Wav& wav) {
+    double sum = 0.0;
+    for (const float s : wav.samples) {
+        sum += double(s) * s;
+    }
+    return std::sqrt(sum / double(std::max<size_t>(wav.samples.size(), 1)));
+}
+
 // Cutoff 8000 cents, the modulation LFO at about 110 Hz sweeping it by 12000 cents each way, at
 // resonances up to the 96 dB the format allows: every sample finite, the level within the
 // resonance's gain at the cutoff, silence once the notes are over, and a summary with a peak.
@@ -87,6 +96,37 @@ TEST_F(RenderTest, AResonantFilterSweptByTheLfoStaysStableAtEveryResonance) {
         EXPECT_EQ(run.out.find("nan"), std::string::npos) << run.out;
         // Nothing had to be repaired, so the summary line is the usual one.
         EXPECT_EQ(run.out.find("repaired"), std::string::npos) << run.out;
+    }
+}
+
+// The modulation LFO to volume (generator 13) at its extremes, at about 110 Hz: the note is never
+// louder than the same zone without it, and it still moves the level down.
+TEST_F(RenderTest, TheModulationLfoToVolumeNeverRaisesANoteAboveItsZonesLevel) {
+    MidiFileWriter f(0, 500);
+    f.addTrack().noteOn(0, 0, 60, 127).noteOff(1000, 0, 60);
+    ASSERT_TRUE(f.writeTo(path("one.mid")));
+    const std::vector<Gen> lfo = {genValue(22, 4500), genValue(21, -12000)};
+    writeSoundfont(path("plain.sf2"), lfo, false);
+    const auto plainRun = plughost(
+        {"render", "--sf2", path("plain.sf2"), "--midi", path("one.mid"), "-o", path("plain.wav")});
+    ASSERT_EQ(plainRun.exitCode, 0) << plainRun.err;
+    const Wav plain = readWav(path("plain.wav"));
+    ASSERT_TRUE(plain.ok);
+    ASSERT_GT(plain.peak(), 0.0f);
+    for (const int16_t depth : {int16_t(960), int16_t(-960), int16_t(60)}) {
+        SCOPED_TRACE(depth);
+        std::vector<Gen> gens = lfo;
+        gens.push_back(genValue(13, depth));
+        writeSoundfont(path("lfo.sf2"), gens, false);
+        const auto run = plughost(
+            {"render", "--sf2", path("lfo.sf2"), "--midi", path("one.mid"), "-o", path("lfo.wav")});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const Wav wav = readWav(path("lfo.wav"));
+        ASSERT_TRUE(wav.ok);
+        EXPECT_LE(wav.peak(), plain.peak() * 1.0001f);
+        EXPECT_EQ(run.err.find("over full scale"), std::string::npos) << run.err;
+        // Half of each cycle lowers the note: by up to 96 dB, or by up to 6 dB for 60 cB.
+        EXPECT_LT(rms(wav), (depth == 60 ? 0.9 : 0.75) * rms(plain));
     }
 }
 
