@@ -40,12 +40,13 @@ void MixNode::process(uint64_t /*blockStart*/, int32_t frames) {
             out[k] *= masterGain_;
         }
     }
-    // One pass to find out; the rare block with anything not finite is mixed again with care.
-    float check = 0.0f;
+    // One pass to find out (x * 0 is 0 for a finite x, NaN otherwise; four sums that do not wait
+    // on each other); the rare block with anything not finite is mixed again with care.
+    float check[4] = {};
     for (size_t k = 0; k < 2 * n; ++k) {
-        check += out[k] * 0.0f; // 0 for a finite sample, NaN otherwise
+        check[k % 4] += out[k] * 0.0f;
     }
-    if (check != 0.0f) {
+    if (check[0] + check[1] + check[2] + check[3] != 0.0f) {
         repair(n);
     }
     std::fill(inputs_.begin(), inputs_.end(), std::span<const float>());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace plughost::voice {
@@ -15,6 +16,7 @@ constexpr int32_t kCoefficientPeriod = 32;
 
 // Both sides as one pair of lanes: the same arithmetic, one instruction for the two.
 using Pair = double __attribute__((vector_size(16)));
+using Floats = float __attribute__((vector_size(8)));
 
 // Samples [k, end) with one set of coefficients. Two samples per step, both from the state before
 // them (s'' = A^2 s + AB x0 + B x1), so one multiply and two adds separate each pair from the last
@@ -45,10 +47,13 @@ void runPeriod(const LowpassFilter::Stereo& io, int32_t k, int32_t end,
         const Pair out0 = (y + middle) * halfPan, out1 = (middle + nextY) * halfPan;
         x = nextX;
         y = nextY;
-        left[i] = static_cast<float>(out0[0]);
-        right[i] = static_cast<float>(out0[1]);
-        left[i + 1] = static_cast<float>(out1[0]);
-        right[i + 1] = static_cast<float>(out1[1]);
+        // Both outputs to single precision at once, then each side's two samples in one store.
+        const Floats f0 = __builtin_convertvector(out0, Floats);
+        const Floats f1 = __builtin_convertvector(out1, Floats);
+        const Floats leftPair = __builtin_shufflevector(f0, f1, 0, 2);
+        const Floats rightPair = __builtin_shufflevector(f0, f1, 1, 3);
+        std::memcpy(left + i, &leftPair, sizeof leftPair);
+        std::memcpy(right + i, &rightPair, sizeof rightPair);
     }
     // One step for an odd sample left over.
     for (; i < end; ++i) {
