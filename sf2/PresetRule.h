@@ -9,6 +9,8 @@
 #include "sf2/Records.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace sf2 {
 
@@ -20,5 +22,19 @@ constexpr bool presetMatches(uint16_t headerBank, uint16_t headerPreset, int32_t
 
 // The index of the header the loader picks for the pin values; false when it picks none.
 bool findPreset(const PresetData& data, int32_t bank, int32_t preset, uint32_t& index);
+
+// The same rule for a reader that looks presets up again and again (a note at a time): the
+// headers are read once, and each look-up takes time logarithmic in their number.
+class PresetIndex {
+public:
+    PresetIndex() = default;
+    explicit PresetIndex(const PresetData& data);
+    // As findPreset on the data the index was built from.
+    bool find(int32_t bank, int32_t preset, uint32_t& index) const;
+
+private:
+    // (bank << 8 | preset, header index) of every header the loader can pick, by key.
+    std::vector<std::pair<uint32_t, uint32_t>> entries_;
+};
 
 } // namespace sf2

@@ -166,13 +166,11 @@ VoiceBank& addVoiceBank(patch::Patch& patch, const RenderOptions& o, int32_t voi
         // The loader's selections say which preset that is: the last one due by then.
         bankOptions.voicingFor = [&voicing, selections, release](int32_t key, int32_t velocity,
                                                                  uint64_t t) {
-            const LoaderSelection* current = &selections.front();
-            for (const LoaderSelection& s : selections) {
-                if (s.time > t) {
-                    break;
-                }
-                current = &s;
-            }
+            const auto due = std::upper_bound(
+                selections.begin(), selections.end(), t,
+                [](uint64_t time, const LoaderSelection& s) { return time < s.time; });
+            const LoaderSelection* current =
+                due == selections.begin() ? &selections.front() : &*std::prev(due);
             std::optional<NoteVoicing> v =
                 voicing.voicingFor(current->bank, current->preset, key, velocity);
             if (v && release) {

@@ -88,12 +88,19 @@ bool readPresets(sf2::ByteSource& source, std::vector<SoundfontPreset>& presets)
 const SoundfontPreset* loaderSelection(const std::vector<SoundfontPreset>& presets, int32_t bank,
                                        int32_t preset) {
     // Sorted by bank, preset, then file order: the first of equal numbers is the file's first.
-    for (const SoundfontPreset& p : presets) {
-        if (sf2::presetMatches(uint16_t(p.bank), uint16_t(p.preset), bank, preset)) {
-            return &p;
-        }
+    // Only a header of the pins' low bits as signed numbers can match (sf2::presetMatches).
+    const int32_t wantedBank = int16_t(bank);
+    const int32_t wantedPreset = int8_t(preset);
+    const auto first =
+        std::lower_bound(presets.begin(), presets.end(), std::pair(wantedBank, wantedPreset),
+                         [](const SoundfontPreset& p, const std::pair<int32_t, int32_t>& wanted) {
+                             return std::pair(p.bank, p.preset) < wanted;
+                         });
+    if (first == presets.end() ||
+        !sf2::presetMatches(uint16_t(first->bank), uint16_t(first->preset), bank, preset)) {
+        return nullptr;
     }
-    return nullptr;
+    return &*first;
 }
 
 std::string unselectableReason(const std::vector<SoundfontPreset>& presets, size_t i) {

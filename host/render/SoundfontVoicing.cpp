@@ -97,14 +97,18 @@ void modulation(const auto& value, int32_t key, NoteVoicing& v) {
 } // namespace
 
 bool SoundfontVoicing::read(const std::string& path) {
-    return readPresetData(path, data_);
+    if (!readPresetData(path, data_)) {
+        return false;
+    }
+    presets_ = sf2::PresetIndex(recordsOf(data_));
+    return true;
 }
 
 std::optional<NoteVoicing> SoundfontVoicing::voicingFor(int32_t bank, int32_t preset, int32_t key,
                                                         int32_t velocity) const {
     const sf2::PresetData records = recordsOf(data_);
     uint32_t index = 0;
-    if (!sf2::findPreset(records, bank, preset, index)) {
+    if (!presets_.find(bank, preset, index)) {
         return std::nullopt;
     }
     const std::vector<sf2::ZoneGenerators> presetZones =

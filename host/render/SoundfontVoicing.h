@@ -12,6 +12,7 @@
 
 #include "host/render/SoundfontPresets.h"
 #include "host/voice/NoteVoicing.h"
+#include "sf2/PresetRule.h"
 
 #include <optional>
 #include <string>
@@ -32,6 +33,7 @@ public:
 
 private:
     PresetData data_;
+    sf2::PresetIndex presets_; // of data_, built once: a note's look-up does not scan the headers
 };
 
 } // namespace plughost::render

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace sampler {
 
@@ -64,11 +65,18 @@ public:
             SampleHeader s;
             data.sampleHeader(i, s);
             if (!isCompressed(s)) {
-                estimate += uncompressedRange(s.start, s.end).second;
+                const auto [from, count] = uncompressedRange(s.start, s.end);
+                if (count > 0) {
+                    spans_.push_back({from, from + count, 0, 0, false});
+                }
             } else if (seen.insert({s.start, s.end}).second && inChunk(s.start, s.end)) {
                 estimate += vorbis_.statedLength(bytes_ + s.start, s.end - s.start);
             }
             estimate = std::min(estimate, budget_) + kGuardSamples;
+        }
+        mergeSpans();
+        for (const Span& span : spans_) {
+            estimate = std::min(estimate + (span.to - span.from), budget_) + kGuardSamples;
         }
         pcm_.reserve(estimate + estimate / 256 + 4096);
     }
@@ -88,16 +96,33 @@ public:
         return placed;
     }
 
+    // An uncompressed sample's samples are copied with the whole span of overlapping samples it
+    // lies in, once for all the headers in that span: however many headers a file has, the
+    // copies take no more than the chunk itself (plus the zeros after each span).
     Placement uncompressed(uint32_t start, uint32_t end) {
         const auto [from, count] = uncompressedRange(start, end);
-        Placement placed{pcm_.size(), std::min(count, room())};
-        const uint8_t* p = bytes_ + from * 2;
-        int16_t* out = pcm_.append(placed.count);
-        for (size_t i = 0; i < placed.count; ++i) {
-            out[i] = int16_t(uint16_t(p[2 * i] | p[2 * i + 1] << 8));
+        if (count == 0) {
+            Placement placed{pcm_.size(), 0};
+            finish();
+            return placed;
         }
-        finish();
-        return placed;
+        // The span that holds [from, from + count): the last one starting at or before from.
+        Span& span =
+            *std::prev(std::upper_bound(spans_.begin(), spans_.end(), from,
+                                        [](size_t at, const Span& s) { return at < s.from; }));
+        if (!span.copied) {
+            span.start = pcm_.size();
+            span.count = std::min(span.to - span.from, room());
+            const uint8_t* p = bytes_ + span.from * 2;
+            int16_t* out = pcm_.append(span.count);
+            for (size_t i = 0; i < span.count; ++i) {
+                out[i] = int16_t(uint16_t(p[2 * i] | p[2 * i + 1] << 8));
+            }
+            finish();
+            span.copied = true;
+        }
+        const size_t offset = std::min(from - span.from, span.count);
+        return {span.start + offset, std::min(count, span.count - offset)};
     }
 
     PcmBuffer& samples() { return pcm_; }
@@ -112,6 +137,21 @@ private:
         return {from, to - from};
     }
     size_t room() const { return budget_ - std::min(budget_, pcm_.size()); }
+    // Sorts the uncompressed samples' spans and joins those that overlap. Samples that only
+    // touch stay apart, each with its own zeros after it, as in an ordinary file.
+    void mergeSpans() {
+        std::sort(spans_.begin(), spans_.end(),
+                  [](const Span& a, const Span& b) { return a.from < b.from; });
+        std::vector<Span> merged;
+        for (const Span& s : spans_) {
+            if (!merged.empty() && s.from < merged.back().to) {
+                merged.back().to = std::max(merged.back().to, s.to);
+            } else {
+                merged.push_back(s);
+            }
+        }
+        spans_ = std::move(merged);
+    }
     void finish() { pcm_.appendZeros(kGuardSamples); }
 
     const uint8_t* bytes_;
@@ -120,6 +160,13 @@ private:
     VorbisStreamDecoder vorbis_;
     PcmBuffer pcm_;
     std::map<std::pair<uint32_t, uint32_t>, Placement> streams_;
+    // Samples [from, to) of the chunk, and where they were copied once the first header asked.
+    struct Span {
+        size_t from, to;
+        size_t start, count;
+        bool copied;
+    };
+    std::vector<Span> spans_; // by from, none overlapping
 };
 
 } // namespace

@@ -21,9 +21,11 @@ bool hasCompressedSamples(const SoundfontData& data);
 //   which the file gives relative to the sample's start, are moved by start. The flag is cleared.
 //   A stream that does not decode (or lies outside the chunk) becomes an empty sample: silence.
 // - a sample stored uncompressed keeps its samples and its loop points relative to its start.
-// Every sample is followed by 46 zero samples, as in an ordinary file. A stream shared by several
-// headers is decoded once. The decoded total is bounded by the chunk's size, so a small file
-// cannot ask for gigabytes.
+//   Samples stored uncompressed are copied once whatever the number of headers that point at
+//   them: headers whose samples overlap share one copy of them all, as they share the file's.
+// Every sample is followed by 46 zero samples, as in an ordinary file (where samples overlap,
+// the last of them). A stream shared by several headers is decoded once. The decoded total is
+// bounded by the chunk's size, so a small file cannot ask for gigabytes.
 void decodeCompressedSamples(SoundfontData& data, uint32_t smplBytes);
 
 } // namespace sampler

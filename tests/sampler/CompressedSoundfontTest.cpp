@@ -158,3 +158,62 @@ TEST(CompressedSoundfont, AFileWithoutTheFlagIsNotDecoded) {
     EXPECT_EQ(static_cast<const void*>(data.smpl.get()), file.lastReadBuffer);
     EXPECT_EQ(data.sampleData()[1], 2);
 }
+
+// However many headers point into the samples stored uncompressed, and however they overlap,
+// those samples are copied once: each header reads its own samples, followed by zeros where the
+// samples end, and the decoded data stays about the size of the chunk.
+TEST(CompressedSoundfont, HeadersSharingUncompressedSamplesDoNotMultiplyThem) {
+    constexpr uint32_t kPlainSamples = 32768;
+    constexpr uint32_t kSharing = 2000;
+    SampleDefinition plain;
+    for (uint32_t i = 0; i < kPlainSamples; ++i) {
+        plain.data.push_back(int16_t(i - 16384));
+    }
+    plain.loopStart = 20000;
+    plain.loopEnd = 30000;
+    SoundfontWriter w = writerWith({toneSample(0, 50), plain});
+    // kSharing more headers like the plain sample's, each starting 8 samples later.
+    Bytes shdr = w.shdrBody();
+    const auto at32 = [](const uint8_t* p) {
+        return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24);
+    };
+    const Bytes plainRecord(shdr.begin() + 46, shdr.begin() + 92);
+    const uint32_t plainStart = at32(plainRecord.data() + 20);
+    ASSERT_EQ(at32(plainRecord.data() + 24), plainStart + kPlainSamples);
+    Bytes extra;
+    for (uint32_t i = 1; i <= kSharing; ++i) {
+        Bytes record = plainRecord;
+        const uint32_t start = plainStart + 8 * i;
+        for (int b = 0; b < 4; ++b) {
+            record[20 + b] = uint8_t(start >> (8 * b));
+        }
+        extra.insert(extra.end(), record.begin(), record.end());
+    }
+    shdr.insert(shdr.end() - 46, extra.begin(), extra.end());
+    const Bytes pdta =
+        riffList("pdta", {riffChunk("phdr", w.phdrBody()), riffChunk("pbag", w.pbagBody()),
+                          riffChunk("pmod", w.pmodBody()), riffChunk("pgen", w.pgenBody()),
+                          riffChunk("inst", w.instBody()), riffChunk("ibag", w.ibagBody()),
+                          riffChunk("imod", w.imodBody()), riffChunk("igen", w.igenBody()),
+                          riffChunk("shdr", shdr)});
+    MemoryHostFile file(riffForm("sfbk", {w.infoList(), w.sdtaList(), pdta}));
+    SoundfontData data;
+    ASSERT_EQ(loadSoundfont(data, file), 0);
+
+    EXPECT_LE(data.smplCount, kTone441Samples + 2 * kPlainSamples);
+    const int16_t* pcm = data.sampleData();
+    for (uint32_t i = 0; i <= kSharing; ++i) {
+        const SampleHeader h = header(data, 1 + i);
+        ASSERT_EQ(h.end - h.start, kPlainSamples - 8 * i) << i;
+        ASSERT_LE(h.end + 46, data.smplCount) << i;
+        // Loop points keep their place relative to the sample's samples.
+        EXPECT_EQ(h.startLoop + 8 * i, h.start + 20000) << i;
+        EXPECT_EQ(h.endLoop + 8 * i, h.start + 30000) << i;
+        for (uint32_t k : {0u, 1u, h.end - h.start - 1}) {
+            ASSERT_EQ(pcm[h.start + k], int16_t(8 * i + k - 16384)) << i << " at " << k;
+        }
+        for (uint32_t k = 0; k < 46; ++k) {
+            ASSERT_EQ(pcm[h.end + k], 0) << i << " after its end, at " << k;
+        }
+    }
+}

@@ -41,12 +41,20 @@ TEST(PresetRule, PresetsAreFoundBySignedPresetByteAndSixteenBitBankFirstInFileOr
         {32768, 1, -1},      {-32768, 1, -1},
         {0, 0, -1}, // the terminal header (EOP, preset 0 bank 0) is never a preset
     };
+    const sf2::PresetIndex presets(r.data);
     for (const auto& c : cases) {
         uint32_t index = 99;
         const bool found = sf2::findPreset(r.data, c.bank, c.preset, index);
         EXPECT_EQ(found, c.index >= 0) << c.bank << "/" << c.preset;
         if (found) {
             EXPECT_EQ(int(index), c.index) << c.bank << "/" << c.preset;
+        }
+        // The index answers as the rule does.
+        uint32_t indexed = 99;
+        const bool foundIndexed = presets.find(c.bank, c.preset, indexed);
+        EXPECT_EQ(foundIndexed, c.index >= 0) << "index: " << c.bank << "/" << c.preset;
+        if (foundIndexed) {
+            EXPECT_EQ(int(indexed), c.index) << "index: " << c.bank << "/" << c.preset;
         }
     }
 }

@@ -1,0 +1,70 @@
+// A SoundFont with very many presets renders a song in about the time a small one does: a note's
+// preset is found through an index, not by reading the headers again for every note.
+#include "RenderFixture.h"
+
+#include <chrono>
+
+namespace {
+
+using namespace sf2::writer;
+using rendertest::readText;
+using rendertest::RenderTest;
+
+// The song's presets (bank 0, presets 0-15, and the drum kit), after `unused` presets with no
+// zones in banks the song never asks for.
+Bytes soundfontWith(size_t unused) {
+    SoundfontWriter w;
+    SampleDefinition s;
+    s.data.assign(64, 4000);
+    s.loopStart = 8;
+    s.loopEnd = 56;
+    w.addSample(s);
+    w.addInstrument("inst");
+    w.addInstrumentZone({genValue(54, 1), genSampleId(0)});
+    for (size_t i = 0; i < unused; ++i) {
+        w.addPreset("unused", uint16_t(i % 128), uint16_t(129 + i / 128));
+    }
+    for (uint16_t p = 0; p < 16; ++p) {
+        w.addPreset("used", p, 0);
+        w.addPresetZone({genInstrument(0)});
+    }
+    w.addPreset("drums", 0, 128);
+    w.addPresetZone({genInstrument(0)});
+    return w.build();
+}
+
+TEST_F(RenderTest, ManyPresetsDoNotSlowEveryNoteDown) {
+    constexpr int kNotes = 20000;
+    plughost::midi::writer::MidiFileWriter song(0, 480);
+    auto& track = song.addTrack();
+    for (int c = 0; c < 16; ++c) {
+        track.programChange(0, c, c);
+    }
+    for (int i = 0; i < kNotes; i += 16) { // 16 notes every 8 ticks, each 6 ticks long
+        for (int c = 0; c < 16; ++c) {
+            track.noteOn(c == 0 && i > 0 ? 2 : 0, c, 40 + i % 40, 100);
+        }
+        for (int c = 0; c < 16; ++c) {
+            track.noteOff(c == 0 ? 6 : 0, c, 40 + i % 40);
+        }
+    }
+    ASSERT_TRUE(song.writeTo(path("song.mid")));
+    plughost::midi::writer::writeFileBytes(path("few.sf2"), soundfontWith(0));
+    plughost::midi::writer::writeFileBytes(path("many.sf2"), soundfontWith(100000));
+
+    const auto render = [&](const std::string& soundfont, const std::string& out) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto run = plughost(
+            {"render", "--sf2", path(soundfont), "--midi", path("song.mid"), "-o", path(out)});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const double few = render("few.sf2", "few.wav");
+    const double many = render("many.sf2", "many.wav");
+    // The unused presets change nothing in the sound, and the time only by reading them once
+    // (a scan of the headers per note took more than ten times as long).
+    EXPECT_TRUE(readText(path("few.wav")) == readText(path("many.wav")));
+    EXPECT_LT(many, 3.0 * few + 1.5) << "few presets " << few << " s, many " << many << " s";
+}
+
+} // namespace
