@@ -47,7 +47,7 @@ OptionTable renderOptions(RenderArgs& a) {
              "master gain on the mix, {range} (default {default}: General MIDI songs near "
              "fluidsynth's default level)"},
             // A render that long already fills gigabytes: 5.1 GB of float samples at 44100 Hz.
-            {"--max-length", "SECONDS", number(1.0, 1e9), &a.maxLength, "14400",
+            {"--max-length", "SECONDS", maxLengthSeconds(), &a.maxLength, kDefaultMaxLength,
              "stop the render there, {range} (default {default}: four hours); before it starts, "
              "the WAV file at the longest the render can run must fit the free space of its "
              "file system and the 4 GB that a WAV header counts"},
