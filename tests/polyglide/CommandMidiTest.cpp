@@ -95,6 +95,11 @@ TEST(CommandMidi, RefusesBadFilesAndOptionsWithOneLine) {
     auto bytes = w.bytes();
     bytes.resize(bytes.size() - 3);
     ASSERT_TRUE(plughost::midi::writer::writeFileBytes(truncated, bytes));
+    // A tempo of 0 would put the note-off on the note-on's instant.
+    const std::string tempoZero = tempFile("command_midi_tempo_zero.mid");
+    MidiFileWriter zero(0, 96);
+    zero.addTrack().noteOn(0, 0, 60, 90).tempo(0, 0).noteOff(96, 0, 60);
+    ASSERT_TRUE(zero.writeTo(tempoZero));
     struct Case {
         std::vector<std::string> arguments;
         int exitCode;
@@ -102,6 +107,7 @@ TEST(CommandMidi, RefusesBadFilesAndOptionsWithOneLine) {
     };
     const std::vector<Case> cases = {
         {{"midi", truncated}, 1, "truncated"},
+        {{"midi", tempoZero}, 1, "tempo of 0 microseconds per quarter note"},
         {{"midi", tempFile("command_midi_missing.mid")}, 1, "cannot open"},
         {{"midi", truncated, "--max-poly", "33"}, 2, "--max-poly"},
         {{"midi", truncated, "--channel", "0"}, 2, "--channel"},
@@ -118,6 +124,7 @@ TEST(CommandMidi, RefusesBadFilesAndOptionsWithOneLine) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
     std::remove(truncated.c_str());
+    std::remove(tempoZero.c_str());
 }
 
 // A song whose note-off comes 108 days after its note-on: tempo 0xFFFFFF us per quarter (16.8 s),
