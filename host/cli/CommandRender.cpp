@@ -335,14 +335,9 @@ void warn(const RenderArgs& a, const render::RenderOptions& o, const render::Ren
 void report(const RenderInputs& in, const render::RenderResult& result, FILE* out, double took) {
     for (size_t i = 0; i < result.channels.size(); ++i) {
         const render::ChannelResult& c = result.channels[i];
-        std::string line = "ch " + std::to_string(c.channel) + ":";
-        const auto& changes = in.options.channels[i].presets;
-        for (size_t k = 0; k < changes.size(); ++k) {
-            const render::PresetChoice& p = changes[k].preset;
-            line += (k == 0 ? " " : ", ") + std::to_string(p.bank) + ":" +
-                    std::to_string(p.preset) + " " + render::presetName(in.presets, p);
-        }
-        std::fprintf(out, "%s, %lld notes\n", line.c_str(), static_cast<long long>(c.notes));
+        const std::string presets = render::presetsText(in.presets, in.options.channels[i].presets);
+        std::fprintf(out, "ch %d: %s, %lld notes\n", c.channel, presets.c_str(),
+                     static_cast<long long>(c.notes));
     }
     const double seconds = static_cast<double>(result.frames) / in.options.sampleRate;
     std::fprintf(out,

@@ -143,6 +143,31 @@ std::string presetName(const std::vector<SoundfontPreset>& presets, const Preset
     return "?";
 }
 
+std::string presetsText(const std::vector<SoundfontPreset>& presets,
+                        const std::vector<PresetChange>& played) {
+    std::set<std::pair<int32_t, int32_t>> seen;
+    std::string line;
+    size_t notShown = 0;
+    for (const PresetChange& change : played) {
+        const PresetChoice& p = change.preset;
+        if (!seen.insert({p.bank, p.preset}).second) {
+            continue;
+        }
+        if (seen.size() > kPresetsShown) {
+            ++notShown;
+            continue;
+        }
+        line += (line.empty() ? "" : ", ") + text(p) + " " + presetName(presets, p);
+    }
+    if (notShown > 0) {
+        line += " and " + std::to_string(notShown) + " more";
+    }
+    if (played.size() > seen.size()) {
+        line += " (" + std::to_string(played.size() - 1) + " changes)";
+    }
+    return line;
+}
+
 std::vector<ChannelPlan> planChannels(const std::vector<SongMessage>& song,
                                       const std::vector<SoundfontPreset>& presets,
                                       const ChannelPlanOptions& options,

@@ -29,6 +29,14 @@ std::vector<ChannelPlan> planChannels(const std::vector<SongMessage>& song,
                                       const ChannelPlanOptions& options,
                                       std::vector<std::string>& warnings);
 
+// What a channel line says of the presets a channel played: each once, in the order first
+// played, "0:0 Piano, 0:48 Strings"; past the first kPresetsShown, "and N more"; when the channel
+// came back to a preset, the count of its changes after them: "(100000 changes)". So a song of
+// many program changes gives a short line.
+constexpr size_t kPresetsShown = 8;
+std::string presetsText(const std::vector<SoundfontPreset>& presets,
+                        const std::vector<PresetChange>& played);
+
 // The preset's name in the list, or "?" when it has none there.
 std::string presetName(const std::vector<SoundfontPreset>& presets, const PresetChoice& choice);
 
