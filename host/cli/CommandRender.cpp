@@ -215,6 +215,7 @@ void applySettings(const RenderArgs& a, RenderInputs& in) {
     o.gainDb = a.gainDb;
     o.pluginFolder = a.plugins.empty() ? render::executableFolder() + "/../plugins" : a.plugins;
     o.maxSeconds = a.maxLength;
+    o.tailSeconds = a.tail;
 }
 
 // Where the render's files go.
@@ -319,6 +320,18 @@ void warn(const RenderArgs& a, const render::RenderOptions& o, const render::Ren
                      "(--max-length to change it)\n",
                      a.maxLength, why);
     }
+    if (result.stoppedAtTail) {
+        double last = 0.0;
+        for (const render::SongMessage& m : o.song) {
+            last = std::max(last, m.seconds);
+        }
+        const double end = static_cast<double>(result.frames) / o.sampleRate;
+        std::fprintf(stderr,
+                     "plughost render: warning: stopped at %.1f s, %.1f s after the song's last "
+                     "message, while notes still sounded; faded out over the last %g ms (--tail "
+                     "to wait longer)\n",
+                     end, end - last, render::kCutFadeSeconds * 1000.0);
+    }
     if (result.overFullScale > 0) {
         // Never clipped silently: a float file keeps the samples as they are, a 16-bit file
         // clamps them.
@@ -380,7 +393,8 @@ const bool registered = registerCommand(
     {"render",
      "render [--sf2 FILE] [--bank B] [--preset P] [--midi FILE] [--channel C] [--voices N] "
      "[--interp 0|1|4|8] [--rate R] [--block B] [--release SECONDS] [--mute-fade MS] "
-     "[--gain DB] [--max-length SECONDS] [--plot PNG] [--pcm16] [--plugins DIR] -o OUT.wav",
+     "[--gain DB] [--max-length SECONDS] [--tail SECONDS] [--plot PNG] [--pcm16] [--plugins DIR] "
+     "-o OUT.wav",
      runRender, renderHelp()});
 
 } // namespace
