@@ -15,8 +15,8 @@
 // status 1 (2 for a misused command line); a file in which no preset is found is one, and so are
 // an output that is an input or another output, and a WAV file that cannot fit the free space of
 // its file system or the sizes of a WAV header. A preset the file lacks falls back (or, forced,
-// renders silence) with a warning. An interrupt removes the temporary files and exits with 128 +
-// the signal's number.
+// renders silence) with a warning; so does a preset whose zones reach no sample (silence). An
+// interrupt removes the temporary files and exits with 128 + the signal's number.
 //
 // runRender goes in stages: parse the command line, read the inputs (SoundFont, song, the plan of
 // channels), claim the outputs, render into them, report.
@@ -189,6 +189,11 @@ bool readSong(const RenderArgs& a, RenderInputs& in, std::string& error) {
     }
     std::vector<std::string> warnings;
     o.channels = render::planChannels(o.song, in.presets, planning, warnings);
+    render::PresetData data;
+    if (render::readPresetData(in.sf2, data)) {
+        const std::vector<std::string> silent = render::silentPresets(o.channels, in.presets, data);
+        warnings.insert(warnings.end(), silent.begin(), silent.end());
+    }
     for (const std::string& w : warnings) {
         std::fprintf(stderr, "plughost render: warning: %s has %s\n", in.sf2.c_str(), w.c_str());
     }
