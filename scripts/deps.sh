@@ -11,9 +11,27 @@ packages=(
     "$@"
 )
 
+# Whether package $1 is installed for this machine's own architecture: a name without one means
+# the native package (an installed libcairo2-dev:i386 is not libcairo2-dev), or else one built
+# for every architecture (Architecture: all, as the SoundFonts and header-only libraries are). A
+# name with its architecture ("libgtest-dev:i386") is asked for as given.
+native=$(dpkg --print-architecture)
+installed() {
+    local status
+    if [[ $1 == *:* ]]; then
+        status=$(dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null || true)
+        grep -qx "install ok installed" <<<"$status"
+    else
+        status=$(dpkg-query -W -f='${Status}\n' "$1:$native" 2>/dev/null || true)
+        grep -qx "install ok installed" <<<"$status" && return 0
+        status=$(dpkg-query -W -f='${Status} ${Architecture}\n' "$1" 2>/dev/null || true)
+        grep -qx "install ok installed all" <<<"$status"
+    fi
+}
+
 missing=()
 for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    if ! installed "$p"; then
         missing+=("$p")
     fi
 done

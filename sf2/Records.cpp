@@ -92,10 +92,71 @@ bool PresetData::sampleHeader(uint32_t index, SampleHeader& out) const {
     return true;
 }
 
+namespace {
+
+// The character of the UTF-8 sequence at s (n bytes there) and its length; length 0 when the
+// bytes are none: a byte that starts no sequence, a sequence cut short, an overlong form, a
+// surrogate or a code point past U+10FFFF.
+struct Utf8Character {
+    uint32_t codePoint = 0;
+    size_t length = 0;
+};
+
+Utf8Character utf8At(const uint8_t* s, size_t n) {
+    const uint8_t lead = s[0];
+    size_t length = 0;
+    uint32_t lowest = 0;
+    uint32_t c = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, lowest = 0x80, c = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, lowest = 0x800, c = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, lowest = 0x10000, c = lead & 0x07u;
+    } else {
+        return {};
+    }
+    if (length > n) {
+        return {};
+    }
+    for (size_t i = 1; i < length; ++i) {
+        if ((s[i] & 0xC0u) != 0x80u) {
+            return {};
+        }
+        c = c << 6 | (s[i] & 0x3Fu);
+    }
+    if (c < lowest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        return {};
+    }
+    return {c, length};
+}
+
+} // namespace
+
 std::string nameText(const uint8_t* name) {
+    size_t size = 0;
+    while (size < kNameSize && name[size] != 0) {
+        ++size;
+    }
     std::string text;
-    for (uint32_t k = 0; k < kNameSize && name[k] != 0; ++k) {
-        text.push_back(name[k] < 0x20 || name[k] == 0x7F ? '?' : char(name[k]));
+    for (size_t k = 0; k < size;) {
+        if (name[k] < 0x80) {
+            text.push_back(name[k] < 0x20 || name[k] == 0x7F ? '?' : char(name[k]));
+            ++k;
+            continue;
+        }
+        const Utf8Character c = utf8At(name + k, size - k);
+        if (c.length == 0) {
+            text.push_back('?'); // a byte of no UTF-8 character (Latin-1, a cut sequence)
+            ++k;
+            continue;
+        }
+        if (c.codePoint < 0xA0) {
+            text.push_back('?'); // a C1 control, one '?' for the character
+        } else {
+            text.append(reinterpret_cast<const char*>(name + k), c.length);
+        }
+        k += c.length;
     }
     return text;
 }

@@ -85,8 +85,10 @@ struct PresetData {
 PresetHeader decodePresetHeader(const uint8_t* record);
 SampleHeader decodeSampleHeader(const uint8_t* record);
 
-// A name field as text: its bytes up to the first zero, at most kNameSize, with control bytes
-// shown as '?'.
+// A name field as text, always valid UTF-8 and on one line: its bytes up to the first zero, at
+// most kNameSize; a control character (C0, DEL, C1) shows as one '?', and so does each byte that
+// is no part of a UTF-8 character (a Latin-1 byte, a sequence the 20 bytes cut short). The
+// format asks for ASCII; UTF-8 names, which editors write, are kept.
 std::string nameText(const uint8_t* name);
 
 } // namespace sf2

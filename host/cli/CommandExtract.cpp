@@ -13,9 +13,11 @@
 #include "host/render/output/OutputFile.h"
 #include "host/render/output/OutputTarget.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -182,8 +184,13 @@ int writeExtracted(const render::output::OutputTarget& where, const std::string&
     size_t done = 0;
     while (done < file.size()) {
         const ssize_t n = ::write(target.descriptor(), file.data() + done, file.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
         if (n <= 0) {
-            std::fprintf(stderr, "plughost extract: cannot write %s\n", out.c_str());
+            // A full disk, a closed pipe, a quota: the line says which.
+            std::fprintf(stderr, "plughost extract: cannot write %s: %s\n", out.c_str(),
+                         n < 0 ? std::strerror(errno) : "the output took no bytes");
             return 1; // the temporary file goes with target
         }
         done += static_cast<size_t>(n);

@@ -8,7 +8,9 @@
 // ordered by clock and, at equal clocks, by the order of the calls. CLOCK is the host's sample
 // count from the start, in 64 bits: the module's own 32-bit clock wraps after 2^32 samples (27
 // hours at 44100 Hz, 1.5 at 768000), the printed one does not. Lines are printed as the run goes,
-// so memory stays the same however long the song.
+// so memory stays the same however long the song, and written out after each block that made any,
+// so a reader at the other end of a pipe sees them as they come. The run stops at --max-length
+// (four hours unless given, as for render), saying so on stderr.
 #include "host/cli/Command.h"
 #include "host/cli/OptionTable.h"
 #include "host/midi/SmfReader.h"
@@ -45,8 +47,9 @@ struct MidiOptions {
     std::string file;
     std::string plugin;
     PolyphonySettings inputs; // the pins' own defaults unless an option gives one
-    int32_t rate = 0;         // this and block: the table's defaults unless given
+    int32_t rate = 0;         // this, block and maxLength: the table's defaults unless given
     int32_t block = 0;
+    double maxLength = 0.0; // seconds
 };
 
 std::string shown(double value) {
@@ -97,6 +100,8 @@ OptionTable midiOptions(MidiOptions& o) {
              "sample rate, {range} (default {default})"},
             {"--block", "B", integer(1, 65536), &o.block, "64",
              "block size, {range} (default {default})"},
+            {"--max-length", "SECONDS", maxLengthSeconds(), &o.maxLength, kDefaultMaxLength,
+             "stop the run there, {range} (default {default}: four hours, as for render)"},
             {"--plugin", "PATH", text(), &o.plugin, "",
              "the jqpolyglide library (default: beside plughost's plug-ins)"},
         });
@@ -193,7 +198,12 @@ private:
         waiting_.push(Line{host_.hostTimeOf(clock), order_++, samplePin, std::move(text)});
     }
 
+    // Prints the lines before end and hands them on at once: standard output into a pipe or a
+    // file is fully buffered, and would otherwise hold them back for kilobytes.
     void print(uint64_t blockStart, uint64_t end) {
+        if (waiting_.empty() || waiting_.top().clock >= end) {
+            return;
+        }
         for (; !waiting_.empty() && waiting_.top().clock < end; waiting_.pop()) {
             const Line& l = waiting_.top();
             if (l.samplePin < 0) {
@@ -207,6 +217,7 @@ private:
             std::printf("%llu %s %.6g\n", static_cast<unsigned long long>(l.clock), l.text.c_str(),
                         sample);
         }
+        std::fflush(stdout);
     }
 
     const older::OlderModuleHost& host_;
@@ -241,15 +252,18 @@ std::unique_ptr<older::OlderModuleHost> createHost(const older::OlderPlugin& plu
     return older::OlderModuleHost::create(plugin, hostOptions, error);
 }
 
-// Runs the song and one second after its last message through the module: its messages go to
-// the module block by block, each queued just before its block; the printer prints after each.
-void playSong(older::OlderModuleHost& host, LinePrinter& printer, const midi::SmfSong& song,
+// Runs the song and one second after its last message through the module, or up to the maximum
+// length when that comes first (true then): its messages go to the module block by block, each
+// queued just before its block; the printer prints after each.
+bool playSong(older::OlderModuleHost& host, LinePrinter& printer, const midi::SmfSong& song,
               const MidiOptions& o) {
     const auto clockOf = [&o](const midi::SmfEvent& e) {
         return static_cast<uint64_t>(std::llround(e.seconds * o.rate));
     };
     const uint64_t last = song.events.empty() ? 0 : clockOf(song.events.back());
-    const uint64_t total = last + static_cast<uint64_t>(o.rate);
+    const uint64_t whole = last + static_cast<uint64_t>(o.rate);
+    const auto longest = static_cast<uint64_t>(std::llround(o.maxLength * o.rate));
+    const uint64_t total = std::min(whole, longest);
     size_t next = 0;
     uint64_t blockStart = host.now();
     while (host.now() < total && host.record() != nullptr) {
@@ -265,6 +279,7 @@ void playSong(older::OlderModuleHost& host, LinePrinter& printer, const midi::Sm
         printer.blockDone(blockStart, end);
     }
     printer.finish(blockStart);
+    return total < whole;
 }
 
 int runMidi(const std::vector<std::string>& args) {
@@ -292,8 +307,21 @@ int runMidi(const std::vector<std::string>& args) {
     host->setOutputSink(&printer);
     nodes::presetPolyphonyInputs(*host, o.inputs);
     host->open();
-    playSong(*host, printer, song, o);
+    const bool stopped = playSong(*host, printer, song, o);
     host->setOutputSink(nullptr);
+    if (stopped) {
+        const double lastSeconds = song.events.empty() ? 0.0 : song.events.back().seconds;
+        char why[96];
+        if (lastSeconds >= o.maxLength) {
+            std::snprintf(why, sizeof why, "before the song's last message at %.1f s", lastSeconds);
+        } else {
+            std::snprintf(why, sizeof why, "within the second after the song's last message");
+        }
+        std::fprintf(stderr,
+                     "plughost midi: warning: stopped at the maximum length, %g s, %s "
+                     "(--max-length to change it)\n",
+                     o.maxLength, why);
+    }
     return 0;
 }
 
@@ -315,7 +343,8 @@ const bool registered = registerCommand(
     {"midi",
      "midi IN.mid [--max-poly N] [--channel 1-16] [--transpose T] [--poly-active 0|1] "
      "[--mono 0|1] [--glide MODE] [--notemod MODE] [--notemod-low L] [--notemod-high H] "
-     "[--gate-comp G] [--off-comp O] [--rate R] [--block B] [--plugin PATH]",
+     "[--gate-comp G] [--off-comp O] [--rate R] [--block B] [--max-length SECONDS] "
+     "[--plugin PATH]",
      runMidi, midiHelp()});
 
 } // namespace

@@ -15,8 +15,8 @@
 // status 1 (2 for a misused command line); a file in which no preset is found is one, and so are
 // an output that is an input or another output, and a WAV file that cannot fit the free space of
 // its file system or the sizes of a WAV header. A preset the file lacks falls back (or, forced,
-// renders silence) with a warning. An interrupt removes the temporary files and exits with 128 +
-// the signal's number.
+// renders silence) with a warning; so does a preset whose zones reach no sample (silence). An
+// interrupt removes the temporary files and exits with 128 + the signal's number.
 //
 // runRender goes in stages: parse the command line, read the inputs (SoundFont, song, the plan of
 // channels), claim the outputs, render into them, report.
@@ -189,6 +189,11 @@ bool readSong(const RenderArgs& a, RenderInputs& in, std::string& error) {
     }
     std::vector<std::string> warnings;
     o.channels = render::planChannels(o.song, in.presets, planning, warnings);
+    render::PresetData data;
+    if (render::readPresetData(in.sf2, data)) {
+        const std::vector<std::string> silent = render::silentPresets(o.channels, in.presets, data);
+        warnings.insert(warnings.end(), silent.begin(), silent.end());
+    }
     for (const std::string& w : warnings) {
         std::fprintf(stderr, "plughost render: warning: %s has %s\n", in.sf2.c_str(), w.c_str());
     }
@@ -215,6 +220,7 @@ void applySettings(const RenderArgs& a, RenderInputs& in) {
     o.gainDb = a.gainDb;
     o.pluginFolder = a.plugins.empty() ? render::executableFolder() + "/../plugins" : a.plugins;
     o.maxSeconds = a.maxLength;
+    o.tailSeconds = a.tail;
 }
 
 // Where the render's files go.
@@ -320,6 +326,18 @@ void warn(const RenderArgs& a, const render::RenderOptions& o, const render::Ren
                      "(--max-length to change it)\n",
                      a.maxLength, why);
     }
+    if (result.stoppedAtTail) {
+        double last = 0.0;
+        for (const render::SongMessage& m : o.song) {
+            last = std::max(last, m.seconds);
+        }
+        const double end = static_cast<double>(result.frames) / o.sampleRate;
+        std::fprintf(stderr,
+                     "plughost render: warning: stopped at %.1f s, %.1f s after the song's last "
+                     "message, while notes still sounded; faded out over the last %g ms (--tail "
+                     "to wait longer)\n",
+                     end, end - last, render::kCutFadeSeconds * 1000.0);
+    }
     if (result.overFullScale > 0) {
         // Never clipped silently: a float file keeps the samples as they are, a 16-bit file
         // clamps them.
@@ -342,14 +360,9 @@ void warn(const RenderArgs& a, const render::RenderOptions& o, const render::Ren
 void report(const RenderInputs& in, const render::RenderResult& result, FILE* out, double took) {
     for (size_t i = 0; i < result.channels.size(); ++i) {
         const render::ChannelResult& c = result.channels[i];
-        std::string line = "ch " + std::to_string(c.channel) + ":";
-        const auto& changes = in.options.channels[i].presets;
-        for (size_t k = 0; k < changes.size(); ++k) {
-            const render::PresetChoice& p = changes[k].preset;
-            line += (k == 0 ? " " : ", ") + std::to_string(p.bank) + ":" +
-                    std::to_string(p.preset) + " " + render::presetName(in.presets, p);
-        }
-        std::fprintf(out, "%s, %lld notes\n", line.c_str(), static_cast<long long>(c.notes));
+        const std::string presets = render::presetsText(in.presets, in.options.channels[i].presets);
+        std::fprintf(out, "ch %d: %s, %lld notes\n", c.channel, presets.c_str(),
+                     static_cast<long long>(c.notes));
     }
     const double seconds = static_cast<double>(result.frames) / in.options.sampleRate;
     // A render that had to repair samples says how many at the end; any other keeps the line.
@@ -395,7 +408,8 @@ const bool registered = registerCommand(
     {"render",
      "render [--sf2 FILE] [--bank B] [--preset P] [--midi FILE] [--channel C] [--voices N] "
      "[--interp 0|1|4|8] [--rate R] [--block B] [--release SECONDS] [--mute-fade MS] "
-     "[--gain DB] [--max-length SECONDS] [--plot PNG] [--pcm16] [--plugins DIR] -o OUT.wav",
+     "[--gain DB] [--max-length SECONDS] [--tail SECONDS] [--plot PNG] [--pcm16] [--plugins DIR] "
+     "-o OUT.wav",
      runRender, renderHelp()});
 
 } // namespace

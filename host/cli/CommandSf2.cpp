@@ -1,11 +1,12 @@
 // plughost sf2 FILE
 // Lists the presets of a SoundFont 2 file, one line per preset header (the terminal one left out):
 // "BANK PRESET NAME", sorted by bank, then preset, then file order. The name is the header's bytes
-// up to the first zero, at most 20; control bytes in it are shown as '?' so each preset stays on
-// one line. A file that is not a SoundFont, or one in which no preset is found (no "phdr", only
-// its terminal record, or chunks that do not lead to it), gets one line on stderr and exit
-// status 1: an empty list would look like success. So does a path that is not a regular file
-// (the line says what it is) and a file of 2 GB or more, which the loader cannot take.
+// up to the first zero, at most 20, as valid UTF-8 on one line: a control character shows as '?',
+// and so does each byte that is no part of a UTF-8 character (sf2::nameText). A file that is not a
+// SoundFont, or one in which no preset is found (no "phdr", only its terminal record, or chunks
+// that do not lead to it), gets one line on stderr and exit status 1: an empty list would look like
+// success. So does a path that is not a regular file (the line says what it is) and a file of 2 GB
+// or more, which the loader cannot take.
 //
 // A preset the loader can never select (its preset number above 127, its bank above 32767, or a
 // header of the same bank and preset before it in the file: host/render/SoundfontPresets.h) is
@@ -61,12 +62,13 @@ int runSf2(const std::vector<std::string>& args) {
 const bool registered =
     registerCommand({"sf2", "sf2 FILE                 list the presets: BANK PRESET NAME", runSf2,
                      "Lists the presets of a SoundFont 2 file, one line per preset header:\n"
-                     "\"BANK PRESET NAME\", sorted by bank, then preset, then file order; control\n"
-                     "bytes in a name show as '?'. A preset the sample loader cannot select is\n"
-                     "marked after a tab: \"<tab>not selectable: REASON\". A path that is not a\n"
-                     "regular file, a file of 2 GB or more (too large for the loader), a file\n"
-                     "that is not a SoundFont, or one in which no preset is found, is an error:\n"
-                     "one line on stderr, exit status 1.\n"});
+                     "\"BANK PRESET NAME\", sorted by bank, then preset, then file order; a\n"
+                     "control character in a name, or a byte of no UTF-8 character, shows as\n"
+                     "'?'. A preset the sample loader cannot select is marked after a tab:\n"
+                     "\"<tab>not selectable: REASON\". A path that is not a regular file, a file\n"
+                     "of 2 GB or more (too large for the loader), a file that is not a\n"
+                     "SoundFont, or one in which no preset is found, is an error: one line on\n"
+                     "stderr, exit status 1.\n"});
 
 } // namespace
 } // namespace plughost::cli

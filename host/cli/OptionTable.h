@@ -64,6 +64,14 @@ Takes oneOfIntegers(std::vector<int32_t> values);
 // check stores a value it accepts; for another, it words the whole error line.
 Takes custom(std::function<bool(const std::string& value, std::string& error)> check);
 
+// The longest a command that runs a song through the modules (render, midi) runs it unless
+// --max-length says otherwise, in seconds: four hours.
+constexpr const char* kDefaultMaxLength = "14400";
+// What --max-length takes, in seconds.
+inline Takes maxLengthSeconds() {
+    return number(1.0, 1e9);
+}
+
 using OptionTarget = std::variant<std::monostate, bool*, int32_t*, double*, std::string*>;
 
 struct Option {

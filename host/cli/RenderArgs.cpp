@@ -47,10 +47,15 @@ OptionTable renderOptions(RenderArgs& a) {
              "master gain on the mix, {range} (default {default}: General MIDI songs near "
              "fluidsynth's default level)"},
             // A render that long already fills gigabytes: 5.1 GB of float samples at 44100 Hz.
-            {"--max-length", "SECONDS", number(1.0, 1e9), &a.maxLength, "14400",
+            {"--max-length", "SECONDS", maxLengthSeconds(), &a.maxLength, kDefaultMaxLength,
              "stop the render there, {range} (default {default}: four hours); before it starts, "
              "the WAV file at the longest the render can run must fit the free space of its "
              "file system and the 4 GB that a WAV header counts"},
+            // A minute for the longest releases, and two seconds more.
+            {"--tail", "SECONDS", number(0.0, 86400.0), &a.tail, "62",
+             "after the song's last message, wait at most this long for every voice to fall "
+             "silent (never less than --release plus 2 s), {range} (default {default}); a note "
+             "still sounding then is cut with a 20 ms fade, and a warning says so"},
             {"--plot", "PNG", text(), &a.plot, "",
              "also draw the render as a picture (- for standard output)"},
             {"--pcm16", "", flag(), &a.pcm16, "",
@@ -71,7 +76,8 @@ constexpr const char* kAbout =
     "docs/general-midi.md. Inputs must be regular files; the SoundFont smaller than 2 GB (the\n"
     "loader's file size holds 32 bits).\n"
     "Writes a stereo WAV file that lasts to the end of the song's longest track,\n"
-    "then until every voice has fallen silent, and prints each channel with its presets.\n";
+    "then until every voice has fallen silent (at most --tail after its last message), and\n"
+    "prints each channel with its presets.\n";
 constexpr const char* kAfterOptions =
     "The summary line gives the peak and the number of samples over full scale; when there are\n"
     "any, a warning line on stderr says so.\n"

@@ -27,6 +27,7 @@ struct RenderArgs {
     double muteFade = 0.0;
     double gainDb = 0.0;
     double maxLength = 0.0;
+    double tail = 0.0;
     bool pcm16 = false;
 };
 

@@ -204,6 +204,10 @@ private:
             }
             uint32_t micros = 0;
             in.bigEndian(3, micros);
+            if (micros == 0) {
+                // Every later event would fall on the same instant: no song is written so.
+                return fail(error, "tempo of 0 microseconds per quarter note", typeAt);
+            }
             tempos_.push_back(TempoChange{tick, micros});
             return true;
         }

@@ -1,7 +1,8 @@
 // Standard MIDI File reader: formats 0 and 1, every track merged into one list of channel
 // messages timed in seconds through the file's tempo map. System exclusive and meta events are
 // skipped (tempo changes are read, then dropped). A file that is truncated or malformed is refused
-// with one line of text; nothing in a file can make the reader read outside its bytes.
+// with one line of text (a tempo of 0, which would put every later event on one instant, is
+// malformed); nothing in a file can make the reader read outside its bytes.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 
 #include "host/midi/BusiestChannel.h"
 #include "host/midi/MidiMessage.h"
+#include "sf2/Zones.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -141,6 +142,85 @@ std::string presetName(const std::vector<SoundfontPreset>& presets, const Preset
         }
     }
     return "?";
+}
+
+std::string presetsText(const std::vector<SoundfontPreset>& presets,
+                        const std::vector<PresetChange>& played) {
+    std::set<std::pair<int32_t, int32_t>> seen;
+    std::string line;
+    size_t notShown = 0;
+    for (const PresetChange& change : played) {
+        const PresetChoice& p = change.preset;
+        if (!seen.insert({p.bank, p.preset}).second) {
+            continue;
+        }
+        if (seen.size() > kPresetsShown) {
+            ++notShown;
+            continue;
+        }
+        line += (line.empty() ? "" : ", ") + text(p) + " " + presetName(presets, p);
+    }
+    if (notShown > 0) {
+        line += " and " + std::to_string(notShown) + " more";
+    }
+    if (played.size() > seen.size()) {
+        line += " (" + std::to_string(played.size() - 1) + " changes)";
+    }
+    return line;
+}
+
+namespace {
+
+// Whether some zone of preset header `index` leads through an instrument to a sample header.
+bool reachesASample(const sf2::PresetData& records, uint32_t index) {
+    for (const sf2::ZoneGenerators& pz : sf2::zonesOf(records, sf2::Level::Preset, index)) {
+        if (pz.link < 0) {
+            continue;
+        }
+        for (const sf2::ZoneGenerators& iz :
+             sf2::zonesOf(records, sf2::Level::Instrument, uint32_t(pz.link))) {
+            sf2::SampleHeader sample;
+            if (iz.link >= 0 && records.sampleHeader(uint32_t(iz.link), sample)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<std::string> silentPresets(const std::vector<ChannelPlan>& plans,
+                                       const std::vector<SoundfontPreset>& presets,
+                                       const PresetData& data) {
+    const auto chunk = [](const std::vector<uint8_t>& body, uint32_t recordSize) {
+        return sf2::RecordChunk{body.data(), uint32_t(body.size() / recordSize)};
+    };
+    sf2::PresetData records;
+    records.phdr = chunk(data.phdr, sf2::kPhdrSize);
+    records.pbag = chunk(data.pbag, sf2::kPbagSize);
+    records.pgen = chunk(data.pgen, sf2::kPgenSize);
+    records.inst = chunk(data.inst, sf2::kInstSize);
+    records.ibag = chunk(data.ibag, sf2::kIbagSize);
+    records.igen = chunk(data.igen, sf2::kIgenSize);
+    records.shdr = chunk(data.shdr, sf2::kShdrSize);
+    std::set<size_t> checked; // header positions
+    std::vector<std::string> lines;
+    for (const ChannelPlan& plan : plans) {
+        for (const PresetChange& change : plan.presets) {
+            const SoundfontPreset* p =
+                loaderSelection(presets, change.preset.bank, change.preset.preset);
+            if (p == nullptr || !checked.insert(p->order).second ||
+                reachesASample(records, uint32_t(p->order))) {
+                continue;
+            }
+            lines.push_back("no zone in preset " + text(PresetChoice{p->bank, p->preset}) + " " +
+                            p->name +
+                            " that reaches a sample (its bags, instrument or sample links point "
+                            "past the end of their lists); rendering silence");
+        }
+    }
+    return lines;
 }
 
 std::vector<ChannelPlan> planChannels(const std::vector<SongMessage>& song,

@@ -29,6 +29,22 @@ std::vector<ChannelPlan> planChannels(const std::vector<SongMessage>& song,
                                       const ChannelPlanOptions& options,
                                       std::vector<std::string>& warnings);
 
+// What a channel line says of the presets a channel played: each once, in the order first
+// played, "0:0 Piano, 0:48 Strings"; past the first kPresetsShown, "and N more"; when the channel
+// came back to a preset, the count of its changes after them: "(100000 changes)". So a song of
+// many program changes gives a short line.
+constexpr size_t kPresetsShown = 8;
+std::string presetsText(const std::vector<SoundfontPreset>& presets,
+                        const std::vector<PresetChange>& played);
+
+// One line per preset the plans play in which no zone reaches a sample: its bags, its zones'
+// instrument links or their sample links all point past the end of their lists (or it has no
+// zone). Such a preset renders silence; the line, to follow the SoundFont's name and "has " as the
+// planning's warnings do, says so once however often the song asks for it.
+std::vector<std::string> silentPresets(const std::vector<ChannelPlan>& plans,
+                                       const std::vector<SoundfontPreset>& presets,
+                                       const PresetData& data);
+
 // The preset's name in the list, or "?" when it has none there.
 std::string presetName(const std::vector<SoundfontPreset>& presets, const PresetChoice& choice);
 

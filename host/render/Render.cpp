@@ -73,8 +73,10 @@ RenderSpan renderSpan(const RenderOptions& o, uint64_t last, bool soundfontVoici
     RenderSpan span;
     const uint64_t songEnd = std::max(last, hostTime(o.songEndSeconds, o.sampleRate));
     span.minimum = std::max(last + 256, songEnd);
-    // The SoundFont's own release times can be long: the render waits up to a minute for them.
-    const double tailSeconds = std::max(o.releaseSeconds, soundfontVoicing ? 60.0 : 0.0) + 2.0;
+    // The SoundFont's own release times can be long, and a note may never be let go: the render
+    // waits tailSeconds for them (a minute and two seconds unless told otherwise).
+    const double tailSeconds =
+        std::max(o.releaseSeconds + 2.0, soundfontVoicing ? o.tailSeconds : 0.0);
     const auto tail = static_cast<uint64_t>(tailSeconds * o.sampleRate);
     span.limit = std::max(span.minimum, last + tail);
     if (o.maxSeconds > 0.0) {
@@ -106,11 +108,49 @@ bool loadPlugins(const RenderOptions& o, Plugins& plugins, std::string& error) {
 
 // The mix of every voice of every channel: each block it makes is measured into the result,
 // kept there when the options ask for it, and handed to the options' sink.
-std::unique_ptr<patch::MixNode> makeMix(const RenderOptions& o, int32_t voices,
+// Fades the mix out over the frames before a cut, so that a render cut while voices sound ends
+// without a click: the gain falls linearly to 1/fade frames at the cut's last frame. A render that
+// falls silent within those frames anyway loses no more than a faded end of its tail.
+class CutFade {
+public:
+    CutFade(uint64_t cut, int32_t sampleRate)
+        : cut_(cut),
+          fade_(std::max<uint64_t>(1, static_cast<uint64_t>(kCutFadeSeconds * sampleRate + 0.5))) {}
+
+    // The block as the file gets it; frames_ counts the frames passed.
+    std::span<const float> apply(std::span<const float> block) {
+        const uint64_t first = frames_;
+        const uint64_t frames = block.size() / 2;
+        frames_ += frames;
+        if (cut_ < fade_ || first + frames <= cut_ - fade_) {
+            return block;
+        }
+        faded_.assign(block.begin(), block.end());
+        for (uint64_t k = 0; k < frames; ++k) {
+            const uint64_t frame = first + k;
+            if (frame + fade_ >= cut_ && frame < cut_) {
+                const auto gain = static_cast<float>(static_cast<double>(cut_ - frame) /
+                                                     static_cast<double>(fade_));
+                faded_[2 * k] *= gain;
+                faded_[2 * k + 1] *= gain;
+            }
+        }
+        return faded_;
+    }
+
+private:
+    uint64_t cut_;
+    uint64_t fade_;
+    uint64_t frames_ = 0;
+    std::vector<float> faded_;
+};
+
+std::unique_ptr<patch::MixNode> makeMix(const RenderOptions& o, int32_t voices, CutFade& fade,
                                         RenderResult& result) {
     return std::make_unique<patch::MixNode>(
         voices, o.blockSize,
-        [&o, &result](std::span<const float> block) {
+        [&o, &fade, &result](std::span<const float> mixed) {
+            const std::span<const float> block = fade.apply(mixed);
             for (const float s : block) {
                 const float magnitude = std::fabs(s);
                 result.peak = std::max(result.peak, magnitude);
@@ -305,10 +345,11 @@ bool runUntilSilent(patch::Patch& patch, const patch::SongNode& song,
                     const std::vector<Chain>& chains, const RenderOptions& o,
                     const RenderSpan& span, RenderResult& result, std::string& error) {
     const uint64_t minimum = std::min(span.minimum, span.maximum); // for the progress shown
-    // Blocks as long as the options say, the last one cut at the maximum.
-    const auto nextBlock = [&patch, &o, &span] {
+    // Blocks as long as the options say, the last one cut at the limit or the maximum.
+    const uint64_t end = std::min(span.limit, span.maximum);
+    const auto nextBlock = [&patch, &o, end] {
         return static_cast<int32_t>(
-            std::min<uint64_t>(static_cast<uint64_t>(o.blockSize), span.maximum - patch.now()));
+            std::min<uint64_t>(static_cast<uint64_t>(o.blockSize), end - patch.now()));
     };
     patch.runBlock(nextBlock());
     result.maxVoices = sounding(chains);
@@ -334,6 +375,8 @@ bool runUntilSilent(patch::Patch& patch, const patch::SongNode& song,
         }
     }
     result.stoppedAtMaximum = patch.now() >= span.maximum && goesOn();
+    result.stoppedAtTail =
+        !result.stoppedAtMaximum && patch.now() >= span.limit && !allSilent(chains);
     return true;
 }
 
@@ -384,7 +427,8 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
 
     patch::Patch patch(o.blockSize);
     auto& song = patch.add(std::move(songNode));
-    auto& mix = patch.add(makeMix(o, voices, result));
+    CutFade fade(std::min(span.limit, span.maximum), o.sampleRate);
+    auto& mix = patch.add(makeMix(o, voices, fade, result));
     const ChainParts parts{o,     plugins, voicing, soundfontVoicing, voicesPerChannel,
                            patch, song,    mix};
     std::vector<Chain> chains;

@@ -58,7 +58,11 @@ struct RenderOptions {
     double muteFadeMs = 5.0;     // the voice mute's fade when a voice is taken over
     double gainDb = 0.0;         // master gain on the mix
     double maxSeconds = 0.0;     // the render stops there, sounding or not; 0: no limit
-    std::string pluginFolder;    // where zorsampler, jqpolyglide and jqvoicemute are
+    // The longest the render goes on after the song's last message for the voices to fall silent
+    // (with the SoundFont's voicing; never less than releaseSeconds + 2 s); a note still sounding
+    // then is cut, faded out over the last kCutFadeSeconds.
+    double tailSeconds = 62.0;
+    std::string pluginFolder; // where zorsampler, jqpolyglide and jqvoicemute are
     // Called now and then with the fraction done (0..1).
     std::function<void(double)> progress;
     // Called with every block of the mix (interleaved left, right); may be empty.
@@ -86,7 +90,12 @@ struct RenderResult {
     int64_t stolen = 0;                  // notes the polyphony controls cut off for a new one
     std::vector<ChannelResult> channels; // in the order of the plans
     bool stoppedAtMaximum = false;       // maxSeconds cut the render short
+    bool stoppedAtTail = false;          // tailSeconds cut a note that still sounded
 };
+
+// A render cut while voices sound (at maxSeconds, or tailSeconds after the song's last message)
+// fades the mix out over its last frames of this length, so that it ends without a click.
+constexpr double kCutFadeSeconds = 0.02;
 
 // False with one line in error when a plug-in cannot be loaded or a module made, or when the
 // loader publishes no SoundFont (the file is missing or not a SoundFont).

@@ -84,4 +84,15 @@ TEST_F(RenderTest, ExtractBridgesGapsLongerThanOneDeltaTimeHolds) {
     }
 }
 
+// A write that fails says why: /dev/full takes no byte, as a full disk does.
+TEST_F(RenderTest, ExtractThatCannotWriteSaysWhy) {
+    plughost::midi::writer::MidiFileWriter w(0, 480);
+    w.addTrack().noteOn(0, 0, 60, 100).noteOff(480, 0, 60);
+    ASSERT_TRUE(w.writeTo(path("in.mid")));
+    const auto run = plughost({"extract", path("in.mid"), "-o", "/dev/full"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "plughost extract: cannot write /dev/full: No space left on device\n");
+}
+
 } // namespace

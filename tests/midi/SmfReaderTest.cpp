@@ -253,6 +253,9 @@ TEST(SmfReader, MalformedFilesAreRefusedWithAClearMessage) {
              t.meta(0, 0x51, {0x07, 0xA1});
          }),
          "tempo event of length 2"},
+        {"tempo of zero",
+         oneTrack([](Track& t) { t.noteOn(0, 0, 60, 100).tempo(480, 0).noteOff(480, 0, 60); }),
+         "track 0: tempo of 0 microseconds per quarter note at byte 29"},
         {"meta longer than the track", oneTrack([](Track& t) {
              t.raw({0x00, 0xFF, 0x01, 0x7F, 'a'}).endOfTrack(false);
          }),

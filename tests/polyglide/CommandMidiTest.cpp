@@ -5,9 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -86,6 +95,11 @@ TEST(CommandMidi, RefusesBadFilesAndOptionsWithOneLine) {
     auto bytes = w.bytes();
     bytes.resize(bytes.size() - 3);
     ASSERT_TRUE(plughost::midi::writer::writeFileBytes(truncated, bytes));
+    // A tempo of 0 would put the note-off on the note-on's instant.
+    const std::string tempoZero = tempFile("command_midi_tempo_zero.mid");
+    MidiFileWriter zero(0, 96);
+    zero.addTrack().noteOn(0, 0, 60, 90).tempo(0, 0).noteOff(96, 0, 60);
+    ASSERT_TRUE(zero.writeTo(tempoZero));
     struct Case {
         std::vector<std::string> arguments;
         int exitCode;
@@ -93,6 +107,7 @@ TEST(CommandMidi, RefusesBadFilesAndOptionsWithOneLine) {
     };
     const std::vector<Case> cases = {
         {{"midi", truncated}, 1, "truncated"},
+        {{"midi", tempoZero}, 1, "tempo of 0 microseconds per quarter note"},
         {{"midi", tempFile("command_midi_missing.mid")}, 1, "cannot open"},
         {{"midi", truncated, "--max-poly", "33"}, 2, "--max-poly"},
         {{"midi", truncated, "--channel", "0"}, 2, "--channel"},
@@ -109,6 +124,124 @@ TEST(CommandMidi, RefusesBadFilesAndOptionsWithOneLine) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
     std::remove(truncated.c_str());
+    std::remove(tempoZero.c_str());
+}
+
+// A song whose note-off comes 108 days after its note-on: tempo 0xFFFFFF us per quarter (16.8 s),
+// then 0x0FFFFFF ticks of 480 a quarter. Left alone, the run would last that long.
+std::string writeEndlessSong(const char* name) {
+    MidiFileWriter w(0, 480);
+    w.addTrack().tempo(0, 0xFFFFFF).noteOn(0, 0, 60, 100).noteOff(0x0FFFFFFF, 0, 60, 64);
+    const std::string path = tempFile(name);
+    EXPECT_TRUE(w.writeTo(path));
+    return path;
+}
+
+// The run stops at --max-length (four hours unless given, as for render) and says so in one line
+// on stderr; a song that ends before it runs whole, without a word.
+TEST(CommandMidi, StopsAtTheMaximumLengthAndSaysSo) {
+    // At 120 bpm: the note-on at 0 s, its note-off at 100 s (clock 100000 at 1000 Hz).
+    MidiFileWriter w(0, 480);
+    w.addTrack().noteOn(0, 0, 60, 100).noteOff(480 * 200, 0, 60, 64);
+    const std::string path = tempFile("command_midi_max_length.mid");
+    ASSERT_TRUE(w.writeTo(path));
+    const std::string endless = writeEndlessSong("command_midi_endless.mid");
+    struct Case {
+        std::vector<std::string> arguments;
+        uint64_t lastClockBelow; // every line's clock is below it
+        bool noteOffPrinted;
+        std::string warning; // "" for none
+    };
+    const std::vector<Case> cases = {
+        {{path}, 101000, true, ""},
+        {{path, "--max-length", "200"}, 101000, true, ""},
+        {{path, "--max-length", "10"},
+         10000,
+         false,
+         "plughost midi: warning: stopped at the maximum length, 10 s, before the song's last "
+         "message at 100.0 s (--max-length to change it)\n"},
+        {{path, "--max-length", "100.5"},
+         100500,
+         true,
+         "plughost midi: warning: stopped at the maximum length, 100.5 s, within the second after "
+         "the song's last message (--max-length to change it)\n"},
+        {{endless},
+         14400000,
+         false,
+         "plughost midi: warning: stopped at the maximum length, 14400 s, before the song's last "
+         "message at 9382498.6 s (--max-length to change it)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        std::vector<std::string> arguments{"midi"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        arguments.insert(arguments.end(), {"--rate", "1000", "--block", "64"});
+        const ProgramRun run = runPlughost(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, c.warning);
+        ASSERT_FALSE(run.out.empty());
+        EXPECT_EQ(run.out.rfind("0 voice 0\n", 0), 0u) << run.out;
+        const size_t before = run.out.rfind('\n', run.out.size() - 2);
+        const size_t lastLine = before == std::string::npos ? 0 : before + 1;
+        EXPECT_LT(std::stoull(run.out.substr(lastLine)), c.lastClockBelow) << run.out;
+        EXPECT_EQ(run.out.find("midi 128 60 64") != std::string::npos, c.noteOffPrinted) << run.out;
+    }
+    const ProgramRun tooShort = runPlughost({"midi", path, "--max-length", "0.5"});
+    EXPECT_EQ(tooShort.exitCode, 2);
+    EXPECT_EQ(tooShort.err, "plughost midi: --max-length: \"0.5\" is not a number from 1 to "
+                            "1000000000\n");
+    std::remove(path.c_str());
+    std::remove(endless.c_str());
+}
+
+// Lines reach a reader at the other end of a pipe as the run makes them, not when it ends: the
+// first lines of a run that goes on for hours arrive while it still runs.
+TEST(CommandMidi, LinesReachAPipeAsTheRunGoes) {
+    const std::string endless = writeEndlessSong("command_midi_piped.mid");
+    std::vector<std::string> argv = testsupport::plughostCommand();
+    argv.insert(argv.end(), {"midi", endless});
+    std::vector<char*> pointers;
+    for (std::string& a : argv) {
+        pointers.push_back(a.data());
+    }
+    pointers.push_back(nullptr);
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    pid_t pid = -1;
+    const int spawned =
+        posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    ASSERT_EQ(spawned, 0);
+    // Whatever arrives within 10 s, up to the first line that the note makes.
+    std::string text;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (text.find("midi 144 60 100\n") == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        pollfd fd{ends[0], POLLIN, 0};
+        if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
+            break;
+        }
+        char buffer[4096];
+        const ssize_t n = read(ends[0], buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    int status = 0;
+    const bool stillRunning = waitpid(pid, &status, WNOHANG) == 0;
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    close(ends[0]);
+    EXPECT_TRUE(stillRunning);
+    EXPECT_EQ(text.rfind("0 voice 0\n", 0), 0u) << text;
+    EXPECT_NE(text.find("1 midi 144 60 100\n"), std::string::npos) << text;
+    std::remove(endless.c_str());
 }
 
 } // namespace

@@ -83,6 +83,47 @@ TEST_F(RenderTest, EveryChannelPlaysThePresetsItsSongSelects) {
                            " has no preset 1 in bank 8; playing 0:1 Down instead\n");
 }
 
+// A channel line names each preset once, in the order first played, at most eight of them, and
+// counts the changes when the channel came back to one: a song of many program changes gives a
+// short line.
+TEST_F(RenderTest, AChannelLineNamesEachPresetOnce) {
+    static const char* const names[] = {"P0", "P1", "P2", "P3", "P4",  "P5",
+                                        "P6", "P7", "P8", "P9", "P10", "P11"};
+    std::vector<rendertest::ConstantPreset> presets;
+    for (uint16_t p = 0; p < 12; ++p) {
+        presets.push_back({0, p, names[p], 1000});
+    }
+    rendertest::writeConstantSoundfont(path("twelve.sf2"), presets);
+    // Ticks of 1 ms. Channel 1: programs 0, 1, 0, 1, ... 40 of them, a note. Channel 2: programs
+    // 0 to 11, a note. Channel 3: programs 3, 3, 5, a note.
+    MidiFileWriter f(1, 500);
+    auto& one = f.addTrack();
+    for (int k = 0; k < 40; ++k) {
+        one.programChange(k == 0 ? 0 : 10, 0, k % 2);
+    }
+    one.noteOn(10, 0, 60, 100).noteOff(100, 0, 60);
+    auto& two = f.addTrack();
+    for (int k = 0; k < 12; ++k) {
+        two.programChange(k == 0 ? 0 : 10, 1, k);
+    }
+    two.noteOn(10, 1, 60, 100).noteOff(100, 1, 60);
+    f.addTrack()
+        .programChange(0, 2, 3)
+        .programChange(10, 2, 3)
+        .programChange(10, 2, 5)
+        .noteOn(10, 2, 60, 100)
+        .noteOff(100, 2, 60);
+    ASSERT_TRUE(f.writeTo(path("changes.mid")));
+    const auto run = plughost({"render", "--sf2", path("twelve.sf2"), "--midi", path("changes.mid"),
+                               "-o", path("changes.wav")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find("rendered")),
+              "ch 1: 0:0 P0, 0:1 P1 (39 changes), 1 notes\n"
+              "ch 2: 0:0 P0, 0:1 P1, 0:2 P2, 0:3 P3, 0:4 P4, 0:5 P5, 0:6 P6, 0:7 P7 and 4 more, "
+              "1 notes\n"
+              "ch 3: 0:3 P3, 0:5 P5, 1 notes\n");
+}
+
 TEST_F(RenderTest, ChannelAndForcedPresetNarrowTheRender) {
     writeLevelsSoundfont(path("levels.sf2"));
     writeSong(path("song.mid"));

@@ -44,6 +44,62 @@ TEST_F(RenderTest, RenderStopsAtItsMaximumLengthAndSaysSo) {
     }
 }
 
+// A note that is never let go sounds until the render's tail after the song's last message runs
+// out (--tail, 62 s unless given, never less than the release plus 2 s) or its maximum length
+// comes: the render stops there, to the frame, says so, and fades the mix out over its last
+// 20 ms (882 frames) instead of ending on a click.
+TEST_F(RenderTest, AHeldNoteIsCutAtTheTailWithAFadeAndAWarning) {
+    rendertest::writeConstantSoundfont(path("dc.sf2"));
+    // The note at 0 s; the song's last message, a controller, at 1 s; no note-off.
+    plughost::midi::writer::MidiFileWriter w(0, 500);
+    w.addTrack().noteOn(0, 0, 60, 100).controller(1000, 0, 7, 100);
+    ASSERT_TRUE(w.writeTo(path("held.mid")));
+    const std::string tailWarning = "plughost render: warning: stopped at %.1f s, %.1f s after the "
+                                    "song's last message, while notes still sounded; faded out "
+                                    "over the last 20 ms (--tail to wait longer)\n";
+    struct Case {
+        std::vector<std::string> args;
+        double end; // seconds
+        bool atTail;
+    };
+    const std::vector<Case> cases{
+        {{"--tail", "3"}, 4.0, true},
+        {{}, 63.0, true},
+        {{"--tail", "0"}, 3.2, true}, // the release (0.2 s unless given) plus 2 s
+        {{"--max-length", "2.5"}, 2.5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::vector<std::string> args{"render",         "--sf2", path("dc.sf2"),  "--midi",
+                                      path("held.mid"), "-o",    path("held.wav")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto run = plughost(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        if (c.atTail) {
+            char line[256];
+            std::snprintf(line, sizeof line, tailWarning.c_str(), c.end, c.end - 1.0);
+            EXPECT_EQ(run.err, line);
+        } else {
+            EXPECT_NE(run.err.find("warning: stopped at the maximum length, 2.5 s"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        }
+        const auto wav = readWav(path("held.wav"));
+        ASSERT_TRUE(wav.ok);
+        const size_t frames = size_t(c.end * 44100 + 0.5);
+        ASSERT_EQ(wav.frames(), frames);
+        const float level = wav.samples.at(2 * 22050); // at 0.5 s
+        ASSERT_GT(std::fabs(level), 0.01f);
+        // Full level up to the fade, then down to 1/882 of it at the last frame, step by step.
+        EXPECT_NEAR(wav.samples.at(2 * (frames - 883)), level, 1e-4f * std::fabs(level));
+        for (size_t f = frames - 882; f < frames; ++f) {
+            const float expected = level * float(frames - f) / 882.0f;
+            ASSERT_NEAR(wav.samples.at(2 * f), expected, 1e-4f * std::fabs(level)) << f;
+        }
+    }
+}
+
 TEST_F(RenderTest, RenderThatCannotFitIsRefusedBeforeItStarts) {
     writeEndlessSong(path("endless.mid"));
     // The song's end (its last message is at 0) and the block that passes it, in frames at

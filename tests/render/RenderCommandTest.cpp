@@ -210,6 +210,60 @@ TEST_F(RenderTest, MissingPresetRendersSilenceWithAWarning) {
     EXPECT_EQ(wav.peak(), 0.0f);
 }
 
+// A preset whose zones reach no sample (an instrument or a sample link past the end of its list)
+// renders silence, and a warning says so once per preset, however often the song asks for it.
+TEST_F(RenderTest, PresetsWhoseLinksPointPastTheEndRenderSilenceWithAWarning) {
+    using namespace sf2::writer;
+    SoundfontWriter w;
+    SampleDefinition s;
+    s.data.assign(64, 8000);
+    s.loopStart = 8;
+    s.loopEnd = 56;
+    w.addSample(s);
+    w.addInstrument("good");
+    w.addInstrumentZone({genValue(54, 1), genSampleId(0)});
+    w.addInstrument("far sample");
+    w.addInstrumentZone({genValue(54, 1), genSampleId(9)}); // 1 sample
+    w.addPreset("Good", 0, 0);
+    w.addPresetZone({genInstrument(0)});
+    w.addPreset("Far Instrument", 1, 0);
+    w.addPresetZone({genInstrument(7)}); // 2 instruments
+    w.addPreset("Far Sample", 2, 0);
+    w.addPresetZone({genInstrument(1)});
+    plughost::midi::writer::writeFileBytes(path("links.sf2"), w.build());
+    // Ticks of 1 ms: channel 1 plays program 1 twice, channel 2 program 2, channel 3 program 0.
+    plughost::midi::writer::MidiFileWriter f(0, 500);
+    f.addTrack()
+        .programChange(0, 0, 1)
+        .programChange(0, 1, 2)
+        .noteOn(0, 0, 60, 100)
+        .noteOn(0, 1, 60, 100)
+        .noteOff(300, 0, 60)
+        .noteOff(0, 1, 60)
+        .noteOn(0, 0, 62, 100)
+        .noteOff(300, 0, 62)
+        .noteOn(0, 2, 60, 100)
+        .noteOff(300, 2, 60);
+    ASSERT_TRUE(f.writeTo(path("links.mid")));
+    const auto run = plughost(
+        {"render", "--sf2", path("links.sf2"), "--midi", path("links.mid"), "-o", path("l.wav")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string warning =
+        "plughost render: warning: " + path("links.sf2") + " has no zone in preset ";
+    const std::string why = " that reaches a sample (its bags, instrument or sample links point "
+                            "past the end of their lists); rendering silence\n";
+    EXPECT_EQ(run.err, warning + "0:1 Far Instrument" + why + warning + "0:2 Far Sample" + why);
+    const auto wav = readWav(path("l.wav"));
+    ASSERT_TRUE(wav.ok);
+    // The two broken presets' notes are silent; channel 3's note sounds.
+    float before = 0.0f;
+    for (size_t i = 0; i < 2 * size_t(0.6 * 44100); ++i) {
+        before = std::max(before, std::fabs(wav.samples[i]));
+    }
+    EXPECT_EQ(before, 0.0f);
+    EXPECT_GT(wav.peak(), 0.01f);
+}
+
 // Each case: exit status 1, one line on stderr naming the problem, and nothing left in the folder
 // but the inputs the case made.
 TEST_F(RenderTest, ErrorsExitWithOneLineAndLeaveNoFile) {

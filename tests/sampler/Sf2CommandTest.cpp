@@ -93,6 +93,29 @@ TEST_F(Sf2Command, ListsPresetsSortedAndMarksThoseTheLoaderCannotSelect) {
     EXPECT_EQ(o.err, "");
 }
 
+// Names print as valid UTF-8 on one line: UTF-8 kept, a control character or a byte of no UTF-8
+// character (a Latin-1 name, a character the 20 bytes cut short) as '?'.
+TEST_F(Sf2Command, NamesPrintAsValidUtf8) {
+    SoundfontWriter w;
+    SampleDefinition s;
+    s.data = {1};
+    w.addSample(s);
+    w.addInstrument("i");
+    w.addInstrumentZone({genSampleId(0)});
+    const char* names[] = {"Fl\xC3\xBBte", "Fl\xFBte", "Next\xC2\x85Line",
+                           "1234567890123456789\xC3\xBB"};
+    for (uint16_t i = 0; i < 4; ++i) {
+        w.addPreset(names[i], i, 0);
+        w.addPresetZone({genInstrument(0)});
+    }
+    const ProgramRun o = run(write("names.sf2", w.build()));
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out, "0 0 Fl\xC3\xBBte\n"
+                     "0 1 Fl?te\n"
+                     "0 2 Next?Line\n"
+                     "0 3 1234567890123456789?\n");
+}
+
 TEST_F(Sf2Command, FilesWithNoPresetToListGiveOneErrorLine) {
     const SoundfontWriter w = minimalSoundfont();
     const char* notSoundfont = "is not a SoundFont 2 file";

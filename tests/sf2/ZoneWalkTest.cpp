@@ -224,3 +224,29 @@ TEST(Records, SampleAndPresetHeadersDecodeTheirFields) {
     const uint8_t controls[20] = {'a', 1, 'b', 0x7F, 'c', 0, 'd'};
     EXPECT_EQ(sf2::nameText(controls), "a?b?c");
 }
+
+// A name prints as valid UTF-8: a UTF-8 character is kept, a control character (C1 too) shows
+// as one '?', and each byte of no UTF-8 character as one '?'.
+TEST(ZoneWalk, NamesBecomeValidUtf8) {
+    const struct {
+        std::vector<uint8_t> bytes;
+        std::string text;
+    } cases[] = {
+        {{'F', 'l', 0xC3, 0xBB, 't', 'e'}, "Fl\xC3\xBBte"}, // UTF-8 kept
+        {{'F', 'l', 0xFB, 't', 'e'}, "Fl?te"},              // Latin-1
+        {{'a', 0xC2, 0x85, 'b'}, "a?b"},                    // C1 control NEL
+        {{0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x8E, 0xB9}, "\xE2\x82\xAC\xF0\x9F\x8E\xB9"}, // 3, 4 bytes
+        {{0xC0, 0xAF, 'x'}, "??x"},         // overlong '/'
+        {{0xED, 0xA0, 0x80}, "???"},        // a surrogate
+        {{0xF4, 0x90, 0x80, 0x80}, "????"}, // past U+10FFFF
+        {{0x80, 'x', 0xBF}, "?x?"},         // stray continuations
+        {{'1', '2', '3', '4', '5', '6', '7', '8', '9',  '0', '1',
+          '2', '3', '4', '5', '6', '7', '8', '9', 0xC3, 0xBB},
+         "1234567890123456789?"}, // the 20 bytes cut the character short
+    };
+    for (const auto& c : cases) {
+        uint8_t name[21] = {};
+        std::copy_n(c.bytes.begin(), std::min<size_t>(c.bytes.size(), 21), name);
+        EXPECT_EQ(sf2::nameText(name), c.text) << ::testing::PrintToString(c.bytes);
+    }
+}
