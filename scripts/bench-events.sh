@@ -36,7 +36,7 @@ flood() {
     local length=$((4 + 3 * (n - 1) + 4 + 4))
     {
         printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0MTrk'
-        printf "$(be32 $length)"
+        printf "%b" "$(be32 "$length")"
         printf '\x00\x90\x3c\x64'
         printf '\x00\x3c\x64%.0s' $(seq 2 "$n")
         printf '\x83\x60\x3c\x00\x00\xff\x2f\x00'
