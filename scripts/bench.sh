@@ -27,6 +27,9 @@ scripts/bench-render.sh || status=1
 # Whole General MIDI songs, every channel, against fluidsynth: agreement and time.
 echo "== songs" >&2
 scripts/bench-songs.sh || status=1
+# N note-ons on one tick through plughost render, 10 000 and 200 000: the growth with N.
+echo "== render_events" >&2
+scripts/bench-events.sh || status=1
 # Loading FluidR3_GM to play one note, plughost against fluidsynth: CPU time and peak memory.
 echo "== load_render" >&2
 scripts/bench-load.sh || status=1

@@ -4,6 +4,12 @@
 // every item of its time. A deque: taking from the front frees storage as it goes, and growing
 // never moves what is queued.
 //
+// Items that arrive out of order wait in a run of their own, in their order of arrival, until the
+// queue is next read; then the run is sorted by time (keeping that order within a time) and merged
+// into the part of the queue it reaches, in one pass. So a burst of k items that lands in front of
+// n queued ones costs k log k + n, not k x n (a node handed one output's events after another's,
+// both spanning the same stretch of time).
+//
 //     TimeOrderedQueue<Pending> queue;          // Pending has a member `uint64_t at`
 //     queue.insert(item);
 //     for (Pending& p : queue.take(blockEnd)) { ... }
@@ -15,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -30,28 +37,38 @@ template <class T, class TimeOf = MemberAt> class TimeOrderedQueue {
 public:
     using Time = std::invoke_result_t<TimeOf, const T&>;
 
-    bool empty() const { return items_.empty(); }
-    size_t size() const { return items_.size(); }
-    const T& front() const { return items_.front(); }
-    const T& back() const { return items_.back(); }
+    bool empty() const { return items_.empty() && arrived_.empty(); }
+    size_t size() const { return items_.size() + arrived_.size(); }
+    const T& front() const {
+        settle();
+        return items_.front();
+    }
+    const T& back() const {
+        settle();
+        return items_.back();
+    }
     // Something falls before `end`.
-    bool due(Time end) const { return !items_.empty() && TimeOf{}(items_.front()) < end; }
+    bool due(Time end) const {
+        settle();
+        return !items_.empty() && TimeOf{}(items_.front()) < end;
+    }
 
     void insert(T item) {
         const TimeOf timeOf{};
-        if (items_.empty() || timeOf(items_.back()) <= timeOf(item)) {
+        if (arrived_.empty() && (items_.empty() || timeOf(items_.back()) <= timeOf(item))) {
             items_.push_back(std::move(item)); // the usual case: queued in time order
             return;
         }
-        const auto place = std::upper_bound(
-            items_.begin(), items_.end(), timeOf(item),
-            [&timeOf](const Time& t, const T& other) { return t < timeOf(other); });
-        items_.insert(place, std::move(item));
+        arrived_.push_back(std::move(item)); // merged in when the queue is next read
     }
-    void clear() { items_.clear(); }
+    void clear() {
+        items_.clear();
+        arrived_.clear();
+    }
 
     // Takes the front item out (the queue must not be empty).
     T pop() {
+        settle();
         T item = std::move(items_.front());
         items_.pop_front();
         return item;
@@ -68,6 +85,7 @@ public:
     }
     // Takes out everything.
     std::span<T> takeAll() {
+        settle();
         taken_.clear();
         while (!items_.empty()) {
             taken_.push_back(pop());
@@ -76,7 +94,34 @@ public:
     }
 
 private:
-    std::deque<T> items_;
+    // The items that arrived out of order, merged into items_: sorted by time (stable, so their
+    // order of arrival holds within a time), then merged with the queued items from the first
+    // one later than the earliest of them (the queued ones first within a time: they came
+    // earlier).
+    void settle() const {
+        if (arrived_.empty()) {
+            return;
+        }
+        const TimeOf timeOf{};
+        const auto byTime = [&timeOf](const T& a, const T& b) { return timeOf(a) < timeOf(b); };
+        std::stable_sort(arrived_.begin(), arrived_.end(), byTime);
+        const auto from = std::upper_bound(
+            items_.begin(), items_.end(), timeOf(arrived_.front()),
+            [&timeOf](const Time& t, const T& other) { return t < timeOf(other); });
+        later_.assign(std::make_move_iterator(from), std::make_move_iterator(items_.end()));
+        items_.erase(from, items_.end());
+        std::merge(std::make_move_iterator(later_.begin()), std::make_move_iterator(later_.end()),
+                   std::make_move_iterator(arrived_.begin()),
+                   std::make_move_iterator(arrived_.end()), std::back_inserter(items_), byTime);
+        later_.clear();
+        arrived_.clear();
+    }
+
+    // Reading the queue merges what arrived out of order: the order of the items is all a
+    // reader sees, so the const accessors may do it.
+    mutable std::deque<T> items_;
+    mutable std::vector<T> arrived_; // out of order, in their order of arrival
+    mutable std::vector<T> later_;   // settle's scratch: the queued items it merges with
     std::vector<T> taken_;
 };
 

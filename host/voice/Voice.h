@@ -63,6 +63,8 @@ public:
     uint32_t note = 0;    // which note it plays (NoteVoiceNumbers::Note::id)
     uint64_t started = 0; // note-on order
     uint64_t released = 0;
+    uint64_t startedAt = 0; // host time of the note-on
+    uint64_t releaseAt = 0; // host time a release waits for (the minimum length), 0: none
 
 private:
     Envelope modulationEnvelope_; // control rate, 0..1

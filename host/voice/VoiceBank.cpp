@@ -36,6 +36,7 @@ VoiceBank::VoiceBank(const VoiceBankOptions& options)
     rendered_.assign(n, false);
     pitchRendered_.assign(n, false);
     cutoffRendered_.assign(n, false);
+    minimumNote_ = std::llround(std::max(0.0, options_.minimumNoteSeconds) * options_.sampleRate);
 }
 
 void VoiceBank::receive(int32_t input, const PatchEvent& event) {
@@ -68,14 +69,39 @@ void VoiceBank::process(uint64_t blockStart, int32_t frames) {
     position_ = 0;
     for (const TimedInput& p : pending_.take(end)) {
         const int32_t at = blockOffset(p.event.time, blockStart);
+        renderTo(at);
+        handle(p, blockTime(blockStart, at));
+    }
+    renderTo(frames_);
+    publishAudio();
+}
+
+void VoiceBank::renderTo(int32_t to) {
+    while (waiting_ > 0) {
+        // The earliest waiting release before `to`, if any.
+        int32_t next = -1;
+        uint64_t when = 0;
+        for (size_t v = 0; v < voices_.size(); ++v) {
+            const uint64_t at = voices_[v].releaseAt;
+            if (at != 0 && (next < 0 || at < when)) {
+                next = static_cast<int32_t>(v);
+                when = at;
+            }
+        }
+        const int32_t at = blockOffset(when, blockStart_);
+        if (next < 0 || at >= to) {
+            break;
+        }
         if (at > position_) {
             renderVoices(position_, at);
             position_ = at;
         }
-        handle(p, blockTime(blockStart, at));
+        release(blockTime(blockStart_, at), next);
     }
-    renderVoices(position_, frames_);
-    publishAudio();
+    if (to > position_) {
+        renderVoices(position_, to);
+        position_ = to;
+    }
 }
 
 void VoiceBank::publishAudio() {
@@ -237,6 +263,11 @@ void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity,
     voice.sustained = false;
     voice.note = note.id;
     voice.started = ++order_;
+    voice.startedAt = t;
+    if (voice.releaseAt != 0) {
+        voice.releaseAt = 0; // the old note's waiting release goes with it
+        --waiting_;
+    }
     std::optional<NoteVoicing> voicing;
     if (options_.voicingFor) {
         voicing = options_.voicingFor(key, velocity, t);
@@ -299,6 +330,19 @@ void VoiceBank::noteOff(uint64_t t, int32_t key) {
 
 void VoiceBank::release(uint64_t t, int32_t v) {
     Voice& voice = voices_[static_cast<size_t>(v)];
+    const uint64_t earliest = voice.startedAt + static_cast<uint64_t>(minimumNote_);
+    if (t < earliest) {
+        // Too soon: the note sounds its minimum length first (renderTo releases it then).
+        if (voice.releaseAt == 0) {
+            voice.releaseAt = earliest;
+            ++waiting_;
+        }
+        return;
+    }
+    if (voice.releaseAt != 0) {
+        voice.releaseAt = 0;
+        --waiting_;
+    }
     voice.release();
     voice.released = ++order_;
     send(v, PIN_GATE, t, 0.0);

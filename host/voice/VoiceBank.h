@@ -35,6 +35,11 @@ struct VoiceBankOptions {
     double sampleRate = 44100.0;
     double attackSeconds = 0.002;
     double releaseSeconds = 0.2;
+    // The shortest a note sounds: a release that comes sooner (a note-off on the note-on's tick,
+    // or a voice taken back by the polyphony control a few samples later) waits until the note
+    // has played this long, then falls from the level the envelope reached, as fluidsynth's
+    // minimum note length (10 ms) plays it.
+    double minimumNoteSeconds = 0.01;
     // Play as a General MIDI synthesizer does: the gains of velocity, volume and expression,
     // the pitch wheel and its range, the pan and the modulation wheel's vibrato, as ChannelState
     // has them. Off: the envelope alone (0 to 1) and the key's pitch.
@@ -96,6 +101,9 @@ private:
     void noteOn(uint64_t t, int32_t key, int32_t velocity, const NoteVoiceNumbers::Note& note);
     void noteOff(uint64_t t, int32_t key);
     void release(uint64_t t, int32_t v);
+    // Renders the voices up to sample `to` of the block, the releases that waited for their
+    // note's minimum length taken at their samples on the way.
+    void renderTo(int32_t to);
     void send(int32_t v, VoiceOutput o, uint64_t t, double value);
     int32_t chooseVoice() const;
     void wake(uint64_t t, int32_t v); // a suspended voice takes a note
@@ -129,6 +137,8 @@ private:
     int32_t position_ = 0; // where the envelopes have been rendered to in this block
     uint64_t order_ = 0;
     int64_t notes_ = 0;
+    int64_t minimumNote_ = 0; // samples
+    int32_t waiting_ = 0;     // voices whose release waits for their minimum length
     int32_t maxSounding_ = 0;
     int32_t sounding_ = 0;
 };

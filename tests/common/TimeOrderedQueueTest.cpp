@@ -93,3 +93,55 @@ TEST(TimeOrderedQueue, TakeBeforeATimeLeavesTheRestAndKeepsTiesInArrivalOrder) {
 }
 
 } // namespace
+
+namespace {
+
+// An item that counts how often items are moved or copied: the work the queue does to keep them
+// in order.
+struct Counted {
+    static inline int64_t moves = 0;
+    uint64_t at = 0;
+    int serial = 0;
+    Counted(uint64_t time, int s) : at(time), serial(s) {}
+    Counted(const Counted& o) : at(o.at), serial(o.serial) { ++moves; }
+    Counted(Counted&& o) noexcept : at(o.at), serial(o.serial) { ++moves; }
+    Counted& operator=(const Counted& o) {
+        at = o.at;
+        serial = o.serial;
+        ++moves;
+        return *this;
+    }
+    Counted& operator=(Counted&& o) noexcept {
+        at = o.at;
+        serial = o.serial;
+        ++moves;
+        return *this;
+    }
+    ~Counted() = default;
+};
+
+// A node handed one output's events and then another's over the same stretch of time (a voice
+// bank: n notes at 0 .. n-1, then their n voice numbers at 0 .. n-1): the second run lands in
+// front of the first, item by item. The queue must take it in a bounded number of moves per item
+// (not one per queued item each time), and still hand out each time's items in arrival order.
+TEST(TimeOrderedQueue, ARunInsertedInFrontOfQueuedItemsCostsAFewMovesPerItem) {
+    constexpr int n = 4000;
+    plughost::common::TimeOrderedQueue<Counted> queue;
+    for (int i = 0; i < n; ++i) {
+        queue.insert(Counted(uint64_t(i), i));
+    }
+    Counted::moves = 0;
+    for (int i = 0; i < n; ++i) {
+        queue.insert(Counted(uint64_t(i), n + i));
+    }
+    ASSERT_EQ(queue.size(), size_t(2 * n));
+    EXPECT_EQ(queue.front().serial, 0); // reading settles the order
+    EXPECT_LT(Counted::moves, int64_t(40) * n);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(queue.pop().serial, i) << i; // the queued item of time i first
+        ASSERT_EQ(queue.pop().serial, n + i) << i;
+    }
+    EXPECT_TRUE(queue.empty());
+}
+
+} // namespace
