@@ -188,9 +188,11 @@ bool readSong(const RenderArgs& a, RenderInputs& in, std::string& error) {
                                                a.preset >= 0 ? a.preset : in.presets[0].preset};
     }
     std::vector<std::string> warnings;
-    o.channels = render::planChannels(o.song, in.presets, planning, warnings);
     render::PresetData data;
-    if (render::readPresetData(in.sf2, data)) {
+    const bool dataRead = render::readPresetData(in.sf2, data);
+    planning.data = dataRead ? &data : nullptr;
+    o.channels = render::planChannels(o.song, in.presets, planning, warnings);
+    if (dataRead) {
         const std::vector<std::string> silent = render::silentPresets(o.channels, in.presets, data);
         warnings.insert(warnings.end(), silent.begin(), silent.end());
     }

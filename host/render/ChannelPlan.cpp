@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -17,19 +18,64 @@ namespace {
 constexpr int32_t kPercussionChannel = 10;
 constexpr int32_t kPercussionBank = 128;
 
-// The loader has a preset for c: what it selects with c on its pins, not c's numbers as such.
-bool hasPreset(const std::vector<SoundfontPreset>& presets, const PresetChoice& c) {
-    return loaderSelection(presets, c.bank, c.preset) != nullptr;
+// Why a preset header may not be played although the loader selects it: it starts more layers
+// on one note than kMostLayersPerNote (empty when it may be played, or no preset data was read).
+// Each header is weighed once.
+class LayerBound {
+public:
+    explicit LayerBound(const PresetData* data) {
+        if (data != nullptr) {
+            records_ = recordsOf(*data);
+            read_ = true;
+        }
+    }
+
+    const std::string& reason(const SoundfontPreset& p) {
+        const auto [known, added] = reasons_.try_emplace(p.order);
+        if (added && read_) {
+            bool complete = true;
+            const int32_t most = mostLayersPerNote(records_, uint32_t(p.order), complete);
+            const std::string limit =
+                "; the most is " + std::to_string(kMostLayersPerNote) + " layers on one note";
+            if (!complete && most <= kMostLayersPerNote) {
+                known->second = "pairs more than " + std::to_string(kMostZonePairs) +
+                                " preset and instrument zones" + limit;
+            } else if (most > kMostLayersPerNote) {
+                known->second = "starts " + std::string(complete ? "up to " : "at least ") +
+                                std::to_string(most) + " layers on one note" + limit;
+            }
+        }
+        return known->second;
+    }
+
+private:
+    sf2::PresetData records_;
+    bool read_ = false;
+    std::map<size_t, std::string> reasons_; // by header position
+};
+
+// The loader has a preset for c that may be played: what it selects with c on its pins, not c's
+// numbers as such.
+bool hasPreset(const std::vector<SoundfontPreset>& presets, const PresetChoice& c,
+               LayerBound& bound) {
+    const SoundfontPreset* p = loaderSelection(presets, c.bank, c.preset);
+    return p != nullptr && bound.reason(*p).empty();
 }
 
-// The file's first preset that the loader can select, if any.
-std::optional<PresetChoice> firstSelectable(const std::vector<SoundfontPreset>& presets) {
+// The file's first preset that the loader can select and that may be played, if any.
+std::optional<PresetChoice> firstSelectable(const std::vector<SoundfontPreset>& presets,
+                                            LayerBound& bound) {
     for (size_t i = 0; i < presets.size(); ++i) {
-        if (unselectableReason(presets, i).empty()) {
+        if (unselectableReason(presets, i).empty() && bound.reason(presets[i]).empty()) {
             return PresetChoice{presets[i].bank, presets[i].preset};
         }
     }
     return std::nullopt;
+}
+
+// A choice the loader selects no preset for (its preset pin's low 8 bits are -1): silence.
+PresetChoice silence(const PresetChoice& c) {
+    return PresetChoice{c.bank, -1};
 }
 
 std::string text(const PresetChoice& c) {
@@ -44,26 +90,33 @@ std::string missing(const PresetChoice& c) {
 // What the render plays for a wanted preset, and the warning line when that is not it.
 class PresetResolver {
 public:
-    PresetResolver(const std::vector<SoundfontPreset>& presets, std::vector<std::string>& warnings)
-        : presets_(presets), warnings_(warnings) {}
+    PresetResolver(const std::vector<SoundfontPreset>& presets, LayerBound& bound,
+                   std::vector<std::string>& warnings)
+        : presets_(presets), bound_(bound), warnings_(warnings) {}
 
     PresetChoice resolve(const PresetChoice& wanted, bool percussion) {
-        if (hasPreset(presets_, wanted)) {
+        if (hasPreset(presets_, wanted, bound_)) {
             return wanted;
         }
+        // A preset the loader selects but that may not be played: why, in place of "no preset".
+        const SoundfontPreset* selected = loaderSelection(presets_, wanted.bank, wanted.preset);
+        const std::string why = selected == nullptr
+                                    ? missing(wanted)
+                                    : "preset " + text(wanted) + " " + selected->name + " that " +
+                                          bound_.reason(*selected);
         PresetChoice fallback =
             percussion ? PresetChoice{kPercussionBank, 0} : PresetChoice{0, wanted.preset};
-        if (!hasPreset(presets_, fallback)) {
-            const std::optional<PresetChoice> first = firstSelectable(presets_);
+        if (!hasPreset(presets_, fallback, bound_)) {
+            const std::optional<PresetChoice> first = firstSelectable(presets_, bound_);
             if (!first) {
-                report(wanted,
-                       missing(wanted) + " nor any the loader can select; rendering silence");
-                return wanted;
+                report(wanted, why + (selected == nullptr ? " nor any" : ", and no other") +
+                                   " the loader can select; rendering silence");
+                return selected == nullptr ? wanted : silence(wanted);
             }
             fallback = *first;
         }
-        report(wanted, missing(wanted) + "; playing " + text(fallback) + " " +
-                           presetName(presets_, fallback) + " instead");
+        report(wanted, why + "; playing " + text(fallback) + " " + presetName(presets_, fallback) +
+                           " instead");
         return fallback;
     }
 
@@ -75,6 +128,7 @@ private:
     }
 
     const std::vector<SoundfontPreset>& presets_;
+    LayerBound& bound_;
     std::vector<std::string>& warnings_;
     std::set<std::pair<int32_t, int32_t>> reported_;
 };
@@ -82,12 +136,19 @@ private:
 // A forced preset is what the loader selects with those numbers on its pins: that, with a
 // warning line when it is not the preset of those numbers.
 std::optional<PresetChoice> forcedPreset(const std::vector<SoundfontPreset>& presets,
-                                         std::optional<PresetChoice> forced,
+                                         std::optional<PresetChoice> forced, LayerBound& bound,
                                          std::vector<std::string>& warnings) {
     if (!forced) {
         return forced;
     }
     const SoundfontPreset* selected = loaderSelection(presets, forced->bank, forced->preset);
+    if (selected != nullptr && !bound.reason(*selected).empty()) {
+        // Played nowhere, as a forced preset the loader cannot select.
+        warnings.push_back("preset " + text(PresetChoice{selected->bank, selected->preset}) + " " +
+                           selected->name + " that " + bound.reason(*selected) +
+                           "; rendering silence");
+        return silence(*forced);
+    }
     const bool sameNumbers =
         selected != nullptr && selected->bank == forced->bank && selected->preset == forced->preset;
     if (sameNumbers) {
@@ -193,17 +254,7 @@ bool reachesASample(const sf2::PresetData& records, uint32_t index) {
 std::vector<std::string> silentPresets(const std::vector<ChannelPlan>& plans,
                                        const std::vector<SoundfontPreset>& presets,
                                        const PresetData& data) {
-    const auto chunk = [](const std::vector<uint8_t>& body, uint32_t recordSize) {
-        return sf2::RecordChunk{body.data(), uint32_t(body.size() / recordSize)};
-    };
-    sf2::PresetData records;
-    records.phdr = chunk(data.phdr, sf2::kPhdrSize);
-    records.pbag = chunk(data.pbag, sf2::kPbagSize);
-    records.pgen = chunk(data.pgen, sf2::kPgenSize);
-    records.inst = chunk(data.inst, sf2::kInstSize);
-    records.ibag = chunk(data.ibag, sf2::kIbagSize);
-    records.igen = chunk(data.igen, sf2::kIgenSize);
-    records.shdr = chunk(data.shdr, sf2::kShdrSize);
+    const sf2::PresetData records = recordsOf(data);
     std::set<size_t> checked; // header positions
     std::vector<std::string> lines;
     for (const ChannelPlan& plan : plans) {
@@ -231,8 +282,10 @@ std::vector<ChannelPlan> planChannels(const std::vector<SongMessage>& song,
     for (const SongMessage& m : song) {
         notes.count(m.message);
     }
-    const std::optional<PresetChoice> forced = forcedPreset(presets, options.forced, warnings);
-    PresetResolver resolver(presets, warnings);
+    LayerBound bound(options.data);
+    const std::optional<PresetChoice> forced =
+        forcedPreset(presets, options.forced, bound, warnings);
+    PresetResolver resolver(presets, bound, warnings);
     std::vector<ChannelPlan> plans;
     for (int32_t channel = 1; channel <= 16; ++channel) {
         if (options.onlyChannel != 0 ? channel != options.onlyChannel

@@ -19,6 +19,9 @@ namespace plughost::render {
 struct ChannelPlanOptions {
     int32_t onlyChannel = 0;            // 1..16, or 0 for every channel with notes
     std::optional<PresetChoice> forced; // one preset for every channel, from the start
+    // The file's preset data, when read: a preset that starts more than kMostLayersPerNote
+    // layers on one note is then planned as one the file lacks, with the reason in its warning.
+    const PresetData* data = nullptr;
 };
 
 // The plans in channel order. presets must hold the file's presets (not empty). warnings gets

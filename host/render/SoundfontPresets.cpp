@@ -6,10 +6,12 @@
 #include "sf2/PresetRule.h"
 #include "sf2/Records.h"
 #include "sf2/Riff.h"
+#include "sf2/Zones.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <utility>
 
 namespace plughost::render {
@@ -168,6 +170,100 @@ bool readPresetData(const std::string& path, PresetData& data) {
         }
     }
     return true;
+}
+
+sf2::PresetData recordsOf(const PresetData& data) {
+    const auto chunk = [](const std::vector<uint8_t>& body, uint32_t recordSize) {
+        return sf2::RecordChunk{body.data(), uint32_t(body.size() / recordSize)};
+    };
+    sf2::PresetData records;
+    records.phdr = chunk(data.phdr, sf2::kPhdrSize);
+    records.pbag = chunk(data.pbag, sf2::kPbagSize);
+    records.pgen = chunk(data.pgen, sf2::kPgenSize);
+    records.inst = chunk(data.inst, sf2::kInstSize);
+    records.ibag = chunk(data.ibag, sf2::kIbagSize);
+    records.igen = chunk(data.igen, sf2::kIgenSize);
+    records.shdr = chunk(data.shdr, sf2::kShdrSize);
+    return records;
+}
+
+namespace {
+
+// A key and velocity range: the rectangle of the count grid a zone (or a pair) covers.
+struct Rectangle {
+    int lowKey, highKey, lowVelocity, highVelocity;
+};
+
+Rectangle clipped(const sf2::ZoneGenerators& z) {
+    return {std::max(z.lowKey, 0), std::min(z.highKey, 127), std::max(z.lowVelocity, 0),
+            std::min(z.highVelocity, 127)};
+}
+
+} // namespace
+
+int32_t mostLayersPerNote(const sf2::PresetData& records, uint32_t index, bool& complete) {
+    // Each pair adds its rectangle to a 129 x 129 difference array (four corners), summed once
+    // at the end: the grid costs 128 x 128 whatever the pairs.
+    constexpr int kSide = 129;
+    std::vector<int64_t> grid(size_t(kSide) * kSide, 0);
+    // Once more pairs cover a cell than kMostLayersPerNote for every cell, some cell exceeds it.
+    constexpr uint64_t kCertain = uint64_t(kMostLayersPerNote) * 128 * 128;
+    uint64_t covering = 0;
+    uint64_t weighed = 0;
+    complete = true;
+    std::map<int, std::vector<Rectangle>> instruments; // the sounding zones of each instrument
+    for (const sf2::ZoneGenerators& pz : sf2::zonesOf(records, sf2::Level::Preset, index)) {
+        if (pz.link < 0 || !complete) {
+            continue;
+        }
+        auto [zones, added] = instruments.try_emplace(pz.link);
+        if (added) {
+            for (const sf2::ZoneGenerators& iz :
+                 sf2::zonesOf(records, sf2::Level::Instrument, uint32_t(pz.link))) {
+                sf2::SampleHeader sample;
+                const bool rom = records.sampleHeader(uint32_t(iz.link), sample) &&
+                                 (sample.sampleType & sf2::kSampleRom) != 0;
+                if (iz.link >= 0 && !rom) {
+                    zones->second.push_back(clipped(iz));
+                }
+            }
+        }
+        const Rectangle p = clipped(pz);
+        for (const Rectangle& i : zones->second) {
+            if (++weighed > kMostZonePairs || covering > kCertain) {
+                complete = false;
+                break;
+            }
+            const Rectangle r{std::max(p.lowKey, i.lowKey), std::min(p.highKey, i.highKey),
+                              std::max(p.lowVelocity, i.lowVelocity),
+                              std::min(p.highVelocity, i.highVelocity)};
+            if (r.lowKey > r.highKey || r.lowVelocity > r.highVelocity) {
+                continue;
+            }
+            ++covering;
+            grid[size_t(r.lowKey) * kSide + size_t(r.lowVelocity)] += 1;
+            grid[size_t(r.lowKey) * kSide + size_t(r.highVelocity + 1)] -= 1;
+            grid[size_t(r.highKey + 1) * kSide + size_t(r.lowVelocity)] -= 1;
+            grid[size_t(r.highKey + 1) * kSide + size_t(r.highVelocity + 1)] += 1;
+        }
+    }
+    int64_t most = 0;
+    for (int k = 0; k < kSide; ++k) {
+        for (int v = 0; v < kSide; ++v) {
+            int64_t& cell = grid[size_t(k) * kSide + size_t(v)];
+            if (k > 0) {
+                cell += grid[size_t(k - 1) * kSide + size_t(v)];
+            }
+            if (v > 0) {
+                cell += grid[size_t(k) * kSide + size_t(v - 1)];
+            }
+            if (k > 0 && v > 0) {
+                cell -= grid[size_t(k - 1) * kSide + size_t(v - 1)];
+            }
+            most = std::max(most, cell);
+        }
+    }
+    return int32_t(std::min<int64_t>(most, INT32_MAX));
 }
 
 } // namespace plughost::render

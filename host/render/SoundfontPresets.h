@@ -4,6 +4,8 @@
 // headers and the preset headers are read, never the whole file.
 #pragma once
 
+#include "sf2/Records.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,5 +47,21 @@ struct PresetData {
     std::vector<uint8_t> phdr, pbag, pgen, inst, ibag, igen, shdr;
 };
 bool readPresetData(const std::string& path, PresetData& data);
+// The chunk bodies as the format library reads them (valid while data does not change).
+sf2::PresetData recordsOf(const PresetData& data);
+
+// The most layers one note may start, as fluidsynth's default polyphony bounds what one note
+// plays: a preset beyond it is not played (docs/general-midi.md, "Presets").
+constexpr int32_t kMostLayersPerNote = 256;
+// The zone pairs (a preset zone and an instrument zone) the host weighs for one preset at most;
+// a preset of more is not played either, so no walk over its pairs takes unbounded time.
+constexpr uint64_t kMostZonePairs = uint64_t(kMostLayersPerNote) * 128 * 128 * 4;
+
+// How many layers one key and velocity of preset header `index` start at most: every pair of a
+// preset zone and an instrument zone (of a sample that is not in ROM) whose key and velocity
+// ranges both hold them. When the count exceeds kMostLayersPerNote for certain before every pair
+// is weighed, or the preset has more than kMostZonePairs pairs, complete is false and the count
+// is the most found so far.
+int32_t mostLayersPerNote(const sf2::PresetData& records, uint32_t index, bool& complete);
 
 } // namespace plughost::render

@@ -15,22 +15,6 @@ using namespace sf2; // the generator numbers (GEN_...)
 
 constexpr double kAttenuationScale = 0.4;
 
-// The chunk bodies as the format library reads them (valid while data does not change).
-sf2::PresetData recordsOf(const PresetData& data) {
-    const auto chunk = [](const std::vector<uint8_t>& body, uint32_t recordSize) {
-        return sf2::RecordChunk{body.data(), uint32_t(body.size() / recordSize)};
-    };
-    sf2::PresetData records;
-    records.phdr = chunk(data.phdr, sf2::kPhdrSize);
-    records.pbag = chunk(data.pbag, sf2::kPbagSize);
-    records.pgen = chunk(data.pgen, sf2::kPgenSize);
-    records.inst = chunk(data.inst, sf2::kInstSize);
-    records.ibag = chunk(data.ibag, sf2::kIbagSize);
-    records.igen = chunk(data.igen, sf2::kIgenSize);
-    records.shdr = chunk(data.shdr, sf2::kShdrSize);
-    return records;
-}
-
 double seconds(double timecents, double highest) {
     return std::pow(2.0, std::clamp(timecents, -12000.0, highest) / 1200.0);
 }
@@ -116,6 +100,11 @@ std::optional<NoteVoicing> SoundfontVoicing::voicingFor(int32_t bank, int32_t pr
     const sf2::ZoneGenerators* presetGlobal = sf2::globalZone(presetZones);
     std::optional<NoteVoicing> voicing;
     double leadingAttenuation = 0.0;
+    // The render plans no preset of more layers on one note or more zone pairs than these
+    // (ChannelPlan.h); the walk stops there all the same, so no file makes a note's look-up
+    // unbounded in time or memory.
+    uint64_t pairs = 0;
+    int32_t layers = 0;
     for (const sf2::ZoneGenerators& pz : presetZones) {
         if (pz.link < 0 || !pz.plays(key, velocity)) {
             continue;
@@ -124,6 +113,9 @@ std::optional<NoteVoicing> SoundfontVoicing::voicingFor(int32_t bank, int32_t pr
             sf2::zonesOf(records, sf2::Level::Instrument, uint32_t(pz.link));
         const sf2::ZoneGenerators* instrumentGlobal = sf2::globalZone(instrumentZones);
         for (const sf2::ZoneGenerators& iz : instrumentZones) {
+            if (++pairs > kMostZonePairs || layers >= kMostLayersPerNote) {
+                return voicing;
+            }
             if (iz.link < 0 || !iz.plays(key, velocity)) {
                 continue;
             }
@@ -134,6 +126,7 @@ std::optional<NoteVoicing> SoundfontVoicing::voicingFor(int32_t bank, int32_t pr
             if (type & sf2::kSampleRom) {
                 continue; // the player makes no layer of it
             }
+            ++layers;
             const auto value = [&](int g) {
                 return double(sf2::combinedValue(g, iz, instrumentGlobal, pz, presetGlobal));
             };

@@ -207,3 +207,59 @@ TEST_F(RenderTest, AForcedPresetIsWhatTheLoaderSelectsWithItsNumbers) {
 }
 
 } // namespace
+
+// One note may start at most 256 layers (fluidsynth's default polyphony): a preset beyond it is
+// planned as one the file lacks, with the reason in its warning, and its fallback plays. Preset
+// 0:1 pairs `presetZones` zones on key 60 with an instrument of `instrumentZones` zones, and as
+// many zones below key 60 again: the bound is on one note's layers, not on the preset's pairs.
+TEST_F(RenderTest, APresetOfMoreLayersOnANoteThanTheMostFallsBack) {
+    const struct {
+        int presetZones;
+        int instrumentZones;
+        std::string err; // after "warning: FILE has "
+        const char* channel1;
+    } cases[] = {
+        {16, 16, "", "ch 1: 0:1 Many, 1 notes\n"},
+        {20, 15,
+         "preset 0:1 Many that starts up to 300 layers on one note; the most is 256 layers on one "
+         "note; playing 0:0 One instead\n",
+         "ch 1: 0:0 One, 1 notes\n"},
+    };
+    MidiFileWriter song(1, 500);
+    song.addTrack().programChange(0, 0, 1).noteOn(0, 0, 60, 100).noteOff(200, 0, 60);
+    ASSERT_TRUE(song.writeTo(path("song.mid")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.presetZones * c.instrumentZones);
+        SoundfontWriter w;
+        SampleDefinition s;
+        s.data.assign(64, 100);
+        s.loopStart = 8;
+        s.loopEnd = 56;
+        w.addSample(s);
+        w.addInstrument("one");
+        w.addInstrumentZone({genValue(54, 1), genSampleId(0)});
+        w.addInstrument("many");
+        for (int z = 0; z < c.instrumentZones; ++z) {
+            w.addInstrumentZone({genValue(54, 1), genSampleId(0)});
+        }
+        w.addPreset("One", 0, 0);
+        w.addPresetZone({genInstrument(0)});
+        w.addPreset("Many", 1, 0);
+        for (int z = 0; z < 2 * c.presetZones; ++z) {
+            w.addPresetZone(
+                {z < c.presetZones ? genKeyRange(60, 60) : genKeyRange(0, 59), genInstrument(1)});
+        }
+        const std::string sf2 = path("layers.sf2");
+        writeFileBytes(sf2, w.build());
+        const auto run = plughost(
+            {"render", "--sf2", sf2, "--midi", path("song.mid"), "-o", path("layers.wav")});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err,
+                  c.err.empty() ? c.err : "plughost render: warning: " + sf2 + " has " + c.err);
+        EXPECT_EQ(run.out.substr(0, run.out.find("rendered")), c.channel1);
+        const auto wav = readWav(path("layers.wav"));
+        ASSERT_TRUE(wav.ok);
+        EXPECT_TRUE(wav.finite());
+        EXPECT_GT(wav.peak(), 0.0f);
+    }
+}
