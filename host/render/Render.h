@@ -101,9 +101,10 @@ constexpr double kCutFadeSeconds = 0.02;
 // loader publishes no SoundFont (the file is missing or not a SoundFont).
 bool render(const RenderOptions& options, RenderResult& result, std::string& error);
 
-// The most frames render() can give for these options: the song, the tail it allows the voices
-// after it (taking the SoundFont's release times to be as long as they can be), and the block that
-// passes the end; at most maxSeconds. Sizes an output before the render starts.
+// The most frames render() can give for these options, the same figure at which render() stops:
+// the song, then the longest release of the channels' presets when the song lets go of every note
+// (the whole tail when a note may still be held); at most maxSeconds. Sizes an output before the
+// render starts.
 uint64_t renderFramesAtMost(const RenderOptions& options);
 
 // Host voices for a polyphony of n: the module's about text advises eight more than it allows.

@@ -158,4 +158,36 @@ std::optional<NoteVoicing> SoundfontVoicing::voicingFor(int32_t bank, int32_t pr
     return voicing;
 }
 
+std::optional<double> SoundfontVoicing::longestRelease(int32_t bank, int32_t preset) const {
+    const sf2::PresetData records = recordsOf(data_);
+    uint32_t index = 0;
+    if (!presets_.find(bank, preset, index)) {
+        return std::nullopt;
+    }
+    const std::vector<sf2::ZoneGenerators> presetZones =
+        sf2::zonesOf(records, sf2::Level::Preset, index);
+    const sf2::ZoneGenerators* presetGlobal = sf2::globalZone(presetZones);
+    std::optional<double> longest;
+    for (const sf2::ZoneGenerators& pz : presetZones) {
+        if (pz.link < 0) {
+            continue;
+        }
+        const std::vector<sf2::ZoneGenerators> instrumentZones =
+            sf2::zonesOf(records, sf2::Level::Instrument, uint32_t(pz.link));
+        const sf2::ZoneGenerators* instrumentGlobal = sf2::globalZone(instrumentZones);
+        for (const sf2::ZoneGenerators& iz : instrumentZones) {
+            if (iz.link < 0) {
+                continue;
+            }
+            // As volumeEnvelope() reads it (the release does not follow the key).
+            const double release =
+                seconds(double(sf2::combinedValue(GEN_RELEASE_VOL_ENV, iz, instrumentGlobal, pz,
+                                                  presetGlobal)),
+                        8000.0);
+            longest = std::max(longest.value_or(0.0), release);
+        }
+    }
+    return longest;
+}
+
 } // namespace plughost::render

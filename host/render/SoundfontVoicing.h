@@ -30,6 +30,10 @@ public:
     // The note's voicing, or none when no zone of the preset plays it.
     std::optional<NoteVoicing> voicingFor(int32_t bank, int32_t preset, int32_t key,
                                           int32_t velocity) const;
+    // The longest volume envelope release (seconds) any note of the preset can have: the most of
+    // its zones' release times, whatever the key and velocity; none when the preset has no zone
+    // that plays.
+    std::optional<double> longestRelease(int32_t bank, int32_t preset) const;
 
 private:
     PresetData data_;
