@@ -231,11 +231,7 @@ TEST_F(RenderTest, APresetOfMoreLayersOnANoteThanTheMostFallsBack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.presetZones * c.instrumentZones);
         SoundfontWriter w;
-        SampleDefinition s;
-        s.data.assign(64, 100);
-        s.loopStart = 8;
-        s.loopEnd = 56;
-        w.addSample(s);
+        w.addSample(rendertest::constantLoop(100));
         w.addInstrument("one");
         w.addInstrumentZone({genValue(54, 1), genSampleId(0)});
         w.addInstrument("many");

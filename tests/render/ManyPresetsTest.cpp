@@ -13,11 +13,7 @@ using rendertest::RenderTest;
 // zones in banks the song never asks for.
 Bytes soundfontWith(size_t unused) {
     SoundfontWriter w;
-    SampleDefinition s;
-    s.data.assign(64, 4000);
-    s.loopStart = 8;
-    s.loopEnd = 56;
-    w.addSample(s);
+    w.addSample(rendertest::constantLoop(4000));
     w.addInstrument("inst");
     w.addInstrumentZone({genValue(54, 1), genSampleId(0)});
     for (size_t i = 0; i < unused; ++i) {

@@ -215,11 +215,7 @@ TEST_F(RenderTest, MissingPresetRendersSilenceWithAWarning) {
 TEST_F(RenderTest, PresetsWhoseLinksPointPastTheEndRenderSilenceWithAWarning) {
     using namespace sf2::writer;
     SoundfontWriter w;
-    SampleDefinition s;
-    s.data.assign(64, 8000);
-    s.loopStart = 8;
-    s.loopEnd = 56;
-    w.addSample(s);
+    w.addSample(rendertest::constantLoop(8000));
     w.addInstrument("good");
     w.addInstrumentZone({genValue(54, 1), genSampleId(0)});
     w.addInstrument("far sample");

@@ -109,6 +109,16 @@ inline int16_t timecents(double seconds) {
     return static_cast<int16_t>(std::lround(1200.0 * std::log2(seconds)));
 }
 
+// A looped run of one sample value (64 samples, the loop from 8 to 56): a voice's gain shows
+// directly in the mix.
+inline sf2::writer::SampleDefinition constantLoop(int16_t level = 8000) {
+    sf2::writer::SampleDefinition s;
+    s.data.assign(64, level);
+    s.loopStart = 8;
+    s.loopEnd = 56;
+    return s;
+}
+
 // A preset of writeConstantSoundfont: a looped run of one sample value, so that the mix shows
 // each voice's gain directly.
 struct ConstantPreset {
@@ -127,11 +137,7 @@ inline void writeConstantSoundfont(const std::string& path,
     using namespace plughost::midi::writer;
     SoundfontWriter w;
     for (size_t i = 0; i < presets.size(); ++i) {
-        SampleDefinition s;
-        s.data.assign(64, presets[i].level);
-        s.loopStart = 8;
-        s.loopEnd = 56;
-        w.addSample(s);
+        w.addSample(constantLoop(presets[i].level));
         w.addInstrument(presets[i].name);
         w.addInstrumentZone({genValue(54, 1), genValue(38, presets[i].releaseTimecents),
                              genSampleId(static_cast<uint16_t>(i))});

@@ -37,14 +37,6 @@ SampleDefinition sine(int period, int16_t amplitude = 8000) {
     return s;
 }
 
-SampleDefinition constant(int16_t level = 8000) {
-    SampleDefinition s;
-    s.data.assign(64, level);
-    s.loopStart = 8;
-    s.loopEnd = 56;
-    return s;
-}
-
 // Preset 0:0 with one zone per sample, each looping, with the given generators.
 void writeSoundfont(const std::string& path, const std::vector<SampleDefinition>& samples,
                     const std::vector<Gen>& gens, bool loop = true) {
@@ -118,18 +110,18 @@ std::vector<double> cycleFrequencies(const Wav& w, double from, double to) {
 }
 
 TEST_F(VoicingTest, InitialAttenuationLowersTheNoteByFourTenthsOfItsCentibels) {
-    writeSoundfont(path("plain.sf2"), {constant()}, {});
+    writeSoundfont(path("plain.sf2"), {rendertest::constantLoop()}, {});
     const double plain = rms(renderNote(path("plain.sf2")), 0, 0.2, 0.8);
     ASSERT_GT(plain, 0.0);
     for (const int16_t centibels : {100, 250, 600}) {
-        writeSoundfont(path("quiet.sf2"), {constant()}, {genValue(48, centibels)});
+        writeSoundfont(path("quiet.sf2"), {rendertest::constantLoop()}, {genValue(48, centibels)});
         const double quiet = rms(renderNote(path("quiet.sf2")), 0, 0.2, 0.8);
         EXPECT_NEAR(db(quiet / plain), -0.04 * centibels, 0.05) << centibels;
     }
 }
 
 TEST_F(VoicingTest, TheChannelsPanMovesMonoLayersAndLeavesStereoPairs) {
-    writeSoundfont(path("mono.sf2"), {constant()}, {});
+    writeSoundfont(path("mono.sf2"), {rendertest::constantLoop()}, {});
     const Wav centre = renderNote(path("mono.sf2"), 64);
     const double centreLeft = rms(centre, 0, 0.2, 0.8);
     ASSERT_GT(centreLeft, 0.0);
@@ -150,7 +142,7 @@ TEST_F(VoicingTest, TheChannelsPanMovesMonoLayersAndLeavesStereoPairs) {
 
     // A stereo pair: left-hand sample (type 4) linked to a right-hand one (type 2) of another
     // level; the instrument names both, as stereo instruments do.
-    SampleDefinition left = constant(8000), right = constant(4000);
+    SampleDefinition left = rendertest::constantLoop(8000), right = rendertest::constantLoop(4000);
     left.sampleType = 4;
     left.sampleLink = 1;
     right.sampleType = 2;

@@ -25,11 +25,7 @@ constexpr double kRate = 44100.0;
 // A constant sample, the default delay (1 ms), the given attack, a release of 96 dB per 0.1 s.
 void writeSoundfont(const std::string& path, double attackSeconds) {
     SoundfontWriter w;
-    SampleDefinition s;
-    s.data.assign(64, 8000);
-    s.loopStart = 8;
-    s.loopEnd = 56;
-    w.addSample(s);
+    w.addSample(rendertest::constantLoop(8000));
     w.addInstrument("dc");
     w.addInstrumentZone({genValue(34, timecents(attackSeconds)), genValue(38, timecents(0.1)),
                          genValue(54, 1), genSampleId(0)});

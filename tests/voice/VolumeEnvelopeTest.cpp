@@ -25,11 +25,7 @@ constexpr int kRate = 44100;
 // 1200 timecents added, so the combination rule (instrument absolute, preset added) is at work.
 void writeEnvelopeSoundfont(const std::string& path) {
     SoundfontWriter w;
-    SampleDefinition s;
-    s.data.assign(64, 8000);
-    s.loopStart = 8;
-    s.loopEnd = 56;
-    w.addSample(s);
+    w.addSample(rendertest::constantLoop(8000));
     w.addInstrument("shaped");
     w.addInstrumentZone({genValue(33, timecents(0.1)), genValue(34, timecents(0.1))});
     w.addInstrumentZone({genValue(35, timecents(0.05)), genValue(36, timecents(0.48)),
@@ -78,11 +74,7 @@ namespace {
 // silence the other).
 TEST_F(RenderTest, ALayersDelayDoesNotSilenceTheOtherLayers) {
     SoundfontWriter w;
-    SampleDefinition s;
-    s.data.assign(64, 8000);
-    s.loopStart = 8;
-    s.loopEnd = 56;
-    w.addSample(s);
+    w.addSample(rendertest::constantLoop(8000));
     w.addInstrument("two layers");
     w.addInstrumentZone({genValue(33, 0), genValue(54, 1), genSampleId(0)}); // delay 1 s
     w.addInstrumentZone({genValue(54, 1), genSampleId(0)});
