@@ -88,6 +88,74 @@ bool SoundfontVoicing::read(const std::string& path) {
     return true;
 }
 
+namespace {
+
+// A preset zone and one zone of its instrument, with the global zones that give their defaults.
+struct ZonePair {
+    const sf2::ZoneGenerators& preset;
+    const sf2::ZoneGenerators* presetGlobal;
+    const sf2::ZoneGenerators& instrument;
+    const sf2::ZoneGenerators* instrumentGlobal;
+};
+
+// Calls visit with every pair of a preset zone that links an instrument and passes `take` and a
+// zone of that instrument, in file order, until visit returns false.
+template <class Take, class Visit>
+void forEachZonePair(const sf2::PresetData& records, uint32_t preset, Take take, Visit visit) {
+    const std::vector<sf2::ZoneGenerators> presetZones =
+        sf2::zonesOf(records, sf2::Level::Preset, preset);
+    const sf2::ZoneGenerators* presetGlobal = sf2::globalZone(presetZones);
+    for (const sf2::ZoneGenerators& pz : presetZones) {
+        if (pz.link < 0 || !take(pz)) {
+            continue;
+        }
+        const std::vector<sf2::ZoneGenerators> instrumentZones =
+            sf2::zonesOf(records, sf2::Level::Instrument, uint32_t(pz.link));
+        const sf2::ZoneGenerators* instrumentGlobal = sf2::globalZone(instrumentZones);
+        for (const sf2::ZoneGenerators& iz : instrumentZones) {
+            if (!visit(ZonePair{pz, presetGlobal, iz, instrumentGlobal})) {
+                return;
+            }
+        }
+    }
+}
+
+// One more layer of a note into its voicing: the leading zone (least attenuation) gives all but
+// the volume envelope, which is the most open of the layers' stage by stage; every mono layer
+// keeps its pan.
+void addLayer(const ZonePair& zones, bool mono, int32_t key, std::optional<NoteVoicing>& voicing,
+              double& leadingAttenuation) {
+    const auto value = [&](int g) {
+        return double(sf2::combinedValue(g, zones.instrument, zones.instrumentGlobal, zones.preset,
+                                         zones.presetGlobal));
+    };
+    const VolumeEnvelope e = volumeEnvelope(value, key);
+    const double attenuation = value(GEN_INITIAL_ATTENUATION);
+    if (!voicing || attenuation < leadingAttenuation) {
+        if (!voicing) {
+            voicing.emplace();
+            voicing->volume = e;
+        }
+        modulation(value, key, *voicing);
+        leadingAttenuation = attenuation;
+    }
+    if (mono) {
+        voicing->monoPans.push_back(std::clamp(value(GEN_PAN), -500.0, 500.0));
+    } else {
+        voicing->stereoLayers = true;
+    }
+    // Every layer of the voice must be heard: the soonest start, the longest stages.
+    VolumeEnvelope& best = voicing->volume;
+    best.delay = std::min(best.delay, e.delay);
+    best.attack = std::min(best.attack, e.attack);
+    best.hold = std::max(best.hold, e.hold);
+    best.decay = std::max(best.decay, e.decay);
+    best.sustainDb = std::min(best.sustainDb, e.sustainDb);
+    best.release = std::max(best.release, e.release);
+}
+
+} // namespace
+
 std::optional<NoteVoicing> SoundfontVoicing::voicingFor(int32_t bank, int32_t preset, int32_t key,
                                                         int32_t velocity) const {
     const sf2::PresetData records = recordsOf(data_);
@@ -95,9 +163,6 @@ std::optional<NoteVoicing> SoundfontVoicing::voicingFor(int32_t bank, int32_t pr
     if (!presets_.find(bank, preset, index)) {
         return std::nullopt;
     }
-    const std::vector<sf2::ZoneGenerators> presetZones =
-        sf2::zonesOf(records, sf2::Level::Preset, index);
-    const sf2::ZoneGenerators* presetGlobal = sf2::globalZone(presetZones);
     std::optional<NoteVoicing> voicing;
     double leadingAttenuation = 0.0;
     // The render plans no preset of more layers on one note or more zone pairs than these
@@ -105,56 +170,25 @@ std::optional<NoteVoicing> SoundfontVoicing::voicingFor(int32_t bank, int32_t pr
     // unbounded in time or memory.
     uint64_t pairs = 0;
     int32_t layers = 0;
-    for (const sf2::ZoneGenerators& pz : presetZones) {
-        if (pz.link < 0 || !pz.plays(key, velocity)) {
-            continue;
+    const auto plays = [&](const sf2::ZoneGenerators& z) { return z.plays(key, velocity); };
+    forEachZonePair(records, index, plays, [&](const ZonePair& zones) {
+        if (++pairs > kMostZonePairs || layers >= kMostLayersPerNote) {
+            return false;
         }
-        const std::vector<sf2::ZoneGenerators> instrumentZones =
-            sf2::zonesOf(records, sf2::Level::Instrument, uint32_t(pz.link));
-        const sf2::ZoneGenerators* instrumentGlobal = sf2::globalZone(instrumentZones);
-        for (const sf2::ZoneGenerators& iz : instrumentZones) {
-            if (++pairs > kMostZonePairs || layers >= kMostLayersPerNote) {
-                return voicing;
-            }
-            if (iz.link < 0 || !iz.plays(key, velocity)) {
-                continue;
-            }
-            sf2::SampleHeader sample;
-            const uint16_t type = records.sampleHeader(uint32_t(iz.link), sample)
-                                      ? sample.sampleType
-                                      : uint16_t(sf2::kSampleMono);
-            if (type & sf2::kSampleRom) {
-                continue; // the player makes no layer of it
-            }
-            ++layers;
-            const auto value = [&](int g) {
-                return double(sf2::combinedValue(g, iz, instrumentGlobal, pz, presetGlobal));
-            };
-            const VolumeEnvelope e = volumeEnvelope(value, key);
-            const double attenuation = value(GEN_INITIAL_ATTENUATION);
-            if (!voicing || attenuation < leadingAttenuation) {
-                if (!voicing) {
-                    voicing.emplace();
-                    voicing->volume = e;
-                }
-                modulation(value, key, *voicing);
-                leadingAttenuation = attenuation;
-            }
-            if (type & sf2::kSampleMono) {
-                voicing->monoPans.push_back(std::clamp(value(GEN_PAN), -500.0, 500.0));
-            } else {
-                voicing->stereoLayers = true;
-            }
-            // Every layer of the voice must be heard: the soonest start, the longest stages.
-            VolumeEnvelope& best = voicing->volume;
-            best.delay = std::min(best.delay, e.delay);
-            best.attack = std::min(best.attack, e.attack);
-            best.hold = std::max(best.hold, e.hold);
-            best.decay = std::max(best.decay, e.decay);
-            best.sustainDb = std::min(best.sustainDb, e.sustainDb);
-            best.release = std::max(best.release, e.release);
+        if (zones.instrument.link < 0 || !plays(zones.instrument)) {
+            return true;
         }
-    }
+        sf2::SampleHeader sample;
+        const uint16_t type = records.sampleHeader(uint32_t(zones.instrument.link), sample)
+                                  ? sample.sampleType
+                                  : uint16_t(sf2::kSampleMono);
+        if (type & sf2::kSampleRom) {
+            return true; // the player makes no layer of it
+        }
+        ++layers;
+        addLayer(zones, (type & sf2::kSampleMono) != 0, key, voicing, leadingAttenuation);
+        return true;
+    });
     return voicing;
 }
 
@@ -164,29 +198,20 @@ std::optional<double> SoundfontVoicing::longestRelease(int32_t bank, int32_t pre
     if (!presets_.find(bank, preset, index)) {
         return std::nullopt;
     }
-    const std::vector<sf2::ZoneGenerators> presetZones =
-        sf2::zonesOf(records, sf2::Level::Preset, index);
-    const sf2::ZoneGenerators* presetGlobal = sf2::globalZone(presetZones);
     std::optional<double> longest;
-    for (const sf2::ZoneGenerators& pz : presetZones) {
-        if (pz.link < 0) {
-            continue;
-        }
-        const std::vector<sf2::ZoneGenerators> instrumentZones =
-            sf2::zonesOf(records, sf2::Level::Instrument, uint32_t(pz.link));
-        const sf2::ZoneGenerators* instrumentGlobal = sf2::globalZone(instrumentZones);
-        for (const sf2::ZoneGenerators& iz : instrumentZones) {
-            if (iz.link < 0) {
-                continue;
-            }
+    const auto every = [](const sf2::ZoneGenerators&) { return true; };
+    forEachZonePair(records, index, every, [&](const ZonePair& zones) {
+        if (zones.instrument.link >= 0) {
             // As volumeEnvelope() reads it (the release does not follow the key).
             const double release =
-                seconds(double(sf2::combinedValue(GEN_RELEASE_VOL_ENV, iz, instrumentGlobal, pz,
-                                                  presetGlobal)),
+                seconds(double(sf2::combinedValue(GEN_RELEASE_VOL_ENV, zones.instrument,
+                                                  zones.instrumentGlobal, zones.preset,
+                                                  zones.presetGlobal)),
                         8000.0);
             longest = std::max(longest.value_or(0.0), release);
         }
-    }
+        return true;
+    });
     return longest;
 }
 
