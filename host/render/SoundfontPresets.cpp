@@ -199,16 +199,65 @@ Rectangle clipped(const sf2::ZoneGenerators& z) {
             std::min(z.highVelocity, 127)};
 }
 
+// How many pairs of zones cover each key and velocity: each pair adds its rectangle to a
+// 129 x 129 difference array (four corners), summed once at the end, so the grid costs 128 x 128
+// whatever the pairs.
+class CoverCount {
+public:
+    CoverCount() : grid_(size_t(kSide) * kSide, 0) {}
+
+    void add(const Rectangle& r) {
+        ++added_;
+        cell(r.lowKey, r.lowVelocity) += 1;
+        cell(r.lowKey, r.highVelocity + 1) -= 1;
+        cell(r.highKey + 1, r.lowVelocity) -= 1;
+        cell(r.highKey + 1, r.highVelocity + 1) += 1;
+    }
+    uint64_t added() const { return added_; }
+
+    // The most pairs over any one key and velocity (sums the array in place).
+    int64_t most() {
+        int64_t most = 0;
+        for (int k = 0; k < kSide; ++k) {
+            for (int v = 0; v < kSide; ++v) {
+                int64_t& c = cell(k, v);
+                c += (k > 0 ? cell(k - 1, v) : 0) + (v > 0 ? cell(k, v - 1) : 0) -
+                     (k > 0 && v > 0 ? cell(k - 1, v - 1) : 0);
+                most = std::max(most, c);
+            }
+        }
+        return most;
+    }
+
+private:
+    static constexpr int kSide = 129;
+    int64_t& cell(int key, int velocity) { return grid_[size_t(key) * kSide + size_t(velocity)]; }
+    std::vector<int64_t> grid_;
+    uint64_t added_ = 0;
+};
+
+// The key and velocity ranges of the zones of an instrument that make a layer (a sample that is
+// not in ROM).
+std::vector<Rectangle> soundingZones(const sf2::PresetData& records, int instrument) {
+    std::vector<Rectangle> zones;
+    for (const sf2::ZoneGenerators& iz :
+         sf2::zonesOf(records, sf2::Level::Instrument, uint32_t(instrument))) {
+        sf2::SampleHeader sample;
+        const bool rom = records.sampleHeader(uint32_t(iz.link), sample) &&
+                         (sample.sampleType & sf2::kSampleRom) != 0;
+        if (iz.link >= 0 && !rom) {
+            zones.push_back(clipped(iz));
+        }
+    }
+    return zones;
+}
+
 } // namespace
 
 int32_t mostLayersPerNote(const sf2::PresetData& records, uint32_t index, bool& complete) {
-    // Each pair adds its rectangle to a 129 x 129 difference array (four corners), summed once
-    // at the end: the grid costs 128 x 128 whatever the pairs.
-    constexpr int kSide = 129;
-    std::vector<int64_t> grid(size_t(kSide) * kSide, 0);
+    CoverCount count;
     // Once more pairs cover a cell than kMostLayersPerNote for every cell, some cell exceeds it.
     constexpr uint64_t kCertain = uint64_t(kMostLayersPerNote) * 128 * 128;
-    uint64_t covering = 0;
     uint64_t weighed = 0;
     complete = true;
     std::map<int, std::vector<Rectangle>> instruments; // the sounding zones of each instrument
@@ -218,52 +267,23 @@ int32_t mostLayersPerNote(const sf2::PresetData& records, uint32_t index, bool& 
         }
         auto [zones, added] = instruments.try_emplace(pz.link);
         if (added) {
-            for (const sf2::ZoneGenerators& iz :
-                 sf2::zonesOf(records, sf2::Level::Instrument, uint32_t(pz.link))) {
-                sf2::SampleHeader sample;
-                const bool rom = records.sampleHeader(uint32_t(iz.link), sample) &&
-                                 (sample.sampleType & sf2::kSampleRom) != 0;
-                if (iz.link >= 0 && !rom) {
-                    zones->second.push_back(clipped(iz));
-                }
-            }
+            zones->second = soundingZones(records, pz.link);
         }
         const Rectangle p = clipped(pz);
         for (const Rectangle& i : zones->second) {
-            if (++weighed > kMostZonePairs || covering > kCertain) {
+            if (++weighed > kMostZonePairs || count.added() > kCertain) {
                 complete = false;
                 break;
             }
             const Rectangle r{std::max(p.lowKey, i.lowKey), std::min(p.highKey, i.highKey),
                               std::max(p.lowVelocity, i.lowVelocity),
                               std::min(p.highVelocity, i.highVelocity)};
-            if (r.lowKey > r.highKey || r.lowVelocity > r.highVelocity) {
-                continue;
+            if (r.lowKey <= r.highKey && r.lowVelocity <= r.highVelocity) {
+                count.add(r);
             }
-            ++covering;
-            grid[size_t(r.lowKey) * kSide + size_t(r.lowVelocity)] += 1;
-            grid[size_t(r.lowKey) * kSide + size_t(r.highVelocity + 1)] -= 1;
-            grid[size_t(r.highKey + 1) * kSide + size_t(r.lowVelocity)] -= 1;
-            grid[size_t(r.highKey + 1) * kSide + size_t(r.highVelocity + 1)] += 1;
         }
     }
-    int64_t most = 0;
-    for (int k = 0; k < kSide; ++k) {
-        for (int v = 0; v < kSide; ++v) {
-            int64_t& cell = grid[size_t(k) * kSide + size_t(v)];
-            if (k > 0) {
-                cell += grid[size_t(k - 1) * kSide + size_t(v)];
-            }
-            if (v > 0) {
-                cell += grid[size_t(k) * kSide + size_t(v - 1)];
-            }
-            if (k > 0 && v > 0) {
-                cell -= grid[size_t(k - 1) * kSide + size_t(v - 1)];
-            }
-            most = std::max(most, cell);
-        }
-    }
-    return int32_t(std::min<int64_t>(most, INT32_MAX));
+    return int32_t(std::min<int64_t>(count.most(), INT32_MAX));
 }
 
 } // namespace plughost::render
