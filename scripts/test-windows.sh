@@ -32,6 +32,14 @@ for program in build-win64/bin/*_tests.exe; do
     log=$logs/$name.log
     status=0
     (cd build-win64 && timeout 600 "$wine" "../$program" --gtest_color=no) >"$log" 2>&1 || status=$?
+    if [[ $status -ne 0 && ! -s $log ]]; then
+        # Not a line from the program, not even GoogleTest's first: wine did not start it (seen
+        # once in a hundred runs). Started again once; a program that ran and failed is not.
+        echo "$name: wine started nothing (exit $status); starting it again"
+        status=0
+        (cd build-win64 && timeout 600 "$wine" "../$program" --gtest_color=no) >"$log" 2>&1 ||
+            status=$?
+    fi
     # GoogleTest's closing lines: "[  PASSED  ] N tests.", "[  FAILED  ] N tests, listed below:",
     # "[  SKIPPED ] N tests, listed below:".
     p=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$log" | tail -1)
