@@ -34,7 +34,7 @@ for program in build-win64/bin/*_tests.exe; do
     (cd build-win64 && timeout 600 "$wine" "../$program" --gtest_color=no) >"$log" 2>&1 || status=$?
     if [[ $status -ne 0 && ! -s $log ]]; then
         # Not a line from the program, not even GoogleTest's first: wine did not start it (seen
-        # once in a hundred runs). Started again once; a program that ran and failed is not.
+        # once in this project's runs). Started again once; a program that ran and failed is not.
         echo "$name: wine started nothing (exit $status); starting it again"
         status=0
         (cd build-win64 && timeout 600 "$wine" "../$program" --gtest_color=no) >"$log" 2>&1 ||
