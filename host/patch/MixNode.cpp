@@ -35,15 +35,12 @@ void MixNode::process(uint64_t /*blockStart*/, int32_t frames) {
             out[2 * k + 1] += right[k] * gain;
         }
     }
-    if (masterGain_ != 1.0f) {
-        for (size_t k = 0; k < 2 * n; ++k) {
-            out[k] *= masterGain_;
-        }
-    }
-    // One pass to find out (x * 0 is 0 for a finite x, NaN otherwise; four sums that do not wait
-    // on each other); the rare block with anything not finite is mixed again with care.
+    // The master gain, and in the same pass whether anything is not finite (x * 0 is 0 for a
+    // finite x, NaN otherwise; four sums that do not wait on each other); the rare block with
+    // anything not finite is mixed again with care.
     float check[4] = {};
     for (size_t k = 0; k < 2 * n; ++k) {
+        out[k] *= masterGain_;
         check[k % 4] += out[k] * 0.0f;
     }
     if (check[0] + check[1] + check[2] + check[3] != 0.0f) {
