@@ -81,13 +81,18 @@ int fail(const std::string& message) {
     return 1;
 }
 
+// When the song's last message comes.
+double lastMessageSeconds(const render::RenderOptions& o) {
+    double last = 0.0;
+    for (const render::SongMessage& m : o.song) {
+        last = std::max(last, m.seconds);
+    }
+    return last;
+}
+
 // Where the song ends: its longest track's end, or its last message.
 double songSeconds(const render::RenderOptions& o) {
-    double end = o.songEndSeconds;
-    for (const render::SongMessage& m : o.song) {
-        end = std::max(end, m.seconds);
-    }
-    return end;
+    return std::max(o.songEndSeconds, lastMessageSeconds(o));
 }
 
 std::string bytesText(uint64_t bytes) {
@@ -329,10 +334,7 @@ void warn(const RenderArgs& a, const render::RenderOptions& o, const render::Ren
                      a.maxLength, why);
     }
     if (result.stoppedAtTail) {
-        double last = 0.0;
-        for (const render::SongMessage& m : o.song) {
-            last = std::max(last, m.seconds);
-        }
+        const double last = lastMessageSeconds(o);
         const double end = static_cast<double>(result.frames) / o.sampleRate;
         std::fprintf(stderr,
                      "plughost render: warning: stopped at %.1f s, %.1f s after the song's last "
