@@ -45,8 +45,9 @@ PresetIndex::PresetIndex(const PresetData& data) {
 }
 
 bool PresetIndex::find(int32_t bank, int32_t preset, uint32_t& index) const {
+    const PinNumbers wanted = numbersPicked(bank, preset);
     uint32_t key = 0;
-    if (!keyOf(int16_t(bank), int8_t(preset), key)) {
+    if (!keyOf(wanted.bank, wanted.preset, key)) {
         return false;
     }
     const auto at = std::lower_bound(entries_.begin(), entries_.end(), std::pair(key, 0u));

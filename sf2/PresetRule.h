@@ -14,10 +14,22 @@
 
 namespace sf2 {
 
+// The numbers a header must carry to answer the pin values bank and preset: the bank pin's low
+// 16 bits and the preset pin's low 8 bits, each taken as a signed number (negative: no header
+// answers).
+struct PinNumbers {
+    int32_t bank = 0;
+    int32_t preset = 0;
+};
+constexpr PinNumbers numbersPicked(int32_t bank, int32_t preset) {
+    return {int16_t(bank), int8_t(preset)};
+}
+
 // Whether a header of these numbers answers the pin values bank and preset.
 constexpr bool presetMatches(uint16_t headerBank, uint16_t headerPreset, int32_t bank,
                              int32_t preset) {
-    return int(headerPreset) == int8_t(preset) && int(headerBank) == int16_t(bank);
+    const PinNumbers wanted = numbersPicked(bank, preset);
+    return int(headerPreset) == wanted.preset && int(headerBank) == wanted.bank;
 }
 
 // The index of the header the loader picks for the pin values; false when it picks none.

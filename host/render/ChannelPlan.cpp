@@ -2,6 +2,7 @@
 
 #include "host/midi/BusiestChannel.h"
 #include "host/midi/MidiMessage.h"
+#include "sf2/PresetRule.h"
 #include "sf2/Zones.h"
 
 #include <algorithm>
@@ -155,7 +156,8 @@ std::optional<PresetChoice> forcedPreset(const std::vector<SoundfontPreset>& pre
         return forced;
     }
     std::string line = missing(*forced);
-    if (selected != nullptr || int8_t(forced->preset) < 0 || int16_t(forced->bank) < 0) {
+    const sf2::PinNumbers picked = sf2::numbersPicked(forced->bank, forced->preset);
+    if (selected != nullptr || picked.preset < 0 || picked.bank < 0) {
         line += " that the loader can select (it reads the preset's low 8 bits and the "
                 "bank's low 16 bits as signed numbers)";
     }

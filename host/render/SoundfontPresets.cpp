@@ -90,11 +90,9 @@ bool readPresets(sf2::ByteSource& source, std::vector<SoundfontPreset>& presets)
 const SoundfontPreset* loaderSelection(const std::vector<SoundfontPreset>& presets, int32_t bank,
                                        int32_t preset) {
     // Sorted by bank, preset, then file order: the first of equal numbers is the file's first.
-    // Only a header of the pins' low bits as signed numbers can match (sf2::presetMatches).
-    const int32_t wantedBank = int16_t(bank);
-    const int32_t wantedPreset = int8_t(preset);
+    const sf2::PinNumbers wanted = sf2::numbersPicked(bank, preset);
     const auto first =
-        std::lower_bound(presets.begin(), presets.end(), std::pair(wantedBank, wantedPreset),
+        std::lower_bound(presets.begin(), presets.end(), std::pair(wanted.bank, wanted.preset),
                          [](const SoundfontPreset& p, const std::pair<int32_t, int32_t>& wanted) {
                              return std::pair(p.bank, p.preset) < wanted;
                          });
