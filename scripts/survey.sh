@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The SoundFont survey: how our sampler plays real SoundFonts that no one here wrote, against
-# fluidsynth as the reference. For each of TimGM6mb, FluidR3_GM, FluidR3_GS and FluidR3Mono_GM
-# (SF3, Ogg Vorbis samples):
+# fluidsynth as the reference. For each of TimGM6mb, FluidR3_GM, FluidR3_GS, FluidR3Mono_GM (SF3,
+# Ogg Vorbis samples), csound's sf_GMbank and MuseScore_General_Lite (SF3), or only for the files
+# named on the command line (scripts/survey.sh [FILE...]):
 #   - `plughost sf2 FILE` must list exactly the presets of the file's phdr, which
 #     soundfont_survey (bench/survey/) reads on its own;
 #   - one note of each of a spread of presets (eight melodic ones over the program range, 0:0
@@ -28,10 +29,15 @@
 # reference is not pitch-checked, so it does not count in B). Per-note details, with the cause of
 # each failure, go to stderr. Exit status 1 when any check failed.
 set -euo pipefail
+named=() # the files named on the command line, as absolute paths before the cd below
+for file in "$@"; do
+    named+=("$(realpath -m "$file")")
+done
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh fluidsynth timgm6mb-soundfont fluid-soundfont-gm fluid-soundfont-gs \
-    fluidr3mono-gm-soundfont libbenchmark-dev libfluidsynth-dev
+    fluidr3mono-gm-soundfont csound-soundfont musescore-general-soundfont-small libbenchmark-dev \
+    libfluidsynth-dev
 
 build=${PLUGKIT_BENCH_BUILD:-build-bench} # the folder the benchmarks build in (Release)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLUGKIT_BUILD_BENCH=ON \
@@ -46,7 +52,12 @@ soundfonts=(
     /usr/share/sounds/sf2/FluidR3_GM.sf2
     /usr/share/sounds/sf2/FluidR3_GS.sf2
     /usr/share/sounds/sf3/FluidR3Mono_GM.sf3
+    /usr/share/sounds/sf2/sf_GMbank.sf2
+    /usr/share/sounds/sf3/MuseScore_General_Lite.sf3
 )
+if ((${#named[@]})); then
+    soundfonts=("${named[@]}")
+fi
 last_kit_key=50
 
 work=$(mktemp -d)

@@ -15,6 +15,7 @@ constexpr size_t kEnvelopeWindow = kRate / 20; // 50 ms
 constexpr double kEnvelopeFloorDb = -60.0;
 constexpr double kEnvelopeSeconds = 150.0;
 constexpr size_t kSpectrumSize = 4096;
+constexpr double kSoundFloorDb = -70.0; // quieter windows count as silence for the last sound
 
 // Mono at 22050 Hz: the mean of every channel, then of each pair of samples.
 std::vector<double> monoHalfRate(const Audio& a) {
@@ -99,6 +100,22 @@ double centroid(const std::vector<double>& x) {
 
 } // namespace
 
+double lastSoundSeconds(const std::vector<double>& mono, int rate) {
+    const auto window = static_cast<size_t>(rate / 20); // 50 ms
+    const double floorPower = std::pow(10.0, kSoundFloorDb / 10.0);
+    double end = 0.0;
+    for (size_t start = 0; window > 0 && start + window <= mono.size(); start += window) {
+        double power = 0.0;
+        for (size_t i = start; i < start + window; ++i) {
+            power += mono[i] * mono[i];
+        }
+        if (power / static_cast<double>(window) > floorPower) {
+            end = static_cast<double>(start + window) / rate;
+        }
+    }
+    return end;
+}
+
 bool compareSongs(const Audio& ours, const Audio& reference, SongComparison& result,
                   std::string& error) {
     if (ours.rate != 2 * kRate || reference.rate != 2 * kRate) {
@@ -118,9 +135,7 @@ bool compareSongs(const Audio& ours, const Audio& reference, SongComparison& res
     result.levelDb = 20.0 * std::log10(rmsA / rmsB);
     const double centroidB = centroid(b);
     result.centroidRatio = centroidB > 0.0 ? centroid(a) / centroidB : 0.0;
-    result.durationDifference = (static_cast<double>(ours.channels[0].size()) -
-                                 static_cast<double>(reference.channels[0].size())) /
-                                (2.0 * kRate);
+    result.lastSoundDifference = lastSoundSeconds(a, kRate) - lastSoundSeconds(b, kRate);
     return true;
 }
 

@@ -18,7 +18,7 @@
 //       (pitch_ok "-" where the reference has no clear period, cause "-" when both checks pass).
 //   soundfont_survey song OURS.wav REFERENCE.wav
 //       Compares two renders of a whole song (bench/survey/SongCompare.h); prints one line:
-//         env_corr=C level_db=L centroid_ratio=R dur_diff=D
+//         env_corr=C level_db=L centroid_ratio=R last_sound_diff=D
 //
 // What the comparison cannot expect to match: plughost render plays a note with the SoundFont's
 // voice (volume and modulation envelopes, lowpass filter, LFOs), but not with the file's own
@@ -242,8 +242,8 @@ int compareSongRenders(const std::string& oursPath, const std::string& reference
         std::fprintf(stderr, "soundfont_survey: %s\n", error.c_str());
         return 1;
     }
-    std::printf("env_corr=%.3f level_db=%.1f centroid_ratio=%.2f dur_diff=%.1f\n",
-                c.envelopeCorrelation, c.levelDb, c.centroidRatio, c.durationDifference);
+    std::printf("env_corr=%.3f level_db=%.1f centroid_ratio=%.2f last_sound_diff=%.2f\n",
+                c.envelopeCorrelation, c.levelDb, c.centroidRatio, c.lastSoundDifference);
     return 0;
 }
 
