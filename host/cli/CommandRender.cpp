@@ -225,6 +225,7 @@ void applySettings(const RenderArgs& a, RenderInputs& in) {
     }
     o.muteFadeMs = a.muteFade;
     o.gainDb = a.gainDb;
+    o.velocityToCutoff = a.velocityFilter;
     o.pluginFolder = a.plugins.empty() ? render::executableFolder() + "/../plugins" : a.plugins;
     o.maxSeconds = a.maxLength;
     o.tailSeconds = a.tail;
@@ -332,6 +333,9 @@ void warn(const RenderArgs& a, const render::RenderOptions& o, const render::Ren
                      "plughost render: warning: stopped at the maximum length, %g s, %s "
                      "(--max-length to change it)\n",
                      a.maxLength, why);
+    }
+    if (!result.warning.empty()) {
+        std::fprintf(stderr, "plughost render: warning: %s\n", result.warning.c_str());
     }
     if (result.stoppedAtTail) {
         const double last = lastMessageSeconds(o);

@@ -58,6 +58,9 @@ OptionTable renderOptions(RenderArgs& a) {
              "still sounding then is cut with a 20 ms fade, and a warning says so"},
             {"--plot", "PNG", text(), &a.plot, "",
              "also draw the render as a picture (- for standard output)"},
+            {"--velocity-filter", "", flag(), &a.velocityFilter, "",
+             "soft notes close the filter by up to 2400 cents, as the SoundFont 2.04 default "
+             "modulators have it (default: off, as fluidsynth plays them)"},
             {"--pcm16", "", flag(), &a.pcm16, "",
              "16-bit PCM instead of 32-bit float; samples over full scale are clamped to it"},
             {"--plugins", "DIR", text(), &a.plugins, "",

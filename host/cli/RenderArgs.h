@@ -29,6 +29,7 @@ struct RenderArgs {
     double maxLength = 0.0;
     double tail = 0.0;
     bool pcm16 = false;
+    bool velocityFilter = false;
 };
 
 // Reads the command line into a; false with the one-line error when it is misused.

@@ -11,12 +11,14 @@ namespace plughost::common {
 
 namespace fs = std::filesystem;
 
-// Serves reads from the open file: the host keeps no copy of its own, so a SoundFont of hundreds
-// of megabytes is in memory once, in the plug-in that reads it.
+// Serves reads from the open file (or the virtual file): the host keeps no copy of its own, so a
+// SoundFont of hundreds of megabytes is in memory once, in the plug-in that reads it.
 class FileServices::File final : public mp::HostFile {
 public:
     File(FileServices& owner, std::unique_ptr<InputFile> in)
         : owner_(owner), in_(std::move(in)), size_(static_cast<int32_t>(in_->size())) {}
+    File(FileServices& owner, const VirtualFile& made)
+        : owner_(owner), made_(&made), size_(static_cast<int32_t>(made.size())) {}
     ~File() = default;
 
     // The object stays (the tally of open files reads it) but the file is closed: a long render
@@ -24,7 +26,9 @@ public:
     int32_t MP_STDCALL close() override {
         ++owner_.tally_.closes;
         closed_ = true;
-        in_->close();
+        if (in_) {
+            in_->close();
+        }
         return 0;
     }
     int32_t MP_STDCALL getSize(int32_t* out) override {
@@ -39,7 +43,9 @@ public:
             return -1;
         }
         const auto n = static_cast<size_t>(std::min(size_, byteCount));
-        return in_->readAt(0, buffer, n) ? 0 : -1;
+        const bool read =
+            made_ != nullptr ? made_->readAt(0, buffer, n) : in_->readAt(0, buffer, n);
+        return read ? 0 : -1;
     }
 
     bool isClosed() const { return closed_; }
@@ -47,6 +53,7 @@ public:
 private:
     FileServices& owner_;
     std::unique_ptr<InputFile> in_;
+    const VirtualFile* made_ = nullptr; // owned by the services' table
     int32_t size_;
     bool closed_ = false;
 };
@@ -54,9 +61,26 @@ private:
 FileServices::FileServices() = default;
 FileServices::~FileServices() = default;
 
+void FileServices::addVirtualFile(std::u16string name, std::shared_ptr<const VirtualFile> file) {
+    virtualFiles_.emplace_back(std::move(name), std::move(file));
+}
+
+const VirtualFile* FileServices::virtualFile(const std::u16string& name) const {
+    for (const auto& [named, file] : virtualFiles_) {
+        if (named == name) {
+            return file.get();
+        }
+    }
+    return nullptr;
+}
+
 bool FileServices::resolve(const std::u16string& name, std::u16string& fullPath) const {
     // The name's own bytes: a name that is not UTF-8 reaches a plug-in escaped (pathToUtf16) and
     // comes back as it was; a text that names no exact file resolves to nothing.
+    if (virtualFile(name) != nullptr) {
+        fullPath = name;
+        return true;
+    }
     std::string bytes;
     if (name.empty() || !pathFromUtf16(name, bytes)) {
         return false;
@@ -99,6 +123,17 @@ int32_t FileServices::openHostFile(const char16_t* name, mp::HostFile** file) {
     if (name == nullptr || !resolve(name, full)) {
         ++tally_.failedOpens;
         return -1;
+    }
+    if (const VirtualFile* made = virtualFile(full)) {
+        if (made->size() > kMaxHostFileBytes) {
+            ++tally_.failedOpens;
+            return -1;
+        }
+        files_.push_back(std::make_unique<File>(*this, *made));
+        opened_.push_back(full);
+        ++tally_.opens;
+        *file = files_.back().get();
+        return 0;
     }
     std::string bytes;
     std::string why;

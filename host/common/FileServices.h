@@ -1,18 +1,21 @@
 // The host's file services for plug-ins: resolving a file name against the host's search path
 // and handing out HostFile objects. Used by the audio host and the GUI host alike.
 //
-// Resolution: an absolute path is taken as it is; otherwise the first search folder (in the
+// Resolution: a name the host registered as a virtual file (VirtualFile) is that file; an absolute
+// path is taken as it is; otherwise the first search folder (in the
 // order given) that holds a regular file of that name wins. Names are wide text made from the
 // file names' bytes by pathToUtf16 (host/common/Utf16.h), so a name that is not UTF-8 opens that
 // very file; a text that no file name makes (an unpaired surrogate other than those escapes)
 // resolves to nothing.
 #pragma once
 
+#include "host/common/VirtualFile.h"
 #include "sdk3/HostFile.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plughost::common {
@@ -30,6 +33,9 @@ public:
     void setSearchPath(std::vector<std::string> folders) { searchFolders_ = std::move(folders); }
     void addSearchFolder(std::string folder) { searchFolders_.push_back(std::move(folder)); }
     const std::vector<std::string>& searchPath() const { return searchFolders_; }
+    // From now on `name` (its exact text, which is also its full path) opens `file`, before any
+    // file on disk of that name.
+    void addVirtualFile(std::u16string name, std::shared_ptr<const VirtualFile> file);
 
     // The full path of name, or false when no file of that name is found.
     bool resolve(const std::u16string& name, std::u16string& fullPath) const;
@@ -58,7 +64,10 @@ public:
 
 private:
     class File;
+    const VirtualFile* virtualFile(const std::u16string& name) const;
+
     std::vector<std::string> searchFolders_;
+    std::vector<std::pair<std::u16string, std::shared_ptr<const VirtualFile>>> virtualFiles_;
     // Every handed-out file stays alive until the services go, so a late or repeated close by a
     // plug-in touches valid memory.
     std::vector<std::unique_ptr<File>> files_;

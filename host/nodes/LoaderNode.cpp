@@ -11,10 +11,14 @@ using patch::blockTime;
 using patch::PatchEvent;
 
 LoaderNode::LoaderNode(const newer::NewerPlugin& plugin, int32_t blockSize, float sampleRate,
-                       std::u16string file, std::vector<LoaderSelection> selections)
+                       std::u16string file, std::vector<LoaderSelection> selections,
+                       std::shared_ptr<const common::VirtualFile> made)
     : audio_(blockSize, sampleRate), file_(std::move(file)), selections_(std::move(selections)) {
     if (selections_.empty()) {
         selections_.push_back(LoaderSelection{});
+    }
+    if (made) {
+        audio_.files().addVirtualFile(file_, std::move(made));
     }
     declareOutputs(sampler::loader::PIN_HANDLE + 1);
     audio_.setRecording(false);
@@ -33,6 +37,22 @@ void LoaderNode::pinValue(int32_t time, int32_t pinId, std::span<const uint8_t> 
     sent_.push_back(e);
 }
 
+void LoaderNode::receive(int32_t input, const PatchEvent& event) {
+    if (input != PIN_PRESET_NUMBER || event.kind != PatchEvent::Kind::Value) {
+        return;
+    }
+    const auto number = static_cast<int32_t>(event.value);
+    LoaderSelection s{event.time, number / 128, number % 128};
+    // Kept in time order; one at the same time replaces the earlier.
+    auto at = std::upper_bound(asked_.begin(), asked_.end(), s.time,
+                               [](uint64_t t, const LoaderSelection& a) { return t < a.time; });
+    if (at != asked_.begin() && std::prev(at)->time == s.time) {
+        *std::prev(at) = s;
+    } else {
+        asked_.insert(at, s);
+    }
+}
+
 void LoaderNode::process(uint64_t blockStart, int32_t frames) {
     clearOutputs();
     if (!driver_->ok()) {
@@ -44,6 +64,7 @@ void LoaderNode::process(uint64_t blockStart, int32_t frames) {
         driver_->setText(sampler::loader::PIN_FILE_NAME, file_);
         driver_->setInt(sampler::loader::PIN_BANK, selections_[0].bank);
         driver_->setInt(sampler::loader::PIN_PRESET, selections_[0].preset);
+        current_ = selections_[0];
         nextSelection_ = 1;
         started_ = true;
     }
@@ -55,7 +76,21 @@ void LoaderNode::process(uint64_t blockStart, int32_t frames) {
         const int32_t at = blockOffset(s.time, blockStart);
         driver_->setInt(sampler::loader::PIN_BANK, s.bank, at);
         driver_->setInt(sampler::loader::PIN_PRESET, s.preset, at);
+        current_ = s;
     }
+    // Those asked for on the input, where they change what the module has.
+    size_t due = 0;
+    for (; due < asked_.size() && asked_[due].time < blockEnd; ++due) {
+        const LoaderSelection& s = asked_[due];
+        if (s.bank == current_.bank && s.preset == current_.preset) {
+            continue;
+        }
+        const int32_t at = blockOffset(s.time, blockStart);
+        driver_->setInt(sampler::loader::PIN_BANK, s.bank, at);
+        driver_->setInt(sampler::loader::PIN_PRESET, s.preset, at);
+        current_ = s;
+    }
+    asked_.erase(asked_.begin(), asked_.begin() + static_cast<ptrdiff_t>(due));
     blockStart_ = blockStart;
     driver_->processBlock(frames);
     events(sampler::loader::PIN_HANDLE).swap(sent_);

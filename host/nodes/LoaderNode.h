@@ -1,7 +1,9 @@
 // "QO Sample Loader" of zorsampler in a patch: created through the plug-in's factory, given a
-// file, a bank and a preset in its first block and later banks and presets at their times, and
+// file, a bank and a preset in its first block and later banks and presets at their times (from
+// its list, or from its input: a preset number n for bank n / 128 and preset n % 128), and
 // publishing the handle it sends on "Handle" (read from the module as it sends it: the node is its
-// audio host's sink).
+// audio host's sink). A file the host makes itself (common::VirtualFile) reaches the module
+// through the node's file services under the file's name.
 #pragma once
 
 #include "host/newer/AudioHost.h"
@@ -25,14 +27,19 @@ struct LoaderSelection {
 
 class LoaderNode : public patch::PatchNode, private newer::AudioHostSink {
 public:
-    // selections: by time; the first is set in the first block whatever its time.
+    enum Input : int32_t { PIN_PRESET_NUMBER = 0 };
+
+    // selections: by time; the first is set in the first block whatever its time. made: served
+    // under the name `file` when given.
     LoaderNode(const newer::NewerPlugin& plugin, int32_t blockSize, float sampleRate,
-               std::u16string file, std::vector<LoaderSelection> selections);
+               std::u16string file, std::vector<LoaderSelection> selections,
+               std::shared_ptr<const common::VirtualFile> made = nullptr);
 
     bool ok() const { return driver_->ok(); }
     const std::string& error() const { return driver_->error(); }
 
     void process(uint64_t blockStart, int32_t frames) override;
+    void receive(int32_t input, const patch::PatchEvent& event) override;
 
     // The last handle the module sent; -1 before it sent one or when it could not load the file.
     int32_t handle() const { return handle_; }
@@ -45,6 +52,8 @@ private:
     std::u16string file_;
     std::vector<LoaderSelection> selections_;
     size_t nextSelection_ = 0;
+    std::vector<LoaderSelection> asked_; // from the input, in time order
+    LoaderSelection current_;
     bool started_ = false;
     int32_t handle_ = -1;
     uint64_t blockStart_ = 0;

@@ -13,6 +13,7 @@
 #include "host/patch/SongNode.h"
 #include "host/render/RenderLength.h"
 #include "host/render/SoundfontVoicing.h"
+#include "host/render/ZoneSoundfont.h"
 #include "host/voice/VoiceBank.h"
 #include "host/voice/VoiceToneNode.h"
 #include "polyglide/PolyglidePinIndex.h"
@@ -32,7 +33,6 @@ using nodes::PlayerNode;
 using nodes::PolyphonyNode;
 using nodes::PolyphonySettings;
 using nodes::VoiceMuteNode;
-using voice::NoteVoicing;
 using voice::VoiceBank;
 using voice::VoiceBankOptions;
 using voice::VoiceToneNode;
@@ -140,7 +140,7 @@ std::unique_ptr<patch::MixNode> makeMix(const RenderOptions& o, int32_t voices, 
 
 // One channel's chain, as the patch holds it.
 struct Chain {
-    LoaderNode* loader;
+    std::vector<const LoaderNode*> loaders; // the chain's one, or each voice's
     PolyphonyNode* poly;
     VoiceBank* bank;
     std::vector<const PlayerNode*> players; // by voice
@@ -151,60 +151,78 @@ struct ChainParts {
     const RenderOptions& o;
     const Plugins& plugins;
     SoundfontVoicing& voicing;
-    bool soundfontVoicing; // the SoundFont's voicing was read
-    int32_t voicesPerChannel;
+    // The zone SoundFont the voices' players read, when the host could read the SoundFont's
+    // voicing; otherwise each chain's players read the SoundFont through one loader.
+    std::shared_ptr<const ZoneSoundfont> zones;
+    std::u16string zonesName;
     patch::Patch& patch;
     patch::SongNode& song;
     patch::MixNode& mix;
 };
 
-// A chain's voice bank: its voices play what the SoundFont says of each note (the voicing of the
-// preset the channel plays at the note's time, as the loader's selections say), each note at the
-// voice number the chain's polyphony control gave it.
-VoiceBank& addVoiceBank(patch::Patch& patch, const RenderOptions& o, int32_t voicesPerChannel,
-                        SoundfontVoicing& voicing, bool soundfontVoicing,
+// A chain's voice bank: its voices play the zones the SoundFont gives each note (of the preset the
+// channel plays at the note's time, as the loader's selections say), each note at the voice number
+// the chain's polyphony control gave it.
+VoiceBank& addVoiceBank(const ChainParts& c, int32_t voices,
                         const std::vector<LoaderSelection>& selections, PolyphonyNode& poly) {
+    const RenderOptions& o = c.o;
     VoiceBankOptions bankOptions;
-    bankOptions.voices = voicesPerChannel;
+    bankOptions.voices = voices;
     bankOptions.blockSize = o.blockSize;
     bankOptions.sampleRate = o.sampleRate;
     bankOptions.releaseSeconds = o.releaseSeconds;
     bankOptions.generalMidi = true;
+    bankOptions.velocityToCutoff = o.velocityToCutoff;
     bankOptions.voiceNumbers = &poly.voiceNumbers();
-    if (soundfontVoicing) {
-        // The voicing of the preset the channel plays at the note's time.
+    if (c.zones) {
         const std::optional<double> release =
             o.releaseForced ? std::optional<double>(o.releaseSeconds) : std::nullopt;
-        // The loader's selections say which preset that is: the last one due by then.
-        bankOptions.voicingFor = [&voicing, selections, release](int32_t key, int32_t velocity,
-                                                                 uint64_t t) {
+        // The loader's selections say which preset the channel plays: the last one due by then.
+        bankOptions.voicingFor = [&voicing = c.voicing, selections,
+                                  release](int32_t key, int32_t velocity, uint64_t t) {
             const auto due = std::upper_bound(
                 selections.begin(), selections.end(), t,
                 [](uint64_t time, const LoaderSelection& s) { return time < s.time; });
             const LoaderSelection* current =
                 due == selections.begin() ? &selections.front() : &*std::prev(due);
-            std::optional<NoteVoicing> v =
-                voicing.voicingFor(current->bank, current->preset, key, velocity);
-            if (v && release) {
-                v->volume.release = *release;
+            std::optional<std::vector<ZoneVoicing>> zones =
+                voicing.zonesFor(current->bank, current->preset, key, velocity);
+            if (release) {
+                for (ZoneVoicing& zone : *zones) {
+                    // As the volume envelope reads it: timecents.
+                    zone.generators[sf2::GEN_RELEASE_VOL_ENV] = 1200.0 * std::log2(*release);
+                }
             }
-            return v;
+            return zones;
         };
     }
-    auto& bank = patch.add(std::make_unique<VoiceBank>(bankOptions));
-    return bank;
+    return c.patch.add(std::make_unique<VoiceBank>(bankOptions));
 }
 
-// Voice v of a chain: a player of the chain's loader, a voice mute and a tone node, driven by the
-// bank's voice v, into place m of the mix.
-bool addVoice(const ChainParts& c, LoaderNode& loader, VoiceBank& bank, int32_t v, int32_t m,
-              std::vector<const PlayerNode*>& players, std::string& error) {
+// Voice v of a chain: a player (of the chain's loader, or of a loader of its own that follows the
+// voice's zone), a voice mute and a tone node, driven by the bank's voice v, into place m of the
+// mix.
+bool addVoice(const ChainParts& c, LoaderNode* chainLoader, VoiceBank& bank, int32_t v, int32_t m,
+              std::vector<const PlayerNode*>& players, std::vector<const LoaderNode*>& loaders,
+              std::string& error) {
     const RenderOptions& o = c.o;
     patch::Patch& patch = c.patch;
     patch::MixNode& mix = c.mix;
     const newer::NewerPlugin* sampler = c.plugins.sampler.get();
     const older::OlderPlugin* voicemute = c.plugins.voicemute.get();
     const auto rate = static_cast<float>(o.sampleRate);
+    const auto out = [v](VoiceBank::VoiceOutput which) { return VoiceBank::output(v, which); };
+    LoaderNode* loader = chainLoader;
+    if (loader == nullptr) {
+        loader = &patch.add(std::make_unique<LoaderNode>(*sampler, o.blockSize, rate, c.zonesName,
+                                                         std::vector<LoaderSelection>{}, c.zones));
+        if (!loader->ok()) {
+            error = loader->error();
+            return false;
+        }
+        patch.connect(bank, out(VoiceBank::PIN_ZONE), *loader, LoaderNode::PIN_PRESET_NUMBER);
+        loaders.push_back(loader);
+    }
     auto& player =
         patch.add(std::make_unique<PlayerNode>(*sampler, o.blockSize, rate, o.interpolation));
     if (!player.ok()) {
@@ -219,8 +237,7 @@ bool addVoice(const ChainParts& c, LoaderNode& loader, VoiceBank& bank, int32_t 
     }
     auto& mute = patch.add(std::move(muteNode));
     auto& tone = patch.add(std::make_unique<VoiceToneNode>(o.blockSize, o.sampleRate));
-    patch.connect(loader, sampler::loader::PIN_HANDLE, player, sampler::PIN_HANDLE);
-    const auto out = [v](VoiceBank::VoiceOutput which) { return VoiceBank::output(v, which); };
+    patch.connect(*loader, sampler::loader::PIN_HANDLE, player, sampler::PIN_HANDLE);
     patch.connect(bank, out(VoiceBank::PIN_GATE), player, sampler::PIN_GATE);
     patch.connect(bank, out(VoiceBank::PIN_PITCH), player, sampler::PIN_PITCH);
     patch.connect(bank, out(VoiceBank::PIN_VELOCITY), player, sampler::PIN_VELOCITY);
@@ -232,8 +249,11 @@ bool addVoice(const ChainParts& c, LoaderNode& loader, VoiceBank& bank, int32_t 
     patch.connect(player, sampler::PIN_RIGHT, tone, VoiceToneNode::PIN_RIGHT);
     patch.connect(bank, out(VoiceBank::PIN_CUTOFF), tone, VoiceToneNode::PIN_CUTOFF);
     patch.connect(bank, out(VoiceBank::PIN_RESONANCE), tone, VoiceToneNode::PIN_RESONANCE);
-    patch.connect(bank, out(VoiceBank::PIN_PAN_LEFT), tone, VoiceToneNode::PIN_PAN_LEFT);
-    patch.connect(bank, out(VoiceBank::PIN_PAN_RIGHT), tone, VoiceToneNode::PIN_PAN_RIGHT);
+    patch.connect(bank, out(VoiceBank::PIN_LEFT_TO_LEFT), tone, VoiceToneNode::PIN_LEFT_TO_LEFT);
+    patch.connect(bank, out(VoiceBank::PIN_RIGHT_TO_LEFT), tone, VoiceToneNode::PIN_RIGHT_TO_LEFT);
+    patch.connect(bank, out(VoiceBank::PIN_LEFT_TO_RIGHT), tone, VoiceToneNode::PIN_LEFT_TO_RIGHT);
+    patch.connect(bank, out(VoiceBank::PIN_RIGHT_TO_RIGHT), tone,
+                  VoiceToneNode::PIN_RIGHT_TO_RIGHT);
     patch.connect(tone, VoiceToneNode::PIN_LEFT, mix,
                   patch::MixNode::input(m, patch::MixNode::PIN_LEFT));
     patch.connect(tone, VoiceToneNode::PIN_RIGHT, mix,
@@ -245,10 +265,11 @@ bool addVoice(const ChainParts& c, LoaderNode& loader, VoiceBank& bank, int32_t 
     return true;
 }
 
-// A channel's chain: a loader whose selections follow the channel's plan, the polyphony control
-// on the channel, a voice bank and its voices; the chain's voices take the next places in the mix.
-bool addChain(const ChainParts& c, const ChannelPlan& plan, std::vector<Chain>& chains,
-              std::string& error) {
+// A channel's chain: the polyphony control on the channel, a voice bank of `voices` voices and
+// their players, whose loaders follow the channel's plan (one loader for the chain) or each
+// voice's zone (a loader per voice); the chain's voices take the next places in the mix.
+bool addChain(const ChainParts& c, const ChannelPlan& plan, int32_t voices, int32_t firstVoice,
+              std::vector<Chain>& chains, std::string& error) {
     const RenderOptions& o = c.o;
     patch::Patch& patch = c.patch;
     const auto rate = static_cast<float>(o.sampleRate);
@@ -257,11 +278,14 @@ bool addChain(const ChainParts& c, const ChannelPlan& plan, std::vector<Chain>& 
         selections.push_back(
             {hostTime(change.seconds, o.sampleRate), change.preset.bank, change.preset.preset});
     }
-    auto& loader = patch.add(std::make_unique<LoaderNode>(
-        *c.plugins.sampler, o.blockSize, rate, common::pathToUtf16(o.soundfont), selections));
-    if (!loader.ok()) {
-        error = loader.error();
-        return false;
+    LoaderNode* chainLoader = nullptr;
+    if (!c.zones) {
+        chainLoader = &patch.add(std::make_unique<LoaderNode>(
+            *c.plugins.sampler, o.blockSize, rate, common::pathToUtf16(o.soundfont), selections));
+        if (!chainLoader->ok()) {
+            error = chainLoader->error();
+            return false;
+        }
     }
     PolyphonySettings settings;
     settings.maxPolyphony = o.voices;
@@ -273,19 +297,21 @@ bool addChain(const ChainParts& c, const ChannelPlan& plan, std::vector<Chain>& 
         return false;
     }
     auto& poly = patch.add(std::move(polyNode));
-    auto& bank =
-        addVoiceBank(patch, o, c.voicesPerChannel, c.voicing, c.soundfontVoicing, selections, poly);
+    auto& bank = addVoiceBank(c, voices, selections, poly);
     patch.connect(c.song, patch::SongNode::PIN_MIDI_OUT, poly, polyglide::PIN_MIDI_IN);
     patch.connect(poly, polyglide::PIN_MIDI_NOTES, bank, VoiceBank::PIN_MIDI_IN);
     patch.connect(poly, polyglide::PIN_VOICE_ID, bank, VoiceBank::PIN_VOICE_ID_IN);
-    const int32_t firstVoice = c.voicesPerChannel * static_cast<int32_t>(chains.size());
     std::vector<const PlayerNode*> players;
-    for (int32_t v = 0; v < c.voicesPerChannel; ++v) {
-        if (!addVoice(c, loader, bank, v, firstVoice + v, players, error)) {
+    std::vector<const LoaderNode*> loaders;
+    if (chainLoader != nullptr) {
+        loaders.push_back(chainLoader);
+    }
+    for (int32_t v = 0; v < voices; ++v) {
+        if (!addVoice(c, chainLoader, bank, v, firstVoice + v, players, loaders, error)) {
             return false;
         }
     }
-    chains.push_back(Chain{&loader, &poly, &bank, players});
+    chains.push_back(Chain{loaders, &poly, &bank, players});
     return true;
 }
 
@@ -326,7 +352,7 @@ bool runUntilSilent(patch::Patch& patch, const patch::SongNode& song,
     patch.runBlock(nextBlock());
     result.maxVoices = sounding(chains);
     for (const Chain& c : chains) {
-        if (c.loader->handle() < 0) {
+        if (c.loaders.empty() || c.loaders.front()->handle() < 0) {
             error = o.soundfont + ": the sample loader could not load it as a SoundFont 2 file";
             return false;
         }
@@ -370,6 +396,37 @@ void summarise(const RenderOptions& o, const std::vector<Chain>& chains, const p
 
 } // namespace
 
+// The zone SoundFont of the presets the channels play, when the host can read the SoundFont's
+// voicing; the counts of each channel's voices (zones per note x notes) beside it.
+std::shared_ptr<ZoneSoundfont> makeZones(const RenderOptions& o, SoundfontVoicing& voicing,
+                                         std::vector<int32_t>& voicesOf, std::string& warning) {
+    const int32_t notes = hostVoicesFor(o.voices);
+    voicesOf.assign(o.channels.size(), notes);
+    auto zones = std::make_shared<ZoneSoundfont>();
+    if (!voicing.read(o.soundfont, voice::DefaultModulatorOptions{o.velocityToCutoff}) ||
+        !zones->open(o.soundfont, voicing.sampleHeaders())) {
+        return nullptr;
+    }
+    bool room = true;
+    for (size_t i = 0; i < o.channels.size(); ++i) {
+        int32_t most = 1;
+        for (const PresetChange& change : o.channels[i].presets) {
+            room = voicing.prepareZones(change.preset.bank, change.preset.preset, *zones) && room;
+            most =
+                std::max(most, voicing.mostZonesPerNote(change.preset.bank, change.preset.preset));
+        }
+        // As many voices as the notes take when each plays its most zones, but no more than
+        // fluidsynth's polyphony where that is more than the notes alone need.
+        voicesOf[i] = std::max(notes, std::min(notes * most, kMostVoicesPerChannel));
+    }
+    if (!room) {
+        warning = "the song's presets have more distinct zones than one SoundFont can list (" +
+                  std::to_string(ZoneSoundfont::kMostZones) + "): some zones play silence";
+    }
+    zones->finish();
+    return zones;
+}
+
 bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
     result = RenderResult{};
     Plugins plugins; // declared before the patch: they outlive its modules
@@ -380,25 +437,30 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
         error = "no channel to render";
         return false;
     }
-    const int32_t voicesPerChannel = hostVoicesFor(o.voices);
-    const int32_t voices = voicesPerChannel * static_cast<int32_t>(o.channels.size());
     auto songNode = std::make_unique<patch::SongNode>(timed(o.song, o.sampleRate));
     SoundfontVoicing voicing;
-    const bool soundfontVoicing = voicing.read(o.soundfont);
-    const RenderSpan span =
-        renderSpan(o, songNode->lastTime(), soundfontVoicing ? &voicing : nullptr);
+    std::vector<int32_t> voicesOf;
+    const std::shared_ptr<ZoneSoundfont> zones = makeZones(o, voicing, voicesOf, result.warning);
+    int32_t voices = 0;
+    for (const int32_t n : voicesOf) {
+        voices += n;
+    }
+    const RenderSpan span = renderSpan(o, songNode->lastTime(), zones ? &voicing : nullptr);
 
     patch::Patch patch(o.blockSize);
     auto& song = patch.add(std::move(songNode));
     CutFade fade(std::min(span.limit, span.maximum), o.sampleRate);
     auto& mix = patch.add(makeMix(o, voices, fade, result));
-    const ChainParts parts{o,     plugins, voicing, soundfontVoicing, voicesPerChannel,
-                           patch, song,    mix};
+    // A name no file on disk is asked for by: the loaders' file services serve it.
+    const std::u16string zonesName = u"plughost zones of " + common::pathToUtf16(o.soundfont);
+    const ChainParts parts{o, plugins, voicing, zones, zonesName, patch, song, mix};
     std::vector<Chain> chains;
-    for (const ChannelPlan& plan : o.channels) {
-        if (!addChain(parts, plan, chains, error)) {
+    int32_t firstVoice = 0;
+    for (size_t i = 0; i < o.channels.size(); ++i) {
+        if (!addChain(parts, o.channels[i], voicesOf[i], firstVoice, chains, error)) {
             return false;
         }
+        firstVoice += voicesOf[i];
     }
     if (!patch.prepare(error) || !runUntilSilent(patch, song, chains, o, span, result, error)) {
         return false;

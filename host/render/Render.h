@@ -57,7 +57,10 @@ struct RenderOptions {
     bool releaseForced = false;  // releaseSeconds replaces the SoundFont's release times too
     double muteFadeMs = 5.0;     // the voice mute's fade when a voice is taken over
     double gainDb = 0.0;         // master gain on the mix
-    double maxSeconds = 0.0;     // the render stops there, sounding or not; 0: no limit
+    // Applies the velocity-to-cutoff modulator of the SoundFont 2.04 defaults (fluidsynth leaves
+    // it out).
+    bool velocityToCutoff = false;
+    double maxSeconds = 0.0; // the render stops there, sounding or not; 0: no limit
     // The longest the render goes on after the song's last message for the voices to fall silent
     // (with the SoundFont's voicing; never less than releaseSeconds + 2 s); a note still sounding
     // then is cut, faded out over the last kCutFadeSeconds.
@@ -91,6 +94,7 @@ struct RenderResult {
     std::vector<ChannelResult> channels; // in the order of the plans
     bool stoppedAtMaximum = false;       // maxSeconds cut the render short
     bool stoppedAtTail = false;          // tailSeconds cut a note that still sounded
+    std::string warning;                 // something the render could not do in full; or empty
 };
 
 // A render cut while voices sound (at maxSeconds, or tailSeconds after the song's last message)
@@ -111,5 +115,8 @@ uint64_t renderFramesAtMost(const RenderOptions& options);
 constexpr int32_t hostVoicesFor(int32_t n) {
     return n + 8;
 }
+// A channel whose notes play several zones each gets a voice per zone of its notes, up to this
+// many (fluidsynth's polyphony) where the notes alone need fewer.
+constexpr int32_t kMostVoicesPerChannel = 256;
 
 } // namespace plughost::render

@@ -33,9 +33,10 @@ private:
 };
 
 // The chunks of the preset data the host reads: the last of each under a "pdta" list.
-constexpr std::array<uint32_t, 7> kPresetDataChunks = {
-    sf2::fourcc("phdr"), sf2::fourcc("pbag"), sf2::fourcc("pgen"), sf2::fourcc("inst"),
-    sf2::fourcc("ibag"), sf2::fourcc("igen"), sf2::fourcc("shdr")};
+constexpr std::array<uint32_t, 9> kPresetDataChunks = {
+    sf2::fourcc("phdr"), sf2::fourcc("pbag"), sf2::fourcc("pgen"),
+    sf2::fourcc("inst"), sf2::fourcc("ibag"), sf2::fourcc("igen"),
+    sf2::fourcc("shdr"), sf2::fourcc("pmod"), sf2::fourcc("imod")};
 constexpr size_t kPhdr = 0; // phdr's place in kPresetDataChunks
 // Body offset and size, by kPresetDataChunks.
 using ChunkPlaces = std::array<std::pair<uint64_t, uint64_t>, kPresetDataChunks.size()>;
@@ -154,7 +155,8 @@ bool readPresetData(const std::string& path, PresetData& data) {
         return false;
     }
     std::array<std::vector<uint8_t>*, kPresetDataChunks.size()> out = {
-        &data.phdr, &data.pbag, &data.pgen, &data.inst, &data.ibag, &data.igen, &data.shdr};
+        &data.phdr, &data.pbag, &data.pgen, &data.inst, &data.ibag,
+        &data.igen, &data.shdr, &data.pmod, &data.imod};
     for (size_t k = 0; k < out.size(); ++k) {
         const auto [at, length] = chunks[k];
         // The preset data is small (a few hundred kilobytes for a large General MIDI set); a
@@ -182,6 +184,8 @@ sf2::PresetData recordsOf(const PresetData& data) {
     records.ibag = chunk(data.ibag, sf2::kIbagSize);
     records.igen = chunk(data.igen, sf2::kIgenSize);
     records.shdr = chunk(data.shdr, sf2::kShdrSize);
+    records.pmod = chunk(data.pmod, sf2::kPmodSize);
+    records.imod = chunk(data.imod, sf2::kImodSize);
     return records;
 }
 

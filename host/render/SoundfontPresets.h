@@ -44,7 +44,7 @@ bool parseSoundfontPresets(const std::vector<uint8_t>& file, std::vector<Soundfo
 
 // The bodies of the preset-data chunks (the last of each under "pdta"), read by seeking as above.
 struct PresetData {
-    std::vector<uint8_t> phdr, pbag, pgen, inst, ibag, igen, shdr;
+    std::vector<uint8_t> phdr, pbag, pgen, inst, ibag, igen, shdr, pmod, imod;
 };
 bool readPresetData(const std::string& path, PresetData& data);
 // The chunk bodies as the format library reads them (valid while data does not change).

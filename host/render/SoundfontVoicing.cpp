@@ -13,89 +13,37 @@ namespace {
 
 using namespace sf2; // the generator numbers (GEN_...)
 
-constexpr double kAttenuationScale = 0.4;
-
 double seconds(double timecents, double highest) {
     return std::pow(2.0, std::clamp(timecents, -12000.0, highest) / 1200.0);
 }
 
-// An LFO's frequency in Hz from absolute cents (8.176 Hz at 0).
-double hertz(double cents) {
-    return 8.176 * std::pow(2.0, std::clamp(cents, -16000.0, 4500.0) / 1200.0);
-}
-
-// The times of an envelope whose eight generators start at `first` (delay, attack, hold, decay,
-// sustain, release, key number to hold, key number to decay: the volume and the modulation
-// envelope lay them out alike), in seconds.
-struct StageTimes {
-    double delay, attack, hold, decay, release;
-};
-StageTimes stageTimes(const auto& value, uint16_t first, int32_t key) {
-    const double keyFromMiddle = 60.0 - key;
-    const auto at = [&](int offset) { return value(static_cast<uint16_t>(first + offset)); };
-    return {seconds(at(0), 5000.0), seconds(at(1), 8000.0),
-            seconds(at(2) + keyFromMiddle * at(6), 5000.0),
-            seconds(at(3) + keyFromMiddle * at(7), 8000.0), seconds(at(5), 8000.0)};
-}
-
-// The volume envelope of one zone pair.
-VolumeEnvelope volumeEnvelope(const auto& value, int32_t key) {
-    const StageTimes t = stageTimes(value, GEN_DELAY_VOL_ENV, key);
-    return {t.delay,
-            t.attack,
-            t.hold,
-            t.decay,
-            std::clamp(value(GEN_SUSTAIN_VOL_ENV), 0.0, 1440.0) / 10.0,
-            t.release};
-}
-
-// Everything but the volume envelope and the pans, of one zone pair.
-void modulation(const auto& value, int32_t key, NoteVoicing& v) {
-    // SoundFonts are voiced on hardware that attenuates by 0.4 of the generator's centibels,
-    // and General MIDI sets are balanced for it (fluidsynth plays them so): the full value
-    // leaves attenuated instruments up to 5 dB too quiet against the rest.
-    v.attenuationDb =
-        kAttenuationScale * std::clamp(value(GEN_INITIAL_ATTENUATION), 0.0, 1440.0) / 10.0;
-    v.cutoffCents = std::clamp(value(GEN_INITIAL_FILTER_FC), 1500.0, 13500.0);
-    v.resonanceDb = std::clamp(value(GEN_INITIAL_FILTER_Q), 0.0, 960.0) / 10.0;
-    const StageTimes t = stageTimes(value, GEN_DELAY_MOD_ENV, key);
-    v.modulationEnvelope = {t.delay,
-                            t.attack,
-                            t.hold,
-                            t.decay,
-                            1.0 - std::clamp(value(GEN_SUSTAIN_MOD_ENV), 0.0, 1000.0) / 1000.0,
-                            t.release};
-    const auto cents = [&](uint16_t g) { return std::clamp(value(g), -12000.0, 12000.0); };
-    v.modulationEnvelopeToPitch = cents(GEN_MOD_ENV_TO_PITCH);
-    v.modulationEnvelopeToCutoff = cents(GEN_MOD_ENV_TO_FILTER_FC);
-    v.vibrato =
-        LfoSettings{seconds(value(GEN_DELAY_VIB_LFO), 5000.0), hertz(value(GEN_FREQ_VIB_LFO))};
-    v.vibratoToPitch = cents(GEN_VIB_LFO_TO_PITCH);
-    v.modulationLfo =
-        LfoSettings{seconds(value(GEN_DELAY_MOD_LFO), 5000.0), hertz(value(GEN_FREQ_MOD_LFO))};
-    v.modulationLfoToPitch = cents(GEN_MOD_LFO_TO_PITCH);
-    v.modulationLfoToCutoff = cents(GEN_MOD_LFO_TO_FILTER_FC);
-    v.modulationLfoToVolumeDb = std::clamp(value(GEN_MOD_LFO_TO_VOLUME), -960.0, 960.0) / 10.0;
-}
-
 } // namespace
 
-bool SoundfontVoicing::read(const std::string& path) {
+bool SoundfontVoicing::read(const std::string& path,
+                            const voice::DefaultModulatorOptions& defaults) {
     if (!readPresetData(path, data_)) {
         return false;
     }
     presets_ = sf2::PresetIndex(recordsOf(data_));
+    defaults_ = voice::defaultModulators(defaults);
     return true;
 }
 
 namespace {
 
-// A preset zone and one zone of its instrument, with the global zones that give their defaults.
+// A preset zone and one zone of its instrument, with the global zones that give their defaults,
+// and their places in their lists.
 struct ZonePair {
     const sf2::ZoneGenerators& preset;
     const sf2::ZoneGenerators* presetGlobal;
     const sf2::ZoneGenerators& instrument;
     const sf2::ZoneGenerators* instrumentGlobal;
+    uint32_t presetZone;
+    uint32_t instrumentZone;
+
+    double value(int g) const {
+        return double(sf2::combinedValue(g, instrument, instrumentGlobal, preset, presetGlobal));
+    }
 };
 
 // Calls visit with every pair of a preset zone that links an instrument and passes `take` and a
@@ -105,91 +53,182 @@ void forEachZonePair(const sf2::PresetData& records, uint32_t preset, Take take,
     const std::vector<sf2::ZoneGenerators> presetZones =
         sf2::zonesOf(records, sf2::Level::Preset, preset);
     const sf2::ZoneGenerators* presetGlobal = sf2::globalZone(presetZones);
-    for (const sf2::ZoneGenerators& pz : presetZones) {
+    for (uint32_t p = 0; p < presetZones.size(); ++p) {
+        const sf2::ZoneGenerators& pz = presetZones[p];
         if (pz.link < 0 || !take(pz)) {
             continue;
         }
         const std::vector<sf2::ZoneGenerators> instrumentZones =
             sf2::zonesOf(records, sf2::Level::Instrument, uint32_t(pz.link));
         const sf2::ZoneGenerators* instrumentGlobal = sf2::globalZone(instrumentZones);
-        for (const sf2::ZoneGenerators& iz : instrumentZones) {
-            if (!visit(ZonePair{pz, presetGlobal, iz, instrumentGlobal})) {
+        for (uint32_t i = 0; i < instrumentZones.size(); ++i) {
+            if (!visit(ZonePair{pz, presetGlobal, instrumentZones[i], instrumentGlobal, p, i})) {
                 return;
             }
         }
     }
 }
 
-// One more layer of a note into its voicing: the leading zone (least attenuation) gives all but
-// the volume envelope, which is the most open of the layers' stage by stage; every mono layer
-// keeps its pan.
-void addLayer(const ZonePair& zones, bool mono, int32_t key, std::optional<NoteVoicing>& voicing,
-              double& leadingAttenuation) {
-    const auto value = [&](int g) {
-        return double(sf2::combinedValue(g, zones.instrument, zones.instrumentGlobal, zones.preset,
-                                         zones.presetGlobal));
-    };
-    const VolumeEnvelope e = volumeEnvelope(value, key);
-    const double attenuation = value(GEN_INITIAL_ATTENUATION);
-    if (!voicing || attenuation < leadingAttenuation) {
-        if (!voicing) {
-            voicing.emplace();
-            voicing->volume = e;
+// What the player reads of the pair: the sample, its offsets, modes, root key and tuning.
+PlayerZone playerZoneOf(const ZonePair& zones) {
+    PlayerZone zone;
+    zone.sample = static_cast<uint16_t>(zones.instrument.link);
+    for (size_t k = 0; k < PlayerZone::kGenerators.size(); ++k) {
+        const uint16_t g = PlayerZone::kGenerators[k];
+        double value = zones.value(g);
+        if (g == GEN_SCALE_TUNING && value == 0.0) {
+            value = 100.0; // the voice holds the pitch at the root key's instead
         }
-        modulation(value, key, *voicing);
-        leadingAttenuation = attenuation;
+        zone.values[k] = static_cast<int16_t>(std::clamp(value, -32768.0, 32767.0));
     }
-    if (mono) {
-        voicing->monoPans.push_back(std::clamp(value(GEN_PAN), -500.0, 500.0));
-    } else {
-        voicing->stereoLayers = true;
+    return zone;
+}
+
+// How the player plays a zone's sample: as the player pairs them (a left or right sample whose
+// link names another header inside the table, neither mono nor ROM, of the opposite side), the
+// other half's header index; -1 for a sample it plays alone.
+int32_t stereoPartner(const sf2::PresetData& records, uint32_t index) {
+    sf2::SampleHeader sample, partner;
+    if (!records.sampleHeader(index, sample) || (sample.sampleType & sf2::kSampleMono) ||
+        (sample.sampleType & sf2::kSampleRom)) {
+        return -1;
     }
-    // Every layer of the voice must be heard: the soonest start, the longest stages.
-    VolumeEnvelope& best = voicing->volume;
-    best.delay = std::min(best.delay, e.delay);
-    best.attack = std::min(best.attack, e.attack);
-    best.hold = std::max(best.hold, e.hold);
-    best.decay = std::max(best.decay, e.decay);
-    best.sustainDb = std::min(best.sustainDb, e.sustainDb);
-    best.release = std::max(best.release, e.release);
+    const uint32_t link = sample.sampleLink;
+    if (link == index || uint64_t(link) + 1 >= records.shdr.count ||
+        !records.sampleHeader(link, partner) ||
+        (partner.sampleType & (sf2::kSampleMono | sf2::kSampleRom))) {
+        return -1;
+    }
+    const auto left = [](uint16_t type) { return (type & sf2::kSampleLeft) != 0; };
+    const auto right = [&](uint16_t type) {
+        return (type & sf2::kSampleRight) != 0 && !left(type);
+    };
+    const bool paired =
+        left(sample.sampleType) ? right(partner.sampleType) : left(partner.sampleType);
+    return paired ? int32_t(link) : -1;
+}
+
+bool isLeftHalf(const sf2::PresetData& records, uint32_t index) {
+    sf2::SampleHeader sample;
+    return records.sampleHeader(index, sample) && (sample.sampleType & sf2::kSampleLeft) != 0;
 }
 
 } // namespace
 
-std::optional<NoteVoicing> SoundfontVoicing::voicingFor(int32_t bank, int32_t preset, int32_t key,
-                                                        int32_t velocity) const {
+bool SoundfontVoicing::prepareZones(int32_t bank, int32_t preset, ZoneSoundfont& zones) {
+    zones_ = &zones;
     const sf2::PresetData records = recordsOf(data_);
     uint32_t index = 0;
     if (!presets_.find(bank, preset, index)) {
-        return std::nullopt;
+        return true;
     }
-    std::optional<NoteVoicing> voicing;
-    double leadingAttenuation = 0.0;
+    bool room = true;
+    uint64_t pairs = 0;
+    const auto every = [](const sf2::ZoneGenerators&) { return true; };
+    forEachZonePair(records, index, every, [&](const ZonePair& pair) {
+        if (++pairs > kMostZonePairs) {
+            return false;
+        }
+        if (pair.instrument.link >= 0) {
+            room = zones.add(playerZoneOf(pair)) >= 0 && room;
+        }
+        return true;
+    });
+    return room;
+}
+
+std::vector<ZoneVoicing> SoundfontVoicing::zonesFor(int32_t bank, int32_t preset, int32_t key,
+                                                    int32_t velocity) const {
+    std::vector<ZoneVoicing> out;
+    const sf2::PresetData records = recordsOf(data_);
+    uint32_t index = 0;
+    if (zones_ == nullptr || !presets_.find(bank, preset, index)) {
+        return out;
+    }
     // The render plans no preset of more layers on one note or more zone pairs than these
     // (ChannelPlan.h); the walk stops there all the same, so no file makes a note's look-up
     // unbounded in time or memory.
     uint64_t pairs = 0;
-    int32_t layers = 0;
+    std::vector<int32_t> partners; // each voice's stereo partner sample, -1: none, -2: found
+    std::vector<double> ownPans;   // each voice's zone's pan
     const auto plays = [&](const sf2::ZoneGenerators& z) { return z.plays(key, velocity); };
     forEachZonePair(records, index, plays, [&](const ZonePair& zones) {
-        if (++pairs > kMostZonePairs || layers >= kMostLayersPerNote) {
+        if (++pairs > kMostZonePairs || int32_t(out.size()) >= kMostLayersPerNote) {
             return false;
         }
         if (zones.instrument.link < 0 || !plays(zones.instrument)) {
             return true;
         }
-        sf2::SampleHeader sample;
-        const uint16_t type = records.sampleHeader(uint32_t(zones.instrument.link), sample)
-                                  ? sample.sampleType
-                                  : uint16_t(sf2::kSampleMono);
-        if (type & sf2::kSampleRom) {
+        const auto sample = uint32_t(zones.instrument.link);
+        sf2::SampleHeader header;
+        if (!records.sampleHeader(sample, header) || (header.sampleType & sf2::kSampleRom)) {
             return true; // the player makes no layer of it
         }
-        ++layers;
-        addLayer(zones, (type & sf2::kSampleMono) != 0, key, voicing, leadingAttenuation);
+        const double pan = zones.value(GEN_PAN);
+        // The other half of a pair already voiced: that voice plays both halves; this zone
+        // gives its half's pan.
+        for (size_t v = 0; v < out.size(); ++v) {
+            if (partners[v] == int32_t(sample)) {
+                const bool left = isLeftHalf(records, sample);
+                (left ? out[v].leftPan : out[v].rightPan) = pan;
+                (left ? out[v].rightPan : out[v].leftPan) = ownPans[v];
+                partners[v] = -2; // the pair is complete
+                return true;
+            }
+        }
+        const int32_t number = zones_->find(playerZoneOf(zones));
+        if (number < 0) {
+            return true;
+        }
+        ZoneVoicing zone;
+        zone.playerZone = number;
+        for (int g = 0; g < sf2::kGeneratorCount; ++g) {
+            zone.generators[size_t(g)] = zones.value(g);
+        }
+        auto [cached, added] =
+            modulators_.try_emplace(std::make_tuple(index, zones.presetZone, zones.instrumentZone));
+        if (added) {
+            static const std::vector<sf2::Modulator> none;
+            cached->second =
+                std::make_shared<const voice::ModulatorSet>(voice::ModulatorSet::merged(
+                    defaults_,
+                    zones.instrumentGlobal != nullptr ? &zones.instrumentGlobal->modulators
+                                                      : nullptr,
+                    zones.instrument.modulators,
+                    zones.presetGlobal != nullptr ? &zones.presetGlobal->modulators : nullptr,
+                    zones.preset.modulators));
+        }
+        zone.modulators = cached->second;
+        const double root = zone.generators[GEN_OVERRIDING_ROOT_KEY];
+        // As the player reads them: 16-bit values.
+        zone.scale = std::clamp(zone.generators[GEN_SCALE_TUNING], -32768.0, 32767.0) / 100.0;
+        zone.rootKey = root >= 0.0 ? std::min(root, 32767.0) : double(header.originalPitch);
+        zone.correction = header.pitchCorrection / 100.0;
+        zone.tuning = zone.generators[GEN_COARSE_TUNE] + zone.generators[GEN_FINE_TUNE] / 100.0 +
+                      zone.correction;
+        const int32_t partner = stereoPartner(records, sample);
+        zone.stereo = partner >= 0;
+        if (zone.stereo) {
+            // Until the other half's zone shows up (it need not), the pair plays as the player
+            // plays it, each half on its side, moved by this zone's pan.
+            zone.leftPan = -500.0 + pan;
+            zone.rightPan = 500.0 + pan;
+        }
+        out.push_back(zone);
+        partners.push_back(partner);
+        ownPans.push_back(pan);
         return true;
     });
-    return voicing;
+    return out;
+}
+
+int32_t SoundfontVoicing::mostZonesPerNote(int32_t bank, int32_t preset) const {
+    uint32_t index = 0;
+    if (!presets_.find(bank, preset, index)) {
+        return 0;
+    }
+    bool complete = true;
+    return std::min(mostLayersPerNote(recordsOf(data_), index, complete), kMostLayersPerNote);
 }
 
 std::optional<double> SoundfontVoicing::longestRelease(int32_t bank, int32_t preset) const {

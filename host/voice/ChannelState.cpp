@@ -3,47 +3,94 @@
 #include "host/midi/MidiMessage.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace plughost::voice {
 
 using namespace midi;
 
+namespace {
+
+// The general sources a channel message moves (ModulatorSet's numbering).
+constexpr int32_t kKeyPressure = 10;
+constexpr int32_t kChannelPressure = 13;
+constexpr int32_t kWheel = 14;
+constexpr int32_t kWheelSensitivity = 16;
+
+} // namespace
+
 ChannelState::ChannelState(bool generalMidi) : generalMidi_(generalMidi) {
-    updateGain();
+    // Every controller at 0 but these: volume 100, pan and balance centred, expression full, the
+    // registered and non-registered parameter numbers at "none".
+    controllers_[CC_VOLUME] = 100;
+    controllers_[CC_PAN] = 64;
+    controllers_[8] = 64; // balance
+    controllers_[CC_EXPRESSION] = 127;
+    controllers_[CC_PARAMETER] = controllers_[CC_PARAMETER_FINE] = 127;
+    controllers_[98] = controllers_[99] = 127;
 }
 
-float ChannelState::concaveGain(int32_t value) {
-    // The negative concave curve over 960 cB is -400 log10(value / 127) cB, at most 960; as an
-    // amplitude, (value / 127)^2 down to -96 dB.
-    const double ratio = static_cast<double>(value) / 127.0;
-    return static_cast<float>(std::max(ratio * ratio, std::pow(10.0, -960.0 / 200.0)));
+ModulatorInputs ChannelState::inputsFor(int32_t key, int32_t velocity) const {
+    ModulatorInputs in;
+    in.key = key;
+    in.velocity = velocity;
+    in.controllers = controllers_;
+    in.polyPressure = key >= 0 && key < 128 ? keyPressure_[static_cast<size_t>(key)] : 0;
+    in.channelPressure = channelPressure_;
+    in.pitchWheel = wheel_;
+    in.wheelSensitivity = bendSemitones_ + bendCents_ / 100.0;
+    return in;
 }
 
-void ChannelState::updateGain() {
-    gain_ = generalMidi_ ? concaveGain(volume_) * concaveGain(expression_) : 1.0f;
+void ChannelState::dataEntry(int32_t number, int32_t value) {
+    // Registered parameter 0 alone: the pitch wheel's range.
+    if (controllers_[CC_PARAMETER] == 0 && controllers_[CC_PARAMETER_FINE] == 0) {
+        (number == CC_DATA_ENTRY ? bendSemitones_ : bendCents_) = value;
+        changed_ = Source{false, kWheelSensitivity};
+    }
 }
 
-float ChannelState::velocityGain(int32_t velocity) const {
-    return generalMidi_ ? concaveGain(velocity) : 1.0f;
+void ChannelState::resetAllControllers() {
+    // The wheel centred, pressures at 0, expression restored, the hold pedal lifted, the
+    // modulation wheel at 0; the volume, the pan and the wheel's range stay.
+    controllers_[CC_EXPRESSION] = 127;
+    controllers_[CC_PARAMETER] = controllers_[CC_PARAMETER_FINE] = 127;
+    controllers_[CC_MODULATION_WHEEL] = 0;
+    controllers_[CC_HOLD_PEDAL] = 0;
+    wheel_ = 8192;
+    channelPressure_ = 0;
+    keyPressure_ = {};
 }
 
-double ChannelState::pitchOf(int32_t key) const {
-    const double bend = generalMidi_
-                            ? (wheel_ - 8192) / 8192.0 * (bendSemitones_ + bendCents_ / 100.0)
-                            : 0.0; // semitones
-    return 0.5 + (key - 69 + bend) / 120.0;
-}
-
-double ChannelState::vibratoExtraCents() const {
-    // The default modulator of the modulation wheel: up to 50 cents of vibrato depth.
-    return 50.0 * modulationWheel_ / 128.0;
-}
-
-double ChannelState::panShift() const {
-    // The default modulator of CC10 moves a mono layer's pan by up to half the width each way
-    // (bipolar, 500 units of 0.1 %), so that 0 and 127 reach the sides as General MIDI has it.
-    return (pan_ - 64) / 64.0 * 500.0;
+uint32_t ChannelState::controller(int32_t number, int32_t value) {
+    if (number < 0 || number > 127) {
+        return FOLLOW_NOTHING;
+    }
+    const bool pedalWasDown = holdPedal();
+    uint32_t follow = FOLLOW_NOTHING;
+    switch (number) {
+    case CC_DATA_ENTRY:
+    case CC_DATA_ENTRY_FINE: {
+        const int32_t bend = bendSemitones_ * 100 + bendCents_;
+        dataEntry(number, value);
+        controllers_[static_cast<size_t>(number)] = static_cast<uint8_t>(value);
+        return bendSemitones_ * 100 + bendCents_ != bend ? FOLLOW_SOURCE : FOLLOW_NOTHING;
+    }
+    case CC_RESET_ALL_CONTROLLERS:
+        resetAllControllers();
+        return FOLLOW_HOLD_RELEASED | FOLLOW_ALL_SOURCES;
+    case CC_ALL_NOTES_OFF:
+    case CC_ALL_SOUND_OFF:
+        return FOLLOW_NOTES_OFF;
+    default:
+        break;
+    }
+    controllers_[static_cast<size_t>(number)] = static_cast<uint8_t>(value);
+    changed_ = Source{true, number};
+    follow = FOLLOW_SOURCE;
+    if (number == CC_HOLD_PEDAL && pedalWasDown && !holdPedal()) {
+        follow |= FOLLOW_HOLD_RELEASED;
+    }
+    return follow;
 }
 
 uint32_t ChannelState::pitchWheel(int32_t position) {
@@ -51,80 +98,26 @@ uint32_t ChannelState::pitchWheel(int32_t position) {
         return FOLLOW_NOTHING;
     }
     wheel_ = position;
-    return FOLLOW_PITCH;
+    changed_ = Source{false, kWheel};
+    return FOLLOW_SOURCE;
 }
 
-void ChannelState::dataEntry(int32_t number, int32_t value) {
-    // Registered parameter 0 alone: the pitch wheel's range.
-    if (parameterMsb_ == 0 && parameterLsb_ == 0) {
-        (number == CC_DATA_ENTRY ? bendSemitones_ : bendCents_) = value;
+uint32_t ChannelState::channelPressure(int32_t value) {
+    if (!generalMidi_) {
+        return FOLLOW_NOTHING;
     }
+    channelPressure_ = value;
+    changed_ = Source{false, kChannelPressure};
+    return FOLLOW_SOURCE;
 }
 
-void ChannelState::resetAllControllers(uint32_t& follow) {
-    // The wheel centred, expression restored, the hold pedal lifted, the modulation wheel at 0;
-    // the volume, the pan and the wheel's range stay.
-    expression_ = 127;
-    parameterMsb_ = parameterLsb_ = 127;
-    modulationWheel_ = 0;
-    pedal_ = false;
-    follow |= FOLLOW_HOLD_RELEASED;
-    if (wheel_ != 8192) {
-        wheel_ = 8192;
-        if (generalMidi_) {
-            follow |= FOLLOW_PITCH;
-        }
+uint32_t ChannelState::keyPressure(int32_t key, int32_t value) {
+    if (!generalMidi_ || key < 0 || key > 127) {
+        return FOLLOW_NOTHING;
     }
-}
-
-uint32_t ChannelState::controller(int32_t number, int32_t value) {
-    uint32_t follow = FOLLOW_NOTHING;
-    switch (number) {
-    case CC_PARAMETER:
-        parameterMsb_ = value;
-        break;
-    case CC_PARAMETER_FINE:
-        parameterLsb_ = value;
-        break;
-    case CC_DATA_ENTRY:
-    case CC_DATA_ENTRY_FINE:
-        dataEntry(number, value);
-        break;
-    case CC_VOLUME:
-        // Sounding voices follow from this sample on (the bank reads the gain as it renders).
-        volume_ = value;
-        updateGain();
-        break;
-    case CC_EXPRESSION:
-        expression_ = value;
-        updateGain();
-        break;
-    case CC_RESET_ALL_CONTROLLERS:
-        resetAllControllers(follow);
-        updateGain();
-        break;
-    case CC_HOLD_PEDAL:
-        pedal_ = value >= 64;
-        follow = pedal_ ? FOLLOW_NOTHING : FOLLOW_HOLD_RELEASED;
-        break;
-    case CC_MODULATION_WHEEL:
-        modulationWheel_ = value;
-        follow = FOLLOW_VIBRATO;
-        break;
-    case CC_PAN:
-        if (generalMidi_) {
-            pan_ = value;
-            follow = FOLLOW_PAN;
-        }
-        break;
-    case CC_ALL_NOTES_OFF:
-    case CC_ALL_SOUND_OFF:
-        follow = FOLLOW_NOTES_OFF;
-        break;
-    default:
-        break;
-    }
-    return follow;
+    keyPressure_[static_cast<size_t>(key)] = static_cast<uint8_t>(value);
+    changed_ = Source{false, kKeyPressure, key};
+    return FOLLOW_SOURCE;
 }
 
 } // namespace plughost::voice

@@ -1,14 +1,17 @@
-// One MIDI channel as the host's voice hears it: the controllers, the pitch wheel and its range,
-// the hold pedal, and every rule that turns them into what a voice plays (the gain curve, the
-// pitch bend, the vibrato the modulation wheel adds, the pan shift, reset all controllers). The
-// voice bank hands it each channel message and makes its sounding voices follow what the message
-// changed. The rules, with their reasons: docs/general-midi.md, "The channel".
+// One MIDI channel as the host's voice hears it: every controller, the pitch wheel and its range
+// (registered parameter 0), channel and key pressure, the hold pedal. What they do to a sounding
+// note is the modulators' business (Modulators.h): the channel hands them its values
+// (inputsFor) and tells the voice bank which of them a message moved, so that the voices whose
+// modulators read it follow. The rules, with their reasons: docs/general-midi.md, "The channel".
 //
-// Without generalMidi the channel keeps the host's plain voice: a gain of 1, no pitch wheel, no
-// pan; the hold pedal, the modulation wheel, the registered parameters and the notes-off
+// Without generalMidi the pitch wheel and the pressures are ignored (the bank gives such a channel
+// no default modulators either); the hold pedal, the registered parameters and the notes-off
 // controllers still act.
 #pragma once
 
+#include "host/voice/Modulators.h"
+
+#include <array>
 #include <cstdint>
 
 namespace plughost::voice {
@@ -20,10 +23,16 @@ public:
     enum Follow : uint32_t {
         FOLLOW_NOTHING = 0,
         FOLLOW_HOLD_RELEASED = 1u << 0, // the pedal is up: release the notes it kept
-        FOLLOW_PITCH = 1u << 1,         // the wheel moved: every voice's pitch moves
-        FOLLOW_VIBRATO = 1u << 2,       // the modulation wheel moved: the vibrato depth changed
-        FOLLOW_PAN = 1u << 3,           // the pan moved
-        FOLLOW_NOTES_OFF = 1u << 4,     // all notes off, all sound off: release every held note
+        FOLLOW_SOURCE = 1u << 1,        // a modulator source moved: changed() says which
+        FOLLOW_ALL_SOURCES = 1u << 2,   // many did (reset all controllers)
+        FOLLOW_NOTES_OFF = 1u << 3,     // all notes off, all sound off: release every held note
+    };
+    // The source a message moved: a controller (number) or a general source (ModulatorSet's
+    // numbering: 13 channel pressure, 10 key pressure, 14 wheel, 16 wheel sensitivity).
+    struct Source {
+        bool controller = false;
+        int32_t index = 0;
+        int32_t key = -1; // key pressure: the key it is for
     };
 
     explicit ChannelState(bool generalMidi = false);
@@ -32,42 +41,30 @@ public:
     uint32_t controller(int32_t number, int32_t value);
     // A pitch wheel position 0..16383 (8192 centred); returns the Follow bits.
     uint32_t pitchWheel(int32_t position);
+    uint32_t channelPressure(int32_t value);
+    uint32_t keyPressure(int32_t key, int32_t value);
+    const Source& changed() const { return changed_; }
 
     bool generalMidi() const { return generalMidi_; }
-    bool holdPedal() const { return pedal_; }
-    // The gain of channel volume (CC7) and expression (CC11), each along the concave curve: 1
-    // without generalMidi.
-    float gain() const { return gain_; }
-    // The gain of a note-on's velocity along the same curve; 1 without generalMidi.
-    float velocityGain(int32_t velocity) const;
-    // The pitch input for a key: 0.1 per octave, note 69 at 0.5, bent by the wheel over its range.
-    double pitchOf(int32_t key) const;
-    // The vibrato depth the modulation wheel adds, in cents.
-    double vibratoExtraCents() const;
-    // How far the channel's pan moves a mono layer's pan, in 0.1 % units (-500 .. 500 is left to
-    // right).
-    double panShift() const;
-
-    // The gain curve: the attenuation of the SoundFont 2.04 default modulators for a 7-bit value.
-    static float concaveGain(int32_t value);
+    bool holdPedal() const { return controllers_[64] >= 64; }
+    // What a note's modulators read: its key and velocity and the channel's values now.
+    ModulatorInputs inputsFor(int32_t key, int32_t velocity) const;
+    // The pitch input for a key: 0.1 per octave, note 69 at 0.5 (the wheel's bend is a
+    // modulator's).
+    static double pitchOf(double key) { return 0.5 + (key - 69.0) / 120.0; }
 
 private:
     void dataEntry(int32_t number, int32_t value); // CC6 and CC38
-    void resetAllControllers(uint32_t& follow);
-    void updateGain();
+    void resetAllControllers();
 
     bool generalMidi_;
-    bool pedal_ = false;
-    int32_t wheel_ = 8192;        // pitch wheel, 0..16383, 8192 centred
-    int32_t parameterMsb_ = 127;  // CC101: the registered parameter data entry goes to
-    int32_t parameterLsb_ = 127;  // CC100 (127, 127: none)
-    int32_t bendSemitones_ = 2;   // the wheel's range (registered parameter 0):
-    int32_t bendCents_ = 0;       // semitones and cents
-    int32_t volume_ = 100;        // CC7
-    int32_t expression_ = 127;    // CC11
-    int32_t pan_ = 64;            // CC10
-    int32_t modulationWheel_ = 0; // CC1
-    float gain_ = 1.0f;           // of volume and expression
+    std::array<uint8_t, 128> controllers_{};
+    std::array<uint8_t, 128> keyPressure_{};
+    int32_t channelPressure_ = 0;
+    int32_t wheel_ = 8192;      // pitch wheel, 0..16383, 8192 centred
+    int32_t bendSemitones_ = 2; // the wheel's range (registered parameter 0):
+    int32_t bendCents_ = 0;     // semitones and cents
+    Source changed_;
 };
 
 } // namespace plughost::voice

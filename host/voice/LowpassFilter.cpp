@@ -23,13 +23,20 @@ using Floats = float __attribute__((vector_size(8)));
 // instead of each sample from the one before. The output is the mean of the second state before
 // and after each sample, which is what C s + D x comes to for this filter.
 void runPeriod(const LowpassFilter::Stereo& io, int32_t k, int32_t end,
-               const LowpassFilter::Coefficients& c, Pair& s1, Pair& s2) {
+               const LowpassFilter::Coefficients& c, double gain, Pair& s1, Pair& s2) {
     // Local copies: the stores through the outputs cannot change them.
     const float* inLeft = io.inLeft;
     const float* inRight = io.inRight;
     float* left = io.outLeft;
     float* right = io.outRight;
-    const Pair halfPan = {0.5 * io.panLeft, 0.5 * io.panRight};
+    // The output pair (l, r) becomes (l, r) * direct + (r, l) * cross, with the mean's half and
+    // the gain folded in.
+    const double half = 0.5 * gain;
+    const Pair direct = {half * io.pan.leftToLeft, half * io.pan.rightToRight};
+    const Pair cross = {half * io.pan.rightToLeft, half * io.pan.leftToRight};
+    const auto place = [&](Pair p) {
+        return p * direct + __builtin_shufflevector(p, p, 1, 0) * cross;
+    };
     const double a11 = c.a11, a12 = c.a12, a21 = c.a21, a22 = c.a22, b1 = c.b1, b2 = c.b2;
     const double aa11 = a11 * a11 + a12 * a21, aa12 = a11 * a12 + a12 * a22;
     const double aa21 = a21 * a11 + a22 * a21, aa22 = a21 * a12 + a22 * a22;
@@ -44,7 +51,7 @@ void runPeriod(const LowpassFilter::Stereo& io, int32_t k, int32_t end,
         const Pair middle = a21 * x + a22 * y + b2 * in0;
         const Pair nextX = aa11 * x + (aa12 * y + u1);
         const Pair nextY = aa21 * x + (aa22 * y + u2);
-        const Pair out0 = (y + middle) * halfPan, out1 = (middle + nextY) * halfPan;
+        const Pair out0 = place(y + middle), out1 = place(middle + nextY);
         x = nextX;
         y = nextY;
         // Both outputs to single precision at once, then each side's two samples in one store.
@@ -60,7 +67,7 @@ void runPeriod(const LowpassFilter::Stereo& io, int32_t k, int32_t end,
         const Pair in = {inLeft[i], inRight[i]};
         const Pair nextX = a11 * x + a12 * y + b1 * in;
         const Pair nextY = a21 * x + a22 * y + b2 * in;
-        const Pair out = (y + nextY) * halfPan;
+        const Pair out = place(y + nextY);
         x = nextX;
         y = nextY;
         left[i] = static_cast<float>(out[0]);
@@ -95,7 +102,9 @@ bool settle(Pair& s1, Pair& s2) {
 } // namespace
 
 void LowpassFilter::setResonance(float db) {
-    resonance_ = std::pow(10.0, std::max(0.0f, db) / 20.0);
+    const double peak = std::max(0.0f, db);
+    q_ = std::pow(10.0, (peak - 3.01) / 20.0);
+    gain_ = std::pow(10.0, -peak / 40.0);
     coefficientsCents_ = kUnset; // recomputed with the new resonance
     rest();
 }
@@ -113,7 +122,7 @@ void LowpassFilter::setCutoff(float cents) {
     // norm is at most 1 for every cutoff and resonance, and no sequence of coefficients can make
     // the state grow. The response is the bilinear transform of 1 / (s^2 + s/Q + 1) at the cutoff.
     const double g = std::tan(std::numbers::pi * hz / sampleRate_);
-    const double damping = 1.0 / resonance_;
+    const double damping = 1.0 / q_;
     const double n = 1.0 + g * (g + damping);
     c_.a11 = (1.0 - g * g - g * damping) / n;
     c_.a12 = -2.0 * g / n;
@@ -132,7 +141,7 @@ void LowpassFilter::process(const Stereo& io, int32_t from, int32_t to) {
             setCutoff(cents);
         }
         const int32_t end = std::min(to, k + kCoefficientPeriod);
-        runPeriod(io, k, end, c_, s1, s2);
+        runPeriod(io, k, end, c_, gain_, s1, s2);
         if (!settle(s1, s2)) {
             ++resets_;
         }

@@ -1,14 +1,18 @@
-// The voice's lowpass filter: two poles, 12 dB per octave, resonance as the gain at the cutoff
-// above the gain at DC. The cutoff, in absolute cents, may move from sample to sample: the
+// The voice's lowpass filter: two poles, 12 dB per octave. Its resonance (the initialFilterQ
+// generator, in dB) sets the gain at the cutoff as fluidsynth reads it: the filter's Q is
+// 10^((dB - 3.01) / 20), so 0 dB is the flat Butterworth response (-3.01 dB at the cutoff), and
+// the whole response is lowered by half the dB, as the generator's text asks (measured against
+// fluidsynth: a held DC note 5.0 dB down at 10 dB, 10.0 dB down at 20 dB, unchanged at 0). The cutoff, in absolute cents, may move from sample to sample: the
 // coefficients are computed again when it has moved by more than a cent, at most once per 32
 // samples. Its memory is the states of two integrators, in a form whose step never makes them
 // grow, whatever the cutoff and resonance and however fast they change: the filter stays stable
 // at every setting a SoundFont can give, and starts again from rest should its memory ever stop
 // being finite (which only a non-finite input could cause). The two sides of a stereo pair run
-// through it side by side, each with its own memory, and leave it multiplied by a pan factor each.
+// through it side by side, each with its own memory, and leave it through the pan's four factors.
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace plughost::voice {
@@ -17,20 +21,26 @@ class LowpassFilter {
 public:
     explicit LowpassFilter(double sampleRate) : sampleRate_(sampleRate) {}
 
-    // A new note's resonance in dB (0 and below: none); the filter starts from rest.
+    // A new note's resonance in dB (below 0: 0); the filter starts from rest.
     void setResonance(float db);
     // The memory cleared: the next sample starts from rest.
     void rest();
 
-    // Where process reads and writes, and the pan factors.
+    // Factors from the two sides into the outputs.
+    struct Pan {
+        float leftToLeft = 1.0f;
+        float rightToLeft = 0.0f;
+        float leftToRight = 0.0f;
+        float rightToRight = 1.0f;
+    };
+    // Where process reads and writes, and the pan.
     struct Stereo {
         const float* inLeft;
         const float* inRight;
         const float* cutoff; // cents, one per sample
         float* outLeft;
         float* outRight;
-        float panLeft;
-        float panRight;
+        Pan pan;
     };
     // Samples [from, to) of both sides through the filter.
     void process(const Stereo& io, int32_t from, int32_t to);
@@ -48,7 +58,8 @@ private:
     void setCutoff(float cents);
 
     double sampleRate_;
-    double resonance_ = 1.0; // the gain at the cutoff, as a factor
+    double q_ = 0.70710678; // the filter's Q
+    double gain_ = 1.0;     // half the resonance's dB taken off
     // The coefficients for coefficientsCents_ (kUnset: none yet), and each side's two states.
     static constexpr float kUnset = -1e30f;
     float coefficientsCents_ = kUnset;

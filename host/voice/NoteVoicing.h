@@ -1,7 +1,7 @@
 // What a voice plays besides its samples: the envelopes, the lowpass filter, the two LFOs, the
-// initial attenuation and the pans of its layers. The host reads it from a SoundFont note's zones
-// (host/render/SoundfontVoicing); a note no zone describes gets the host's own (plainVoicing). A
-// voice of the VoiceBank plays it out (Voice).
+// initial attenuation, the pitch the modulators add and the pans. A SoundFont zone's come from its
+// generators and modulators (ZoneVoicing.h); a note no zone describes gets the host's own
+// (plainVoicing). A voice of the VoiceBank plays it out (Voice).
 #pragma once
 
 #include <cstdint>
@@ -48,12 +48,18 @@ struct LfoSettings {
     double frequency = 8.176;
 };
 
+// How the voice places its player's two outputs: a mono zone at one pan, a stereo pair's two
+// halves each at its zone's pan; the host's own voice leaves the player's outputs as they are.
+enum class Placement : uint8_t { AsPlayed, Mono, Stereo };
+
+// What one voice plays besides its samples: the settings its zone's generators and modulators
+// give (ZoneVoicing.h), or the host's own (plainVoicing).
 struct NoteVoicing {
     VolumeEnvelope volume;
-    double attenuationDb = 0.0; // initial attenuation
-    // The lowpass filter: cutoff in absolute cents (13500 and above with no resonance: open)
-    // before the velocity's default modulator, resonance in dB above the gain at DC. An infinite
-    // cutoff: no filter whatever the velocity.
+    double attenuationDb = 0.0; // initial attenuation, the modulators' included
+    // The lowpass filter: cutoff in absolute cents (13500 and above with no resonance: open), the
+    // modulators' included; resonance (the initialFilterQ generator) in dB. An infinite cutoff: no
+    // filter.
     double cutoffCents = 13500.0;
     double resonanceDb = 0.0;
     ModulationEnvelope modulationEnvelope;
@@ -65,15 +71,19 @@ struct NoteVoicing {
     double modulationLfoToPitch = 0.0;    // cents
     double modulationLfoToCutoff = 0.0;   // cents
     double modulationLfoToVolumeDb = 0.0; // dB of gain at the LFO's peak (negative: quieter)
-    // The pans (-500 left .. 500 right, 0.1 % units) of the note's mono layers; a channel's pan
-    // moves them. Stereo pairs keep their sides.
-    std::vector<double> monoPans;
-    bool stereoLayers = false;
+    double pitchCents = 0.0;              // what the modulators add to the note's pitch (the wheel)
+    // Pans, -500 (left) .. 500 (right), 0.1 % units: of a mono zone (left), of a stereo pair's
+    // left-hand and right-hand halves.
+    Placement placement = Placement::AsPlayed;
+    double leftPan = 0.0;
+    double rightPan = 0.0;
+    double reverbSend = 0.0; // 0..1
+    double chorusSend = 0.0; // 0..1
 };
 
 // The host's own voice, for notes no zone describes: a linear attack over attackSeconds, full
 // level while the key is held, a linear release over releaseSeconds; no filter, no modulation
-// (LFOs of frequency 0), no attenuation, no pans.
+// (LFOs of frequency 0), no attenuation, the player's outputs as they are.
 NoteVoicing plainVoicing(double attackSeconds, double releaseSeconds);
 
 } // namespace plughost::voice

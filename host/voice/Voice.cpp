@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace plughost::voice {
 
@@ -10,64 +11,66 @@ namespace {
 // 10^(dB / 20) = 2^(dB x log2(10) / 20).
 constexpr double kLog2TenOver20 = 0.16609640474436813;
 
-float decibelsToGain(double db) {
-    return static_cast<float>(std::pow(10.0, db / 20.0));
-}
-
-// The gains the player gives a mono layer at a pan of -500 (left) .. 500 (right).
+// The gains of a zone at a pan of -500 (left) .. 500 (right): the sine law, each side at
+// sqrt(1/2) in the middle.
 double leftGainAt(double pan) {
-    return std::sqrt(std::max(0.5 - pan * 0.001, 0.0));
+    return std::cos((pan + 500.0) / 1000.0 * std::numbers::pi / 2.0);
 }
 double rightGainAt(double pan) {
-    return std::sqrt(std::max(0.5 + pan * 0.001, 0.0));
+    return std::sin((pan + 500.0) / 1000.0 * std::numbers::pi / 2.0);
 }
+
+// What the player gives each side of a mono zone it plays at pan 0: the square root of one half,
+// in single precision as it computes it.
+constexpr double kPlayerCentreGain = 0.70710677;
 
 } // namespace
 
-Voice::Pan Voice::panFactors(double shift) const {
-    Pan pan;
-    double leftBefore = 0.0, rightBefore = 0.0, leftAfter = 0.0, rightAfter = 0.0;
-    for (const double layer : monoPans) {
-        const double moved = std::clamp(layer + shift, -500.0, 500.0);
-        leftBefore += leftGainAt(layer);
-        rightBefore += rightGainAt(layer);
-        leftAfter += leftGainAt(moved);
-        rightAfter += rightGainAt(moved);
+Voice::Pan Voice::pan() const {
+    Pan p;
+    switch (placement) {
+    case Placement::AsPlayed:
+        break;
+    case Placement::Mono:
+        p.leftToLeft = leftGainAt(leftPan) / kPlayerCentreGain;
+        p.rightToRight = rightGainAt(leftPan) / kPlayerCentreGain;
+        break;
+    case Placement::Stereo:
+        // The player's left output is the pair's left-hand half, its right output the other.
+        p.leftToLeft = leftGainAt(leftPan);
+        p.leftToRight = rightGainAt(leftPan);
+        p.rightToLeft = leftGainAt(rightPan);
+        p.rightToRight = rightGainAt(rightPan);
+        break;
     }
-    // A side the layers do not reach at all stays as it is.
-    if (leftBefore > 0.0) {
-        pan.left = leftAfter / leftBefore;
-    }
-    if (rightBefore > 0.0) {
-        pan.right = rightAfter / rightBefore;
-    }
-    return pan;
+    return p;
 }
 
-void Voice::start(const NoteVoicing& voicing, double sampleRate, int32_t velocity,
-                  float velocityGainOfChannel, double vibratoExtraCents) {
-    volume.start(EnvelopeShape::volume(voicing.volume, sampleRate));
-    velocityGain = velocityGainOfChannel * decibelsToGain(-voicing.attenuationDb);
+void Voice::start(const NoteVoicing& settings, double sampleRate) {
+    volume.start(EnvelopeShape::volume(settings.volume, sampleRate));
     modulationEnvelope_.silence();
-    modulationEnvelope_.start(EnvelopeShape::modulation(voicing.modulationEnvelope, sampleRate));
-    toPitch_ = voicing.modulationEnvelopeToPitch;
-    toCutoff_ = voicing.modulationEnvelopeToCutoff;
-    vibrato_ = Lfo(voicing.vibrato, sampleRate);
-    vibratoToPitch_ = voicing.vibratoToPitch;
-    lfo_ = Lfo(voicing.modulationLfo, sampleRate);
-    lfoToPitch_ = voicing.modulationLfoToPitch;
-    lfoToCutoff_ = voicing.modulationLfoToCutoff;
-    lfoToVolumeDb_ = voicing.modulationLfoToVolumeDb;
+    modulationEnvelope_.start(EnvelopeShape::modulation(settings.modulationEnvelope, sampleRate));
+    vibrato_ = Lfo(settings.vibrato, sampleRate);
+    lfo_ = Lfo(settings.modulationLfo, sampleRate);
     controlLeft = 0;
-    pitchStreams = modulatesPitch(vibratoExtraCents);
-    // The default modulator of the note-on velocity: the cutoff falls by up to 2400 cents as
-    // the velocity falls (negative, linear, unipolar).
-    cutoffCents = voicing.cutoffCents - 2400.0 * (1.0 - velocity / 128.0);
-    filtered = cutoffCents < kOpenCutoff || voicing.resonanceDb > 0.0 || modulatesCutoff();
-    monoPans.clear();
-    if (!voicing.stereoLayers) {
-        monoPans = voicing.monoPans;
-    }
+    apply(settings);
+    pitchStreams = modulatesPitch();
+    filtered = cutoffCents < kOpenCutoff || settings.resonanceDb > 0.0 || modulatesCutoff();
+}
+
+void Voice::apply(const NoteVoicing& settings) {
+    gain = static_cast<float>(std::exp2(-settings.attenuationDb * kLog2TenOver20));
+    toPitch_ = settings.modulationEnvelopeToPitch;
+    toCutoff_ = settings.modulationEnvelopeToCutoff;
+    vibratoToPitch_ = settings.vibratoToPitch;
+    lfoToPitch_ = settings.modulationLfoToPitch;
+    lfoToCutoff_ = settings.modulationLfoToCutoff;
+    lfoToVolumeDb_ = settings.modulationLfoToVolumeDb;
+    cutoffCents = settings.cutoffCents;
+    pitchCents = settings.pitchCents;
+    placement = settings.placement;
+    leftPan = settings.leftPan;
+    rightPan = settings.rightPan;
 }
 
 void Voice::release() {
@@ -77,18 +80,16 @@ void Voice::release() {
     modulationEnvelope_.release();
 }
 
-bool Voice::modulatesPitch(double vibratoExtraCents) const {
-    return toPitch_ != 0.0 || lfoToPitch_ != 0.0 ||
-           (vibrato_.moves() && vibratoToPitch_ + vibratoExtraCents != 0.0);
+bool Voice::modulatesPitch() const {
+    return toPitch_ != 0.0 || lfoToPitch_ != 0.0 || (vibrato_.moves() && vibratoToPitch_ != 0.0);
 }
 
-Voice::Modulation Voice::step(int32_t samples, double vibratoExtraCents) {
+Voice::Modulation Voice::step(int32_t samples) {
     Modulation m;
     const double level = modulationEnvelope_.level();
     const double vibrato = vibrato_.value();
     const double lfo = lfo_.value();
-    m.pitchCents =
-        level * toPitch_ + vibrato * (vibratoToPitch_ + vibratoExtraCents) + lfo * lfoToPitch_;
+    m.pitchCents = level * toPitch_ + vibrato * vibratoToPitch_ + lfo * lfoToPitch_;
     m.cutoffCents = level * toCutoff_ + lfo * lfoToCutoff_;
     // The LFO only ever lowers the note's level: its gain is capped at 0 dB, so a note never
     // sounds above its zone's level however deep the modulation.

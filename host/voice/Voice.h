@@ -1,8 +1,9 @@
-// One voice of the host's MIDI voice, made from a NoteVoicing: the volume envelope, the
-// modulation envelope and the two LFOs (vibrato and modulation) with what they add to the pitch
-// and the cutoff and multiply the volume by, the filter's cutoff after the velocity, the pans of
-// its mono layers, and the note's bookkeeping (key, gate, hold pedal, order). The voice bank
-// decides which voice plays a note, renders the volume envelope at audio rate and steps the
+// One voice of the host's MIDI voice: one zone of a note (a stereo pair counts as one), made from
+// its settings (NoteVoicing: from the zone's generators and modulators, ZoneVoicing.h, or the
+// host's own): the volume envelope and gain, the modulation envelope and the two LFOs (vibrato and
+// modulation) with what they add to the pitch and the cutoff and multiply the volume by, the
+// filter's cutoff, the pans, and the note's bookkeeping (key, gate, hold pedal, order). The voice
+// bank decides which voice plays a zone, renders the volume envelope at audio rate and steps the
 // modulation once per control period, as a synthesizer computes its modulators at control rate.
 // The filter itself runs where the sound passes, in the voice's VoiceToneNode.
 #pragma once
@@ -10,9 +11,9 @@
 #include "host/voice/Envelope.h"
 #include "host/voice/Lfo.h"
 #include "host/voice/NoteVoicing.h"
+#include "host/voice/ZoneVoicing.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace plughost::voice {
 
@@ -27,39 +28,47 @@ public:
     // The cutoff of an open filter, in absolute cents (19.9 kHz).
     static constexpr double kOpenCutoff = 13500.0;
 
-    // A new note of `velocity`: the volume envelope rises from where the voice is, the
-    // modulation starts from its beginning. velocityGain: the channel's gain for the velocity.
-    // vibratoExtraCents: the vibrato depth the channel adds (the modulation wheel).
-    void start(const NoteVoicing& voicing, double sampleRate, int32_t velocity, float velocityGain,
-               double vibratoExtraCents);
+    // A new note: the volume envelope rises from where the voice is, the modulation starts from
+    // its beginning; then apply(settings).
+    void start(const NoteVoicing& settings, double sampleRate);
+    // The settings a controller moves while the note sounds: the gain, the cutoff, the
+    // modulation depths, the pitch the modulators add, the pans. The envelopes and the LFOs go on.
+    void apply(const NoteVoicing& settings);
     // The key is let go: both envelopes enter their release.
     void release();
 
     // The modulation at the current sample, then the sources advance by `samples`.
-    Modulation step(int32_t samples, double vibratoExtraCents);
-    bool modulatesPitch(double vibratoExtraCents) const;
+    Modulation step(int32_t samples);
+    bool modulatesPitch() const;
     bool modulatesCutoff() const { return toCutoff_ != 0.0 || lfoToCutoff_ != 0.0; }
     bool idle() const { return volume.idle(); }
-    // The factors on the player's left and right outputs that move the note's mono layers by
-    // `shift` (0.1 % units); 1 and 1 for a note without mono layers.
+    // Factors from the player's left and right outputs to the voice's left and right.
     struct Pan {
-        double left = 1.0;
-        double right = 1.0;
+        double leftToLeft = 1.0;
+        double rightToLeft = 0.0;
+        double leftToRight = 0.0;
+        double rightToRight = 1.0;
     };
-    Pan panFactors(double shift) const;
+    Pan pan() const;
 
     Envelope volume;                  // audio rate
-    float velocityGain = 1.0f;        // of the velocity (the channel's curve) and the attenuation
+    float gain = 1.0f;                // of the attenuation (velocity, volume, expression included)
     Modulation current;               // of the control period under way
     int32_t controlLeft = 0;          // samples left in it
     bool pitchStreams = false;        // the pitch output carries the modulation
     bool filtered = false;            // the cutoff output carries the filter
-    double cutoffCents = kOpenCutoff; // with the velocity's modulation
-    std::vector<double> monoPans;     // of the note's mono layers, when it has no stereo ones
-    // The note.
+    double cutoffCents = kOpenCutoff; // the modulators' included
+    double pitchCents = 0.0;          // what the modulators add to the key's pitch
+    Placement placement = Placement::AsPlayed;
+    double leftPan = 0.0;
+    double rightPan = 0.0;
+    // The zone it plays (for the settings a controller moves), and the note.
+    ZoneVoicing zone;
+    bool plain = true; // the host's own voice
     bool gate = false;
     bool sustained = false; // key up while the hold pedal is down
     int32_t key = -1;
+    int32_t velocity = 0;
     uint32_t note = 0;    // which note it plays (NoteVoiceNumbers::Note::id)
     uint64_t started = 0; // note-on order
     uint64_t released = 0;

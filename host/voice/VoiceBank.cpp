@@ -1,6 +1,7 @@
 #include "host/voice/VoiceBank.h"
 
 #include "host/midi/MidiMessage.h"
+#include "sf2/Generators.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,15 @@ constexpr float kSilent = 1.5848932e-5f;
 VoiceBank::VoiceBank(const VoiceBankOptions& options)
     : options_(options), plain_(plainVoicing(options.attackSeconds, options.releaseSeconds)),
       channel_(options.generalMidi) {
+    for (int g = 0; g < sf2::kGeneratorCount; ++g) {
+        plainZone_.generators[static_cast<size_t>(g)] = sf2::defaultAmount(g);
+    }
+    if (options_.generalMidi) {
+        const std::vector<sf2::Modulator> none;
+        plainZone_.modulators = std::make_shared<const ModulatorSet>(ModulatorSet::merged(
+            defaultModulators(DefaultModulatorOptions{options_.velocityToCutoff}), nullptr, none,
+            nullptr, none));
+    }
     options_.voices = std::max(1, options_.voices);
     options_.blockSize = std::max(1, options_.blockSize);
     const auto n = static_cast<size_t>(options_.voices);
@@ -153,6 +163,12 @@ void VoiceBank::handle(const TimedInput& p, uint64_t t) {
     case midi::MessageType::PitchWheel:
         follow(t, channel_.pitchWheel(m.wheel()));
         break;
+    case midi::MessageType::ChannelPressure:
+        follow(t, channel_.channelPressure(m.data1()));
+        break;
+    case midi::MessageType::PolyPressure:
+        follow(t, channel_.keyPressure(m.key(), m.data2()));
+        break;
     case midi::MessageType::Controller:
         follow(t, channel_.controller(m.controller(), m.value()));
         break;
@@ -176,23 +192,91 @@ void VoiceBank::follow(uint64_t t, uint32_t changes) {
     if ((changes & ChannelState::FOLLOW_HOLD_RELEASED) != 0) {
         releaseSustained(t);
     }
-    if ((changes & ChannelState::FOLLOW_PITCH) != 0) {
-        sendPitches(t);
-    }
-    if ((changes & ChannelState::FOLLOW_VIBRATO) != 0) {
-        for (Voice& voice : voices_) {
-            // A note whose pitch did not stream yet starts to now that the wheel adds vibrato.
-            voice.pitchStreams =
-                voice.pitchStreams ||
-                (!voice.idle() && voice.modulatesPitch(channel_.vibratoExtraCents()));
+    if ((changes & (ChannelState::FOLLOW_SOURCE | ChannelState::FOLLOW_ALL_SOURCES)) != 0) {
+        const ChannelState::Source& source = channel_.changed();
+        const bool all = (changes & ChannelState::FOLLOW_ALL_SOURCES) != 0;
+        for (size_t v = 0; v < voices_.size(); ++v) {
+            const Voice& voice = voices_[v];
+            if (voice.idle() || !voice.zone.modulators) {
+                continue;
+            }
+            const ModulatorSet& mods = *voice.zone.modulators;
+            const bool reads =
+                all || (source.controller ? mods.readsController(source.index)
+                                          : mods.readsGeneral(source.index) &&
+                                                (source.key < 0 || source.key == voice.key));
+            if (reads) {
+                update(t, static_cast<int32_t>(v));
+            }
         }
     }
-    for (size_t v = 0; v < voices_.size(); ++v) {
-        if ((changes & ChannelState::FOLLOW_PAN) != 0 && !voices_[v].idle()) {
-            sendPan(t, static_cast<int32_t>(v));
+    if ((changes & ChannelState::FOLLOW_NOTES_OFF) != 0) {
+        for (size_t v = 0; v < voices_.size(); ++v) {
+            if (voices_[v].gate) {
+                release(t, static_cast<int32_t>(v));
+            }
         }
-        if ((changes & ChannelState::FOLLOW_NOTES_OFF) != 0 && voices_[v].gate) {
-            release(t, static_cast<int32_t>(v));
+    }
+}
+
+NoteVoicing VoiceBank::settingsFor(const Voice& voice) const {
+    GeneratorValues modulated{};
+    const GeneratorValues& g = voice.zone.generators;
+    // A zone's keynum and velocity generators stand for the note's, where set.
+    const int32_t key =
+        g[sf2::GEN_KEYNUM] >= 0.0 ? static_cast<int32_t>(g[sf2::GEN_KEYNUM]) : voice.key;
+    const int32_t velocity =
+        g[sf2::GEN_VELOCITY] >= 0.0 ? static_cast<int32_t>(g[sf2::GEN_VELOCITY]) : voice.velocity;
+    if (voice.zone.modulators) {
+        voice.zone.modulators->apply(channel_.inputsFor(key, velocity), modulated);
+    }
+    if (!voice.plain) {
+        return settingsOf(voice.zone, modulated, voice.key);
+    }
+    NoteVoicing settings = plain_;
+    settings.attenuationDb =
+        std::clamp(modulated[sf2::GEN_INITIAL_ATTENUATION], 0.0, 1440.0) / 10.0;
+    settings.pitchCents = modulated[sf2::GEN_FINE_TUNE] + 100.0 * modulated[sf2::GEN_COARSE_TUNE];
+    return settings;
+}
+
+double VoiceBank::pitchOf(const Voice& voice) const {
+    if (voice.plain) {
+        return ChannelState::pitchOf(voice.key + voice.pitchCents / 100.0);
+    }
+    const double g = voice.zone.generators[sf2::GEN_KEYNUM];
+    const double key = g >= 0.0 ? std::min(g, 127.0) : voice.key;
+    return ChannelState::pitchOf(playerPitchKey(voice.zone, key, voice.pitchCents));
+}
+
+void VoiceBank::update(uint64_t t, int32_t v) {
+    const auto index = static_cast<size_t>(v);
+    Voice& voice = voices_[index];
+    const Voice::Pan before = voice.pan();
+    const double pitchBefore = pitchOf(voice);
+    voice.apply(settingsFor(voice));
+    const Voice::Pan after = voice.pan();
+    if (after.leftToLeft != before.leftToLeft || after.rightToLeft != before.rightToLeft ||
+        after.leftToRight != before.leftToRight || after.rightToRight != before.rightToRight) {
+        sendPan(t, v);
+    }
+    if (!voice.pitchStreams && voice.modulatesPitch()) {
+        // A note whose pitch did not stream yet starts to now that a controller adds vibrato.
+        voice.pitchStreams = true;
+        if (!pitchRendered_[index]) {
+            std::fill_n(samplesOf(pitches_, v), position_, static_cast<float>(pitchBefore));
+            pitchRendered_[index] = true;
+        }
+    }
+    if (!voice.pitchStreams && pitchOf(voice) != pitchBefore) {
+        send(v, PIN_PITCH, t, pitchOf(voice));
+    }
+    if (!voice.filtered && (voice.cutoffCents < Voice::kOpenCutoff || voice.modulatesCutoff())) {
+        // A controller closes the filter of a note that started open.
+        voice.filtered = true;
+        if (!cutoffRendered_[index]) {
+            std::fill_n(samplesOf(cutoffs_, v), position_, static_cast<float>(Voice::kOpenCutoff));
+            cutoffRendered_[index] = true;
         }
     }
 }
@@ -248,6 +332,22 @@ float* VoiceBank::samplesOf(std::vector<float>& samples, int32_t v) {
 
 void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity,
                        const NoteVoiceNumbers::Note& note) {
+    ++notes_;
+    std::optional<std::vector<ZoneVoicing>> zones;
+    if (options_.voicingFor) {
+        zones = options_.voicingFor(key, velocity, t);
+    }
+    if (!zones) {
+        startVoice(t, key, velocity, note, nullptr);
+        return;
+    }
+    for (const ZoneVoicing& zone : *zones) {
+        startVoice(t, key, velocity, note, &zone);
+    }
+}
+
+void VoiceBank::startVoice(uint64_t t, int32_t key, int32_t velocity,
+                           const NoteVoiceNumbers::Note& note, const ZoneVoicing* zone) {
     const int32_t v = chooseVoice();
     const auto index = static_cast<size_t>(v);
     Voice& voice = voices_[index];
@@ -268,18 +368,19 @@ void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity,
         voice.releaseAt = 0; // the old note's waiting release goes with it
         --waiting_;
     }
-    std::optional<NoteVoicing> voicing;
-    if (options_.voicingFor) {
-        voicing = options_.voicingFor(key, velocity, t);
-    }
     // The pitch and cutoff outputs hold the old note's values up to the new note.
-    const double oldPitch = channel_.pitchOf(voice.key);
+    const double oldPitch = voice.key >= 0 ? pitchOf(voice) : ChannelState::pitchOf(key);
     voice.key = key;
-    const NoteVoicing& played = voicing ? *voicing : plain_;
-    voice.start(played, options_.sampleRate, velocity, channel_.velocityGain(velocity),
-                channel_.vibratoExtraCents());
-    if (voice.filtered) {
-        send(v, PIN_RESONANCE, t, played.resonanceDb); // the filter starts from rest
+    voice.velocity = velocity;
+    voice.plain = zone == nullptr;
+    voice.zone = zone != nullptr ? *zone : plainZone_;
+    const NoteVoicing settings = settingsFor(voice);
+    voice.start(settings, options_.sampleRate);
+    if (voice.zone.playerZone >= 0) {
+        send(v, PIN_ZONE, t, voice.zone.playerZone);
+    }
+    if (!voice.plain) {
+        send(v, PIN_RESONANCE, t, settings.resonanceDb); // the filter starts from rest
     }
     if (voice.pitchStreams && !pitchRendered_[index]) {
         std::fill_n(samplesOf(pitches_, v), position_, static_cast<float>(oldPitch));
@@ -289,28 +390,19 @@ void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity,
         std::fill_n(samplesOf(cutoffs_, v), position_, static_cast<float>(Voice::kOpenCutoff));
         cutoffRendered_[index] = true;
     }
-    if (channel_.generalMidi()) {
-        sendPan(t, v);
-    }
-    ++notes_;
+    sendPan(t, v);
     send(v, PIN_VOICE_ID, t, note.voiceNumber);
-    send(v, PIN_PITCH, t, channel_.pitchOf(key));
+    send(v, PIN_PITCH, t, pitchOf(voice));
     send(v, PIN_VELOCITY, t, velocity / 127.0);
     send(v, PIN_GATE, t, 1.0);
 }
 
 void VoiceBank::sendPan(uint64_t t, int32_t v) {
-    const Voice::Pan pan = voices_[static_cast<size_t>(v)].panFactors(channel_.panShift());
-    send(v, PIN_PAN_LEFT, t, pan.left);
-    send(v, PIN_PAN_RIGHT, t, pan.right);
-}
-
-void VoiceBank::sendPitches(uint64_t t) {
-    for (size_t v = 0; v < voices_.size(); ++v) {
-        if (!voices_[v].idle()) {
-            send(static_cast<int32_t>(v), PIN_PITCH, t, channel_.pitchOf(voices_[v].key));
-        }
-    }
+    const Voice::Pan pan = voices_[static_cast<size_t>(v)].pan();
+    send(v, PIN_LEFT_TO_LEFT, t, pan.leftToLeft);
+    send(v, PIN_RIGHT_TO_LEFT, t, pan.rightToLeft);
+    send(v, PIN_LEFT_TO_RIGHT, t, pan.leftToRight);
+    send(v, PIN_RIGHT_TO_RIGHT, t, pan.rightToRight);
 }
 
 void VoiceBank::noteOff(uint64_t t, int32_t key) {
@@ -366,7 +458,7 @@ void VoiceBank::renderVoices(int32_t from, int32_t to) {
         }
         Voice& voice = voices_[v];
         float* out = samplesOf(envelopes_, static_cast<int32_t>(v));
-        const float gain = voice.velocityGain * channel_.gain();
+        const float gain = voice.gain;
         // The voice's noise floor, its gains included.
         const float floor = kSilent / std::max(gain, kSilent);
         const int32_t ended = voice.volume.render(out, from, to, gain, floor);
@@ -382,18 +474,20 @@ void VoiceBank::renderModulation(size_t v, float* envelope, int32_t from, int32_
     Voice& voice = voices_[v];
     float* pitch = samplesOf(pitches_, static_cast<int32_t>(v));
     float* cutoff = samplesOf(cutoffs_, static_cast<int32_t>(v));
-    const auto basePitch = static_cast<float>(channel_.pitchOf(voice.key));
+    const auto basePitch = static_cast<float>(pitchOf(voice));
     const bool modulated = !voice.idle();
     for (int32_t k = from; k < to;) {
         if (modulated && voice.controlLeft == 0) {
-            voice.current = voice.step(kControlPeriod, channel_.vibratoExtraCents());
+            voice.current = voice.step(kControlPeriod);
             voice.controlLeft = kControlPeriod;
         }
         const int32_t n = modulated ? std::min(to - k, voice.controlLeft) : to - k;
         const Voice::Modulation m = modulated ? voice.current : Voice::Modulation{};
         if (pitchRendered_[v]) {
+            // The player scales what it is sent by the zone's scale tuning.
+            const double scale = voice.plain || voice.zone.scale == 0.0 ? 1.0 : voice.zone.scale;
             const float value = voice.pitchStreams
-                                    ? basePitch + static_cast<float>(m.pitchCents / 12000.0)
+                                    ? basePitch + static_cast<float>(m.pitchCents / 12000.0 / scale)
                                     : basePitch;
             std::fill(pitch + k, pitch + k + n, value);
         }

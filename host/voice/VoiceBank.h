@@ -1,10 +1,13 @@
 // The host's own MIDI-to-voltage voices: the polyphonic half of a patch. The bank decodes the
-// channel's messages, hands the controllers and the wheel to its ChannelState, gives each note a
-// Voice and routes what the voices play to their outputs: a gate (1 while the key is held), a
-// pitch (0.1 per octave, note 69 at 0.5), a velocity (0..1), the amplitude envelope whose samples
-// the mix multiplies the voice by (so that looping samples stop), the filter's cutoff and
-// resonance and the pan factors. A note plays the voicing the SoundFont gives it, or the host's
-// own (plainVoicing: short linear attack, full level while the gate is high, a linear release).
+// channel's messages, hands the controllers, the wheel and the pressures to its ChannelState,
+// gives each zone of a note a Voice of its own (a stereo pair counts as one zone) and routes what
+// the voices play to their outputs: the zone's preset in the render's zone SoundFont (for the
+// voice's loader), a gate (1 while the key is held), a pitch (0.1 per octave, note 69 at 0.5), a
+// velocity (0..1), the amplitude envelope whose samples the mix multiplies the voice by (so that
+// looping samples stop), the filter's cutoff and resonance and the pan factors. A note plays the
+// zones the SoundFont gives it, each with its generators and modulators (ZoneVoicing), or, where
+// the host cannot read the SoundFont, one voice of the host's own (plainVoicing: short linear
+// attack, full level while the gate is high, a linear release).
 //
 // Inputs: the polyphony control's "MIDI Notes" and its "Voice ID (index)"; beside them the
 // control tells the bank each note-on's voice number and which note each report on "Voice ID"
@@ -21,6 +24,7 @@
 #include "host/voice/NoteVoiceNumbers.h"
 #include "host/voice/NoteVoicing.h"
 #include "host/voice/Voice.h"
+#include "host/voice/ZoneVoicing.h"
 
 #include <cstdint>
 #include <functional>
@@ -44,11 +48,13 @@ struct VoiceBankOptions {
     // the pitch wheel and its range, the pan and the modulation wheel's vibrato, as ChannelState
     // has them. Off: the envelope alone (0 to 1) and the key's pitch.
     bool generalMidi = false;
-    // What the SoundFont says of a note (key, velocity, host time of its note-on): its volume
-    // envelope, initial attenuation, filter, modulation envelope, LFOs and layer pans. None, or
-    // no answer, gives the host's own voice: a short linear attack, full level, a linear
-    // release, no filter.
-    std::function<std::optional<NoteVoicing>(int32_t, int32_t, uint64_t)> voicingFor;
+    // The zones the SoundFont plays for a note (key, velocity, host time of its note-on), each
+    // its own voice; an empty list plays nothing. None, or no answer, gives the note one voice of
+    // the host's own: a short linear attack, full level, a linear release, no filter.
+    std::function<std::optional<std::vector<ZoneVoicing>>(int32_t, int32_t, uint64_t)> voicingFor;
+    // Applies the velocity-to-cutoff modulator of the SoundFont 2.04 defaults, which fluidsynth
+    // leaves out (docs/general-midi.md).
+    bool velocityToCutoff = false;
     // Each note-on's voice number and which note each voice-number report belongs to, from the
     // control that sends the notes; none: every note's number is 0, and a report reaches every
     // sounding voice.
@@ -72,11 +78,16 @@ public:
         // its note-on (the filter starts from rest there).
         PIN_CUTOFF = 6,
         PIN_RESONANCE = 7,
-        // Factors on the player's left and right outputs that move its mono layers to the
-        // channel's pan; 1 and 1 for notes without mono layers.
-        PIN_PAN_LEFT = 8,
-        PIN_PAN_RIGHT = 9,
-        PINS_PER_VOICE = 10,
+        // Factors from the player's left and right outputs to the voice's (Voice::Pan): 1, 0, 0, 1
+        // for the host's own voice.
+        PIN_LEFT_TO_LEFT = 8,
+        PIN_RIGHT_TO_LEFT = 9,
+        PIN_LEFT_TO_RIGHT = 10,
+        PIN_RIGHT_TO_RIGHT = 11,
+        // The preset number of the voice's zone in the render's zone SoundFont, sent before each
+        // note's gate rises (ZoneSoundfont: bank = number / 128, preset = number % 128).
+        PIN_ZONE = 12,
+        PINS_PER_VOICE = 13,
     };
     static int32_t output(int32_t voice, VoiceOutput o) { return voice * PINS_PER_VOICE + o; }
 
@@ -99,6 +110,15 @@ private:
     void handle(const patch::TimedInput& p, uint64_t t);
     void voiceNumberReported(const patch::PatchEvent& report, uint64_t t);
     void noteOn(uint64_t t, int32_t key, int32_t velocity, const NoteVoiceNumbers::Note& note);
+    // One voice of the note: a zone, or the host's own voice (null).
+    void startVoice(uint64_t t, int32_t key, int32_t velocity, const NoteVoiceNumbers::Note& note,
+                    const ZoneVoicing* zone);
+    // The voice's settings from its zone and its modulators' inputs now.
+    NoteVoicing settingsFor(const Voice& voice) const;
+    // A sounding voice follows what its modulators read now.
+    void update(uint64_t t, int32_t v);
+    // The pitch a voice's player plays (0.1 per octave), the modulation aside.
+    double pitchOf(const Voice& voice) const;
     void noteOff(uint64_t t, int32_t key);
     void release(uint64_t t, int32_t v);
     // Renders the voices up to sample `to` of the block, the releases that waited for their
@@ -108,7 +128,6 @@ private:
     int32_t chooseVoice() const;
     void wake(uint64_t t, int32_t v); // a suspended voice takes a note
     void sendPan(uint64_t t, int32_t v);
-    void sendPitches(uint64_t t); // every voice not idle, at the current bend
     // What a channel message changed, followed by the sounding voices (ChannelState::Follow).
     void follow(uint64_t t, uint32_t changes);
     void releaseSustained(uint64_t t); // the hold pedal lifted
@@ -122,7 +141,8 @@ private:
     float* samplesOf(std::vector<float>& samples, int32_t v);
 
     VoiceBankOptions options_;
-    NoteVoicing plain_; // the host's own voice, for the notes no voicing describes
+    NoteVoicing plain_;     // the host's own voice, for the notes no voicing describes
+    ZoneVoicing plainZone_; // its generators (the defaults) and modulators (the default ones)
     ChannelState channel_;
     std::vector<Voice> voices_;
     patch::TimedQueue pending_;

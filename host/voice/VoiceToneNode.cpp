@@ -15,7 +15,7 @@ VoiceToneNode::VoiceToneNode(int32_t blockSize, double sampleRate)
 }
 
 void VoiceToneNode::receive(int32_t input, const PatchEvent& event) {
-    if (input == PIN_RESONANCE || input == PIN_PAN_LEFT || input == PIN_PAN_RIGHT) {
+    if (input >= PIN_RESONANCE && input <= PIN_RIGHT_TO_RIGHT) {
         pending_.insert(input, event);
     }
 }
@@ -44,12 +44,15 @@ void VoiceToneNode::process(uint64_t blockStart, int32_t frames) {
         }
         if (filtering) {
             filter_.process({inLeft_.data(), inRight_.data(), cutoff_.data(), left_.data(),
-                             right_.data(), panLeft_, panRight_},
+                             right_.data(), pan_},
                             done, to);
         } else {
             for (int32_t k = done; k < to; ++k) {
-                left_[static_cast<size_t>(k)] = inLeft_[static_cast<size_t>(k)] * panLeft_;
-                right_[static_cast<size_t>(k)] = inRight_[static_cast<size_t>(k)] * panRight_;
+                const auto i = static_cast<size_t>(k);
+                const float l = inLeft_[i];
+                const float r = inRight_[i];
+                left_[i] = l * pan_.leftToLeft + r * pan_.rightToLeft;
+                right_[i] = l * pan_.leftToRight + r * pan_.rightToRight;
             }
         }
         done = to;
@@ -58,12 +61,22 @@ void VoiceToneNode::process(uint64_t blockStart, int32_t frames) {
          pending_.take(blockStart + static_cast<uint64_t>(std::max(frames, 0)))) {
         finish(blockOffset(p.event.time, blockStart));
         const auto value = static_cast<float>(p.event.value);
-        if (p.input == PIN_RESONANCE) {
+        switch (p.input) {
+        case PIN_RESONANCE:
             filter_.setResonance(value);
-        } else if (p.input == PIN_PAN_LEFT) {
-            panLeft_ = value;
-        } else {
-            panRight_ = value;
+            break;
+        case PIN_LEFT_TO_LEFT:
+            pan_.leftToLeft = value;
+            break;
+        case PIN_RIGHT_TO_LEFT:
+            pan_.rightToLeft = value;
+            break;
+        case PIN_LEFT_TO_RIGHT:
+            pan_.leftToRight = value;
+            break;
+        default:
+            pan_.rightToRight = value;
+            break;
         }
     }
     finish(n);

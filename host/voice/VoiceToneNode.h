@@ -1,10 +1,12 @@
 // The tone of one voice between its player and the mix: the SoundFont's lowpass filter
-// (LowpassFilter) and the factors that move the player's mono layers to the channel's pan.
+// (LowpassFilter) and the pan: factors from the player's left and right outputs to the voice's
+// (Voice::Pan).
 //
 // Inputs: the player's left and right audio; the voice's cutoff in absolute cents (audio; a
-// block without it passes the sound unfiltered); each filtered note's resonance in dB (a value
-// at the note's start: the filter starts from rest there); the pan factors for left and right
-// (values, 1 at the start). Outputs: left and right audio, none while the player sends none.
+// block without it passes the sound unfiltered); each SoundFont note's resonance in dB (a value
+// at the note's start: the filter starts from rest there); the four pan factors (values: left to
+// left and right to right 1, the others 0 at the start). Outputs: left and right audio, none
+// while the player sends none.
 #pragma once
 
 #include "host/patch/Patch.h"
@@ -18,12 +20,14 @@ namespace plughost::voice {
 class VoiceToneNode : public patch::PatchNode {
 public:
     enum Pin : int32_t {
-        PIN_LEFT = 0,      // in and out
-        PIN_RIGHT = 1,     // in and out
-        PIN_CUTOFF = 2,    // in
-        PIN_RESONANCE = 3, // in
-        PIN_PAN_LEFT = 4,  // in
-        PIN_PAN_RIGHT = 5, // in
+        PIN_LEFT = 0,           // in and out
+        PIN_RIGHT = 1,          // in and out
+        PIN_CUTOFF = 2,         // in
+        PIN_RESONANCE = 3,      // in
+        PIN_LEFT_TO_LEFT = 4,   // in
+        PIN_RIGHT_TO_LEFT = 5,  // in
+        PIN_LEFT_TO_RIGHT = 6,  // in
+        PIN_RIGHT_TO_RIGHT = 7, // in
     };
 
     VoiceToneNode(int32_t blockSize, double sampleRate);
@@ -38,8 +42,7 @@ private:
     std::vector<float> right_;
     std::span<const float> inLeft_, inRight_, cutoff_; // this block's
     patch::TimedQueue pending_;
-    float panLeft_ = 1.0f;
-    float panRight_ = 1.0f;
+    LowpassFilter::Pan pan_;
 };
 
 } // namespace plughost::voice

@@ -1,6 +1,6 @@
 // What the SoundFont says of a note beyond its samples, as plughost render plays it through the
-// real plug-ins: initial attenuation, the channel's pan on mono layers (stereo pairs keep their
-// sides), the lowpass filter's cutoff and resonance, the vibrato LFO and the modulation envelope
+// real plug-ins: initial attenuation, the channel's pan on every zone (the sine law), the lowpass
+// filter's cutoff and resonance, the vibrato LFO and the modulation envelope
 // on the pitch, and a voice whose samples have ended no longer keeping the render going. Each
 // case renders one note of a one-zone preset whose generators it chooses.
 #include "RenderFixture.h"
@@ -120,41 +120,49 @@ TEST_F(VoicingTest, InitialAttenuationLowersTheNoteByFourTenthsOfItsCentibels) {
     }
 }
 
-TEST_F(VoicingTest, TheChannelsPanMovesMonoLayersAndLeavesStereoPairs) {
+TEST_F(VoicingTest, TheChannelsPanMovesEveryZoneAlongTheSineLaw) {
     writeSoundfont(path("mono.sf2"), {rendertest::constantLoop()}, {});
     const Wav centre = renderNote(path("mono.sf2"), 64);
     const double centreLeft = rms(centre, 0, 0.2, 0.8);
     ASSERT_GT(centreLeft, 0.0);
     EXPECT_NEAR(rms(centre, 1, 0.2, 0.8) / centreLeft, 1.0, 1e-4);
-    struct Case {
-        int pan;
-        double left, right; // relative to the centre's sides: the player's equal-power gains
+    // A zone at pan p (-500 .. 500) has cos and sin of (p + 500) / 1000 x 90 degrees on its
+    // sides; CC10 moves it by (value - 64) / 64 x 500.
+    const auto side = [](int cc, bool right) {
+        const double pan = std::clamp((cc - 64) / 64.0 * 500.0, -500.0, 500.0);
+        const double angle = (pan + 500.0) / 1000.0 * std::numbers::pi / 2.0;
+        return (right ? std::sin(angle) : std::cos(angle)) / std::sqrt(0.5);
     };
-    const double half = std::sqrt(0.5);
-    const double hardRight = 500.0 * 63.0 / 64.0; // CC10 127
-    for (const Case c : {Case{0, 1.0 / half, 0.0}, Case{32, std::sqrt(0.75) / half, 0.5 / half},
-                         Case{127, std::sqrt(0.5 - hardRight / 1000.0) / half,
-                              std::sqrt(0.5 + hardRight / 1000.0) / half}}) {
-        const Wav moved = renderNote(path("mono.sf2"), c.pan);
-        EXPECT_NEAR(rms(moved, 0, 0.2, 0.8) / centreLeft, c.left, 1e-3) << c.pan;
-        EXPECT_NEAR(rms(moved, 1, 0.2, 0.8) / centreLeft, c.right, 1e-3) << c.pan;
+    for (const int cc : {0, 20, 32, 127}) {
+        const Wav moved = renderNote(path("mono.sf2"), cc);
+        EXPECT_NEAR(rms(moved, 0, 0.2, 0.8) / centreLeft, side(cc, false), 1e-3) << cc;
+        EXPECT_NEAR(rms(moved, 1, 0.2, 0.8) / centreLeft, side(cc, true), 1e-3) << cc;
     }
 
-    // A stereo pair: left-hand sample (type 4) linked to a right-hand one (type 2) of another
-    // level; the instrument names both, as stereo instruments do.
+    // A stereo pair: a left-hand sample (type 4) linked to a right-hand one (type 2) of half its
+    // level, each zone panned to its side, as stereo instruments are. CC10 moves both zones: at
+    // 0 the left zone stays left and the right zone comes to the middle.
     SampleDefinition left = rendertest::constantLoop(8000), right = rendertest::constantLoop(4000);
     left.sampleType = 4;
     left.sampleLink = 1;
     right.sampleType = 2;
     right.sampleLink = 0;
-    writeSoundfont(path("stereo.sf2"), {left, right}, {});
+    SoundfontWriter w;
+    w.addSample(left);
+    w.addSample(right);
+    w.addInstrument("pair");
+    w.addInstrumentZone({genValue(17, -500), genValue(54, 1), genSampleId(0)});
+    w.addInstrumentZone({genValue(17, 500), genValue(54, 1), genSampleId(1)});
+    w.addPreset("pair", 0, 0);
+    w.addPresetZone({genInstrument(0)});
+    writeFileBytes(path("stereo.sf2"), w.build());
     const Wav stereoCentre = renderNote(path("stereo.sf2"), 64);
     const Wav stereoLeft = renderNote(path("stereo.sf2"), 0);
-    for (const int side : {0, 1}) {
-        ASSERT_GT(rms(stereoCentre, side, 0.2, 0.8), 0.0) << side;
-        EXPECT_NEAR(rms(stereoLeft, side, 0.2, 0.8) / rms(stereoCentre, side, 0.2, 0.8), 1.0, 1e-4)
-            << side;
-    }
+    const double l = rms(stereoCentre, 0, 0.2, 0.8), r = rms(stereoCentre, 1, 0.2, 0.8);
+    ASSERT_GT(l, 0.0);
+    EXPECT_NEAR(r / l, 0.5, 1e-3); // each half on its own side
+    EXPECT_NEAR(rms(stereoLeft, 0, 0.2, 0.8) / l, 1.0 + std::sqrt(0.5) * 0.5, 1e-3);
+    EXPECT_NEAR(rms(stereoLeft, 1, 0.2, 0.8) / r, std::sqrt(0.5), 1e-3);
 }
 
 TEST_F(VoicingTest, TheLowpassFilterFollowsItsCutoffAndResonance) {
@@ -168,16 +176,16 @@ TEST_F(VoicingTest, TheLowpassFilterFollowsItsCutoffAndResonance) {
     EXPECT_LT(db(closed / open), -25.0);
     EXPECT_GT(db(closed / open), -33.0);
 
-    // 441 Hz at a cutoff of 441 Hz (6900 cents, plus the 19 that velocity 127 takes off): the
-    // resonance is the gain there above the gain with none.
-    const int16_t atTone = 6900 + 19;
+    // 441 Hz at a cutoff of 441 Hz (6900 cents): the resonance raises the gain there by its dB
+    // over the flat filter's and lowers the whole by half of them, so half of them remain.
+    const int16_t atTone = 6900;
     writeSoundfont(path("flat.sf2"), {sine(100)}, {genValue(8, atTone)});
     const double flat = rms(renderNote(path("flat.sf2")), 0, 0.2, 0.8);
     for (const int16_t centibels : {60, 120, 200}) {
         writeSoundfont(path("peak.sf2"), {sine(100)},
                        {genValue(8, atTone), genValue(9, centibels)});
         const double peak = rms(renderNote(path("peak.sf2")), 0, 0.2, 0.8);
-        EXPECT_NEAR(db(peak / flat), centibels / 10.0, 0.3) << centibels;
+        EXPECT_NEAR(db(peak / flat), centibels / 20.0, 0.3) << centibels;
     }
 }
 

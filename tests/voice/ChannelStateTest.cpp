@@ -1,7 +1,11 @@
-// A channel's MIDI rules: the gain curve of volume, expression and velocity, the pitch wheel over
-// the range registered parameter 0 sets, the hold pedal, the modulation wheel's vibrato, the pan,
-// reset all controllers, and what each message asks of the sounding voices.
+// A channel's MIDI rules as its notes' default modulators read them: the gain curve of volume,
+// expression and velocity, the pitch wheel over the range registered parameter 0 sets, the hold
+// pedal, the modulation wheel's and the channel pressure's vibrato, the pan, reset all
+// controllers, and what each message asks of the sounding voices.
 #include "host/voice/ChannelState.h"
+#include "host/voice/Modulators.h"
+
+#include "sf2/Generators.h"
 
 #include <gtest/gtest.h>
 
@@ -10,83 +14,109 @@
 namespace {
 
 using plughost::voice::ChannelState;
+using plughost::voice::defaultModulators;
+using plughost::voice::ModulatorSet;
+using namespace sf2;
 
-float curve(int value) {
-    return float(std::max(std::pow(value / 127.0, 2.0), std::pow(10.0, -96.0 / 20.0)));
+// What the default modulators add to each generator for a note of the channel.
+std::array<double, kGeneratorCount> modulated(const ChannelState& channel, int key = 60,
+                                              int velocity = 127) {
+    static const std::vector<Modulator> none;
+    static const ModulatorSet defaults =
+        ModulatorSet::merged(defaultModulators(), nullptr, none, nullptr, none);
+    std::array<double, kGeneratorCount> out{};
+    defaults.apply(channel.inputsFor(key, velocity), out);
+    return out;
+}
+
+// The gain of the note's attenuation, and the concave curve's gain for a 7-bit value.
+double gainOf(const ChannelState& channel, int velocity = 127) {
+    return std::pow(10.0, -modulated(channel, 60, velocity)[GEN_INITIAL_ATTENUATION] / 200.0);
+}
+double curve(int value) {
+    return std::max(std::pow(value / 127.0, 2.0), std::pow(10.0, -96.0 / 20.0));
+}
+// The wheel's bend, in semitones.
+double bendOf(const ChannelState& channel) {
+    return modulated(channel)[GEN_FINE_TUNE] / 100.0;
 }
 
 TEST(ChannelState, VolumeExpressionAndVelocityFollowTheConcaveCurve) {
     ChannelState channel(true);
-    EXPECT_FLOAT_EQ(channel.gain(), curve(100)); // volume 100, expression 127 at the start
+    EXPECT_NEAR(gainOf(channel), curve(100), 1e-9); // volume 100, expression 127 at the start
     struct Case {
         int volume;
         int expression;
     };
-    for (const Case c :
-         {Case{127, 127}, Case{64, 127}, Case{127, 32}, Case{90, 45}, Case{0, 127}}) {
-        EXPECT_EQ(channel.controller(7, c.volume), ChannelState::FOLLOW_NOTHING);
-        EXPECT_EQ(channel.controller(11, c.expression), ChannelState::FOLLOW_NOTHING);
-        EXPECT_FLOAT_EQ(channel.gain(), curve(c.volume) * curve(c.expression)) << c.volume;
+    for (const Case c : {Case{127, 127}, Case{64, 127}, Case{127, 32}, Case{90, 45}}) {
+        EXPECT_EQ(channel.controller(7, c.volume), ChannelState::FOLLOW_SOURCE);
+        EXPECT_EQ(channel.changed().index, 7);
+        EXPECT_EQ(channel.controller(11, c.expression), ChannelState::FOLLOW_SOURCE);
+        EXPECT_EQ(channel.changed().index, 11);
+        EXPECT_NEAR(gainOf(channel), curve(c.volume) * curve(c.expression), 1e-9) << c.volume;
     }
-    EXPECT_NEAR(channel.gain(), 1.5849e-5f, 1e-8f); // volume 0: 96 dB down, not silent
+    channel.controller(7, 127);
+    channel.controller(11, 127);
     for (const int velocity : {1, 64, 100, 127}) {
-        EXPECT_FLOAT_EQ(channel.velocityGain(velocity), curve(velocity)) << velocity;
+        EXPECT_NEAR(gainOf(channel, velocity), curve(velocity), 1e-9) << velocity;
     }
-    // The host's plain voice: no gains at all.
-    ChannelState plain(false);
-    plain.controller(7, 20);
-    plain.controller(11, 20);
-    EXPECT_EQ(plain.gain(), 1.0f);
-    EXPECT_EQ(plain.velocityGain(20), 1.0f);
 }
 
 TEST(ChannelState, TheWheelBendsOverTheRangeOfRegisteredParameterZero) {
     ChannelState channel(true);
-    EXPECT_DOUBLE_EQ(channel.pitchOf(69), 0.5);
-    EXPECT_DOUBLE_EQ(channel.pitchOf(81), 0.6);
-    EXPECT_EQ(channel.pitchWheel(16383), ChannelState::FOLLOW_PITCH);
-    EXPECT_DOUBLE_EQ(channel.pitchOf(69), 0.5 + 2.0 * 8191 / 8192 / 120); // 2 semitones
-    EXPECT_EQ(channel.pitchWheel(0), ChannelState::FOLLOW_PITCH);
-    EXPECT_DOUBLE_EQ(channel.pitchOf(69), 0.5 - 2.0 / 120);
+    EXPECT_DOUBLE_EQ(ChannelState::pitchOf(69), 0.5);
+    EXPECT_DOUBLE_EQ(ChannelState::pitchOf(81), 0.6);
+    EXPECT_EQ(channel.pitchWheel(16383), ChannelState::FOLLOW_SOURCE);
+    EXPECT_NEAR(bendOf(channel), 2.0 * 8191 / 8192, 1e-9); // 2 semitones
+    EXPECT_EQ(channel.pitchWheel(0), ChannelState::FOLLOW_SOURCE);
+    EXPECT_NEAR(bendOf(channel), -2.0, 1e-9);
     // Data entry reaches the range only while registered parameter 0 is selected.
     channel.controller(6, 12);
-    EXPECT_DOUBLE_EQ(channel.pitchOf(69), 0.5 - 2.0 / 120);
+    EXPECT_NEAR(bendOf(channel), -2.0, 1e-9);
     channel.controller(101, 0);
     channel.controller(100, 0);
-    channel.controller(6, 12);
+    EXPECT_EQ(channel.controller(6, 12), ChannelState::FOLLOW_SOURCE);
     channel.controller(38, 50);
-    EXPECT_DOUBLE_EQ(channel.pitchOf(69), 0.5 - 12.5 / 120);
+    EXPECT_NEAR(bendOf(channel), -12.5, 1e-9);
     channel.controller(100, 1); // another parameter: the range stays
-    channel.controller(6, 1);
-    EXPECT_DOUBLE_EQ(channel.pitchOf(69), 0.5 - 12.5 / 120);
-    // The host's plain voice has no wheel.
+    EXPECT_EQ(channel.controller(6, 1), ChannelState::FOLLOW_NOTHING);
+    EXPECT_NEAR(bendOf(channel), -12.5, 1e-9);
+    // Without General MIDI the channel has no wheel.
     ChannelState plain(false);
     EXPECT_EQ(plain.pitchWheel(0), ChannelState::FOLLOW_NOTHING);
-    EXPECT_DOUBLE_EQ(plain.pitchOf(69), 0.5);
+    EXPECT_EQ(plain.inputsFor(60, 100).pitchWheel, 8192);
 }
 
-TEST(ChannelState, PedalModulationWheelPanAndNotesOffAskTheVoicesToFollow) {
+TEST(ChannelState, PedalVibratoPanAndNotesOffAskTheVoicesToFollow) {
     ChannelState channel(true);
-    EXPECT_EQ(channel.controller(64, 64), ChannelState::FOLLOW_NOTHING);
+    EXPECT_EQ(channel.controller(64, 64), ChannelState::FOLLOW_SOURCE);
     EXPECT_TRUE(channel.holdPedal());
-    EXPECT_EQ(channel.controller(64, 63), ChannelState::FOLLOW_HOLD_RELEASED);
+    EXPECT_EQ(channel.controller(64, 63),
+              ChannelState::FOLLOW_SOURCE | ChannelState::FOLLOW_HOLD_RELEASED);
     EXPECT_FALSE(channel.holdPedal());
-    EXPECT_EQ(channel.controller(1, 64), ChannelState::FOLLOW_VIBRATO);
-    EXPECT_DOUBLE_EQ(channel.vibratoExtraCents(), 25.0);
-    EXPECT_DOUBLE_EQ(channel.panShift(), 0.0);
-    EXPECT_EQ(channel.controller(10, 0), ChannelState::FOLLOW_PAN);
-    EXPECT_DOUBLE_EQ(channel.panShift(), -500.0);
-    EXPECT_EQ(channel.controller(10, 127), ChannelState::FOLLOW_PAN);
-    EXPECT_DOUBLE_EQ(channel.panShift(), 63.0 / 64.0 * 500.0);
+    EXPECT_EQ(channel.controller(1, 64), ChannelState::FOLLOW_SOURCE);
+    EXPECT_DOUBLE_EQ(modulated(channel)[GEN_VIB_LFO_TO_PITCH], 25.0);
+    EXPECT_EQ(channel.channelPressure(32), ChannelState::FOLLOW_SOURCE);
+    EXPECT_FALSE(channel.changed().controller);
+    EXPECT_EQ(channel.changed().index, 13);
+    EXPECT_DOUBLE_EQ(modulated(channel)[GEN_VIB_LFO_TO_PITCH], 25.0 + 12.5);
+    EXPECT_EQ(channel.keyPressure(61, 90), ChannelState::FOLLOW_SOURCE);
+    EXPECT_EQ(channel.changed().key, 61);
+    EXPECT_EQ(channel.inputsFor(61, 1).polyPressure, 90);
+    EXPECT_EQ(channel.inputsFor(60, 1).polyPressure, 0);
+    EXPECT_DOUBLE_EQ(modulated(channel)[GEN_PAN], 0.0);
+    channel.controller(10, 0);
+    EXPECT_DOUBLE_EQ(modulated(channel)[GEN_PAN], -500.0);
+    channel.controller(10, 127);
+    EXPECT_DOUBLE_EQ(modulated(channel)[GEN_PAN], 63.0 / 64.0 * 500.0);
     EXPECT_EQ(channel.controller(123, 0), ChannelState::FOLLOW_NOTES_OFF);
     EXPECT_EQ(channel.controller(120, 0), ChannelState::FOLLOW_NOTES_OFF);
-    EXPECT_EQ(channel.controller(2, 5), ChannelState::FOLLOW_NOTHING); // not one the voice hears
-    // The plain voice has no pan; the pedal and the modulation wheel still act.
+    // Without General MIDI the pressures are ignored; the pedal still acts.
     ChannelState plain(false);
-    EXPECT_EQ(plain.controller(10, 0), ChannelState::FOLLOW_NOTHING);
-    EXPECT_DOUBLE_EQ(plain.panShift(), 0.0);
-    EXPECT_EQ(plain.controller(1, 128 / 2), ChannelState::FOLLOW_VIBRATO);
-    EXPECT_EQ(plain.controller(64, 0), ChannelState::FOLLOW_HOLD_RELEASED);
+    EXPECT_EQ(plain.channelPressure(100), ChannelState::FOLLOW_NOTHING);
+    EXPECT_EQ(plain.controller(64, 100), ChannelState::FOLLOW_SOURCE);
+    EXPECT_EQ(plain.controller(64, 0),
+              ChannelState::FOLLOW_SOURCE | ChannelState::FOLLOW_HOLD_RELEASED);
 }
 
 TEST(ChannelState, ResetAllControllersKeepsVolumePanAndRange) {
@@ -99,22 +129,20 @@ TEST(ChannelState, ResetAllControllersKeepsVolumePanAndRange) {
     channel.controller(10, 20);
     channel.controller(1, 100);
     channel.controller(64, 127);
+    channel.channelPressure(50);
     channel.pitchWheel(12000);
     EXPECT_EQ(channel.controller(121, 0),
-              ChannelState::FOLLOW_HOLD_RELEASED | ChannelState::FOLLOW_PITCH);
+              ChannelState::FOLLOW_HOLD_RELEASED | ChannelState::FOLLOW_ALL_SOURCES);
     EXPECT_FALSE(channel.holdPedal());
-    EXPECT_DOUBLE_EQ(channel.pitchOf(69), 0.5); // wheel centred
-    EXPECT_FLOAT_EQ(channel.gain(), curve(90)); // expression back at 127, volume kept
-    EXPECT_DOUBLE_EQ(channel.vibratoExtraCents(), 0.0);
-    EXPECT_DOUBLE_EQ(channel.panShift(), (20 - 64) / 64.0 * 500.0);
+    EXPECT_DOUBLE_EQ(bendOf(channel), 0.0);        // wheel centred
+    EXPECT_NEAR(gainOf(channel), curve(90), 1e-9); // expression back at 127, volume kept
+    EXPECT_DOUBLE_EQ(modulated(channel)[GEN_VIB_LFO_TO_PITCH], 0.0); // wheel and pressure at 0
+    EXPECT_DOUBLE_EQ(modulated(channel)[GEN_PAN], (20 - 64) / 64.0 * 500.0);
     channel.pitchWheel(16383);
-    EXPECT_DOUBLE_EQ(channel.pitchOf(69), 0.5 + 7.0 * 8191 / 8192 / 120); // range kept
+    EXPECT_NEAR(bendOf(channel), 7.0 * 8191 / 8192, 1e-9); // range kept
     // The parameter is deselected: data entry no longer moves the range.
     channel.controller(6, 1);
-    EXPECT_DOUBLE_EQ(channel.pitchOf(69), 0.5 + 7.0 * 8191 / 8192 / 120);
-    // A centred wheel asks for no pitch change.
-    channel.pitchWheel(8192);
-    EXPECT_EQ(channel.controller(121, 0), ChannelState::FOLLOW_HOLD_RELEASED);
+    EXPECT_NEAR(bendOf(channel), 7.0 * 8191 / 8192, 1e-9);
 }
 
 } // namespace

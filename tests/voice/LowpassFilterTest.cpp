@@ -1,7 +1,7 @@
 // The voice's lowpass filter: DC and low tones pass, a tone two octaves above the cutoff falls by
-// about 24 dB, the resonance is the gain at the cutoff, each side leaves times its pan factor,
-// a stretch filtered in pieces follows the stretch filtered whole, and a new resonance starts
-// the filter from rest.
+// about 24 dB, the resonance raises the cutoff's gain over a Butterworth filter's and lowers the
+// whole by half its dB, the sides leave through the pan's four factors, a stretch filtered in
+// pieces follows the stretch filtered whole, and a new resonance starts the filter from rest.
 #include "host/voice/LowpassFilter.h"
 
 #include <gtest/gtest.h>
@@ -26,16 +26,16 @@ struct Filtered {
 };
 
 // A sine of `hz` (left) and its negative (right) through the filter, in pieces of `piece` samples.
-Filtered filterSine(LowpassFilter& filter, double hz, float cutoffHz, float panLeft = 1.0f,
-                    float panRight = 1.0f, int32_t piece = kFrames) {
+Filtered filterSine(LowpassFilter& filter, double hz, float cutoffHz,
+                    LowpassFilter::Pan pan = LowpassFilter::Pan{}, int32_t piece = kFrames) {
     std::vector<float> inLeft(kFrames), inRight(kFrames), cutoff(kFrames, centsOf(cutoffHz));
     for (int32_t k = 0; k < kFrames; ++k) {
         inLeft[size_t(k)] = float(std::sin(2.0 * M_PI * hz * k / kRate));
         inRight[size_t(k)] = -inLeft[size_t(k)];
     }
     Filtered run{std::vector<float>(kFrames), std::vector<float>(kFrames)};
-    const LowpassFilter::Stereo io{inLeft.data(),    inRight.data(), cutoff.data(), run.left.data(),
-                                   run.right.data(), panLeft,        panRight};
+    const LowpassFilter::Stereo io{inLeft.data(),   inRight.data(),   cutoff.data(),
+                                   run.left.data(), run.right.data(), pan};
     for (int32_t from = 0; from < kFrames; from += piece) {
         filter.process(io, from, std::min(kFrames, from + piece));
     }
@@ -68,24 +68,32 @@ TEST(LowpassFilter, PassesBelowTheCutoffAndFallsTwelveDecibelsAnOctaveAbove) {
     }
 }
 
-TEST(LowpassFilter, TheResonanceIsTheGainAtTheCutoff) {
-    for (const float db : {0.0f, 6.0f, 12.0f}) {
+TEST(LowpassFilter, TheResonanceRaisesTheCutoffAndLowersTheWholeByHalfItsDecibels) {
+    for (const float db : {0.0f, 6.0f, 12.0f, 20.0f}) {
         LowpassFilter filter(kRate);
         filter.setResonance(db);
-        const Filtered run = filterSine(filter, 2000.0, 2000.0f);
-        const float expected = float(std::pow(10.0, db / 20.0)); // 0 dB: a Q of 1
-        EXPECT_NEAR(settledPeak(run.left), expected, 0.03f * expected) << db;
+        // At the cutoff: a Q of 10^((dB - 3.01) / 20) (0 dB: Butterworth, -3.01 dB), the whole
+        // response 10^(-dB / 40).
+        const float atCutoff = float(std::pow(10.0, (db / 2.0 - 3.01) / 20.0));
+        const Filtered cut = filterSine(filter, 2000.0, 2000.0f);
+        EXPECT_NEAR(settledPeak(cut.left), atCutoff, 0.03f * atCutoff) << db;
+        LowpassFilter low(kRate);
+        low.setResonance(db);
+        const float passband = float(std::pow(10.0, -db / 40.0));
+        const Filtered below = filterSine(low, 50.0, 2000.0f);
+        EXPECT_NEAR(settledPeak(below.left), passband, 0.01f * passband) << db;
     }
 }
 
 TEST(LowpassFilter, PansEachSideAndFiltersInPiecesAsWhole) {
     LowpassFilter whole(kRate);
     whole.setResonance(3.0f);
-    const Filtered expected = filterSine(whole, 3000.0, 1500.0f, 0.25f, 2.0f);
+    const LowpassFilter::Pan pan{0.25f, 0.0f, 0.0f, 2.0f};
+    const Filtered expected = filterSine(whole, 3000.0, 1500.0f, pan);
     for (const int32_t piece : {1, 2, 3, 31, 33, 64}) {
         LowpassFilter pieces(kRate);
         pieces.setResonance(3.0f);
-        const Filtered run = filterSine(pieces, 3000.0, 1500.0f, 0.25f, 2.0f, piece);
+        const Filtered run = filterSine(pieces, 3000.0, 1500.0f, pan, piece);
         for (size_t k = 0; k < run.left.size(); k += 7) {
             EXPECT_NEAR(run.left[k], expected.left[k], 1e-5f) << piece << " " << k;
             EXPECT_NEAR(run.right[k], expected.right[k], 1e-5f) << piece << " " << k;
@@ -93,6 +101,18 @@ TEST(LowpassFilter, PansEachSideAndFiltersInPiecesAsWhole) {
     }
     // The right side is the left one's negative, times 2 against 0.25.
     EXPECT_NEAR(expected.right[5000], -8.0f * expected.left[5000], 1e-5f);
+    // Crossed factors: each output takes the other side (the input's right is its left negated),
+    // and a mix of both.
+    LowpassFilter plain(kRate), crossed(kRate), mixed(kRate);
+    const Filtered straight = filterSine(plain, 3000.0, 1500.0f);
+    const Filtered swapped = filterSine(crossed, 3000.0, 1500.0f, {0.0f, 1.0f, 1.0f, 0.0f});
+    const Filtered both = filterSine(mixed, 3000.0, 1500.0f, {1.0f, 0.5f, 0.25f, 1.0f});
+    for (size_t k = 100; k < straight.left.size(); k += 97) {
+        EXPECT_NEAR(swapped.left[k], straight.right[k], 1e-6f) << k;
+        EXPECT_NEAR(swapped.right[k], straight.left[k], 1e-6f) << k;
+        EXPECT_NEAR(both.left[k], straight.left[k] + 0.5f * straight.right[k], 1e-6f) << k;
+        EXPECT_NEAR(both.right[k], 0.25f * straight.left[k] + straight.right[k], 1e-6f) << k;
+    }
 }
 
 TEST(LowpassFilter, ANewResonanceStartsTheFilterFromRest) {
@@ -100,9 +120,8 @@ TEST(LowpassFilter, ANewResonanceStartsTheFilterFromRest) {
     filterSine(filter, 200.0, 500.0f); // memory full of signal
     filter.setResonance(0.0f);
     std::vector<float> silence(64, 0.0f), cutoff(64, centsOf(500.0)), left(64), right(64);
-    filter.process(
-        {silence.data(), silence.data(), cutoff.data(), left.data(), right.data(), 1.0f, 1.0f}, 0,
-        64);
+    filter.process({silence.data(), silence.data(), cutoff.data(), left.data(), right.data(), {}},
+                   0, 64);
     EXPECT_EQ(settledPeak(left), 0.0f);
     EXPECT_EQ(left[0], 0.0f);
 }
@@ -126,9 +145,13 @@ TEST(LowpassFilter, StaysStableHoweverFastTheCutoffMovesAtEveryResonance) {
         for (const float db : {0.0f, 20.0f, 40.0f, 96.0f}) {
             LowpassFilter filter(kRate);
             filter.setResonance(db);
-            filter.process(
-                {noise.data(), noise.data(), cutoff.data(), left.data(), right.data(), 1.0f, -1.0f},
-                0, kLong);
+            filter.process({noise.data(),
+                            noise.data(),
+                            cutoff.data(),
+                            left.data(),
+                            right.data(),
+                            {1.0f, 0.0f, 0.0f, -1.0f}},
+                           0, kLong);
             const float peak = *std::max_element(left.begin(), left.end(), [](float a, float b) {
                 return std::fabs(a) < std::fabs(b);
             });
@@ -149,13 +172,13 @@ TEST(LowpassFilter, StartsAgainFromRestAfterAnInputThatIsNotFinite) {
         filter.setResonance(12.0f);
         std::vector<float> in(256, 0.5f), cutoff(256, centsOf(1000.0)), left(256), right(256);
         in[10] = bad;
-        filter.process({in.data(), in.data(), cutoff.data(), left.data(), right.data(), 1.0f, 1.0f},
-                       0, 256);
+        filter.process({in.data(), in.data(), cutoff.data(), left.data(), right.data(), {}}, 0,
+                       256);
         EXPECT_EQ(filter.resets(), 1);
         for (size_t k = 32; k < 256; ++k) {
             ASSERT_TRUE(std::isfinite(left[k])) << k;
         }
-        EXPECT_NEAR(left[255], 0.5f, 0.2f); // DC passes again
+        EXPECT_NEAR(left[255], 0.5f * std::pow(10.0f, -12.0f / 40.0f), 0.1f); // DC passes again
     }
 }
 
