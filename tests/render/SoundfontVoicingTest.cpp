@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 
 namespace {
 
@@ -231,6 +232,258 @@ TEST_F(VoicingTest, AVoiceWhoseSamplesEndedDoesNotKeepTheRenderGoing) {
     ASSERT_TRUE(w.ok);
     EXPECT_GT(rms(w, 0, 0.0, 0.1), 0.0);
     EXPECT_LT(w.frames(), size_t(0.6 * kRate));
+}
+
+} // namespace
+
+namespace {
+
+using sf2::Modulator;
+
+// A modulator's source enumerator: index, controller flag, direction, polarity, curve.
+uint16_t source(uint16_t index, bool controller, bool maxToMin = false, bool bipolar = false,
+                uint16_t curve = 0) {
+    return uint16_t(index | (controller ? 0x80 : 0) | (maxToMin ? 0x100 : 0) |
+                    (bipolar ? 0x200 : 0) | curve << 10);
+}
+
+// One preset (0:0) of one zone per entry: a sample, its instrument generators and modulators, and
+// what the preset zone adds.
+struct ZoneSpec {
+    SampleDefinition sample = rendertest::constantLoop();
+    std::vector<Gen> gens;
+    std::vector<Modulator> mods;
+    std::vector<Gen> presetGens;
+    std::vector<Modulator> presetMods;
+
+    ZoneSpec& withSample(SampleDefinition s) { return sample = std::move(s), *this; }
+    ZoneSpec& withGens(std::vector<Gen> g) { return gens = std::move(g), *this; }
+    ZoneSpec& withMods(std::vector<Modulator> m) { return mods = std::move(m), *this; }
+    ZoneSpec& withPresetGens(std::vector<Gen> g) { return presetGens = std::move(g), *this; }
+    ZoneSpec& withPresetMods(std::vector<Modulator> m) { return presetMods = std::move(m), *this; }
+};
+void writeZones(const std::string& path, const std::vector<ZoneSpec>& zones) {
+    SoundfontWriter w;
+    for (const ZoneSpec& z : zones) {
+        w.addSample(z.sample);
+    }
+    for (size_t i = 0; i < zones.size(); ++i) {
+        w.addInstrument("zone" + std::to_string(i));
+        std::vector<Gen> gens = zones[i].gens;
+        gens.push_back(genValue(54, 1));
+        gens.push_back(genSampleId(uint16_t(i)));
+        w.addInstrumentZone(gens, zones[i].mods);
+    }
+    w.addPreset("zones", 0, 0);
+    for (size_t i = 0; i < zones.size(); ++i) {
+        std::vector<Gen> gens = zones[i].presetGens;
+        gens.push_back(genInstrument(uint16_t(i)));
+        w.addPresetZone(gens, zones[i].presetMods);
+    }
+    writeFileBytes(path, w.build());
+}
+
+// A channel message before the note (status, data1, data2), at the note's start.
+struct Message {
+    uint8_t status;
+    uint8_t data1, data2;
+};
+
+class ZoneVoiceTest : public VoicingTest {
+protected:
+    // Key `key` at `velocity`, held 1 s, after the setup messages; `during`: more at 0.5 s.
+    Wav play(const std::string& sf2, const std::vector<Message>& setup, int velocity = 127,
+             int key = 60, const std::vector<Message>& during = {}) {
+        MidiFileWriter f(0, 500); // ticks of 1 ms
+        auto& t = f.addTrack();
+        const auto bytes = [](const Message& m) {
+            // Channel pressure has one data byte, every other message here two.
+            return (m.status & 0xF0) == 0xD0 ? std::vector<uint8_t>{m.data1}
+                                             : std::vector<uint8_t>{m.data1, m.data2};
+        };
+        for (const Message& s : setup) {
+            t.channelMessage(0, s.status, bytes(s));
+        }
+        t.noteOn(0, 0, key, velocity);
+        uint32_t wait = 1000;
+        if (!during.empty()) {
+            t.channelMessage(500, during[0].status, bytes(during[0]));
+            wait = 500;
+        }
+        t.noteOff(wait, 0, key);
+        const std::string midi = path("zones.mid");
+        EXPECT_TRUE(f.writeTo(midi));
+        const std::string wav = path("zones.wav");
+        const auto run = plughost({"render", "--sf2", sf2, "--midi", midi, "-o", wav});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return readWav(wav);
+    }
+};
+
+TEST_F(ZoneVoiceTest, EachZoneOfANoteKeepsItsOwnAttenuationFilterPanAndRelease) {
+    // Two zones of one note, one on each side: the left one attenuated by 200 cB (at 0.4: 8 dB),
+    // with a long release; the right one with a resonance of 10 dB (the whole 5 dB down) and the
+    // shortest release. A note of the left zone alone is the reference.
+    writeZones(path("one.sf2"), {ZoneSpec().withGens({genValue(17, -500)})});
+    writeZones(path("two.sf2"), {ZoneSpec().withGens({genValue(17, -500), genValue(48, 200),
+                                                      genValue(38, timecents(1.0))}),
+                                 ZoneSpec().withGens({genValue(17, 500), genValue(9, 100)})});
+    const Wav one = play(path("one.sf2"), {});
+    const Wav two = play(path("two.sf2"), {});
+    const double reference = rms(one, 0, 0.2, 0.8);
+    ASSERT_GT(reference, 0.0);
+    EXPECT_NEAR(db(rms(two, 0, 0.2, 0.8) / reference), -8.0, 0.05);
+    EXPECT_NEAR(db(rms(two, 1, 0.2, 0.8) / reference), -5.0, 0.05);
+    // 0.2 s after the note-off the left zone still sounds, the right one has ended.
+    EXPECT_GT(rms(two, 0, 1.15, 1.2), 0.05 * rms(two, 0, 0.2, 0.8));
+    EXPECT_LT(rms(two, 1, 1.15, 1.2), 1e-6);
+}
+
+TEST_F(ZoneVoiceTest, TheFilesModulatorsActFromEverySource) {
+    const uint16_t cc2 = source(2, true);
+    struct Case {
+        const char* name;
+        std::vector<Modulator> mods;       // of the instrument zone
+        std::vector<Modulator> presetMods; // of the preset zone
+        std::vector<Message> setup;
+        int velocity;
+        double expectedDb;                // against the zone without modulators, same messages
+        std::vector<Message> during = {}; // at 0.5 s; expectedDb is then after it
+    };
+    const std::vector<Case> cases = {
+        {"CC2 linear, 120 cB at 64", {{cc2, 48, 240, 0, 0}}, {}, {{0xB0, 2, 64}}, 127, -12.0},
+        {"CC2 concave, at 100",
+         {{source(2, true, false, false, 1), 48, 960, 0, 0}},
+         {},
+         {{0xB0, 2, 100}},
+         127,
+         -96.0 * (-40.0 / 96.0) * std::log10(27.0 / 127.0)},
+        {"CC2 switch below the middle",
+         {{source(2, true, false, false, 3), 48, 200, 0, 0}},
+         {},
+         {{0xB0, 2, 63}},
+         127,
+         0.0},
+        {"CC2 switch from the middle",
+         {{source(2, true, false, false, 3), 48, 200, 0, 0}},
+         {},
+         {{0xB0, 2, 64}},
+         127,
+         -20.0},
+        {"channel pressure", {{source(13, false), 48, 256, 0, 0}}, {}, {{0xD0, 64, 0}}, 127, -12.8},
+        {"key pressure on the key",
+         {{source(10, false), 48, 256, 0, 0}},
+         {},
+         {{0xA0, 60, 64}},
+         127,
+         -12.8},
+        {"key pressure on another key",
+         {{source(10, false), 48, 256, 0, 0}},
+         {},
+         {{0xA0, 61, 64}},
+         127,
+         0.0},
+        {"the key", {{source(3, false), 48, 128, 0, 0}}, {}, {}, 127, -6.0},
+        {"velocity's default replaced",
+         {{source(2, false, true, false, 1), 48, 0, 0, 0}},
+         {},
+         {},
+         64,
+         40.0 * std::log10(127.0 / 64.0)},
+        {"the preset adds",
+         {{cc2, 48, 128, 0, 0}},
+         {{cc2, 48, 128, 0, 0}},
+         {{0xB0, 2, 64}},
+         127,
+         -12.8},
+        {"amount source",
+         {{cc2, 48, 256, source(4, true), 0}},
+         {},
+         {{0xB0, 2, 64}, {0xB0, 4, 64}},
+         127,
+         -6.4},
+        {"absolute value",
+         {{source(2, true, false, true), 48, -200, 0, 2}},
+         {},
+         {{0xB0, 2, 0}},
+         127,
+         -20.0},
+        // Below 0 cB the volume's own attenuation is made up: clamped after everything is added.
+        {"wheel down, clamped after",
+         {{source(14, false, false, true), 48, 200, 0, 0}},
+         {},
+         {{0xE0, 0, 0}},
+         127,
+         40.0 * std::log10(127.0 / 100.0)},
+        {"CC2 moved during the note", {{cc2, 48, 240, 0, 0}}, {}, {}, 127, -12.0, {{0xB0, 2, 64}}},
+    };
+    writeZones(path("plain.sf2"), {ZoneSpec()});
+    for (const Case& c : cases) {
+        writeZones(path("mod.sf2"), {ZoneSpec().withMods(c.mods).withPresetMods(c.presetMods)});
+        const Wav plain = play(path("plain.sf2"), c.setup, c.velocity, 60, c.during);
+        const Wav modulated = play(path("mod.sf2"), c.setup, c.velocity, 60, c.during);
+        const double from = c.during.empty() ? 0.2 : 0.6;
+        const double reference = rms(plain, 0, from, 0.9);
+        ASSERT_GT(reference, 0.0) << c.name;
+        EXPECT_NEAR(db(rms(modulated, 0, from, 0.9) / reference), c.expectedDb, 0.05) << c.name;
+    }
+}
+
+TEST_F(ZoneVoiceTest, NegativeAttenuationIsClampedAfterVelocityAndVolume) {
+    // Volume 100 takes 4.15 dB: a zone 100 cB below 0 (at 0.4: 4 dB) gets 4 dB of it back, one
+    // 500 cB below all of it, and no more.
+    writeZones(path("plain.sf2"), {ZoneSpec()});
+    const double reference = rms(play(path("plain.sf2"), {}), 0, 0.2, 0.8);
+    for (const auto& [centibels, expected] :
+         {std::pair{-100, 4.0}, std::pair{-500, 40.0 * std::log10(127.0 / 100.0)}}) {
+        writeZones(path("loud.sf2"),
+                   {ZoneSpec().withPresetGens({genValue(48, int16_t(centibels))})});
+        EXPECT_NEAR(db(rms(play(path("loud.sf2"), {}), 0, 0.2, 0.8) / reference), expected, 0.05)
+            << centibels;
+    }
+}
+
+TEST_F(ZoneVoiceTest, PresetLevelAndScaleTuningPlayAsTheFormatTunes) {
+    // A 441 Hz sine at root key 60. SoundFont 2.04: scaleTuning / 100 x (key - root) semitones,
+    // plus coarse and fine tuning (instrument and preset levels added) unscaled.
+    struct Case {
+        std::vector<Gen> gens, presetGens;
+        int key;
+        double semitones;
+    };
+    for (const Case& c : {
+             Case{{}, {genValue(51, -12)}, 60, -12.0},
+             Case{{genValue(52, 50)}, {genValue(52, 50)}, 60, 1.0},
+             Case{{genValue(56, 50), genValue(51, -10)}, {}, 72, 0.5 * 12 - 10},
+             Case{{genValue(56, 0), genValue(52, 30)}, {}, 80, 0.3},
+             Case{{genValue(56, 25), genValue(51, -14), genValue(52, -48)},
+                  {},
+                  84,
+                  0.25 * 24 - 14.48},
+             Case{{genValue(58, 48)}, {genValue(51, 5)}, 60, 12 + 5},
+         }) {
+        writeZones(
+            path("tuned.sf2"),
+            {ZoneSpec().withSample(sine(100)).withGens(c.gens).withPresetGens(c.presetGens)});
+        const std::vector<double> hz =
+            cycleFrequencies(play(path("tuned.sf2"), {}, 127, c.key), 0.2, 0.8);
+        ASSERT_GT(hz.size(), 50u) << c.semitones;
+        const double mean = std::accumulate(hz.begin(), hz.end(), 0.0) / double(hz.size());
+        EXPECT_NEAR(1200.0 * std::log2(mean / 441.0), 100.0 * c.semitones, 2.0) << c.semitones;
+    }
+}
+
+TEST_F(ZoneVoiceTest, ChannelPressureDeepensTheVibrato) {
+    // The default modulator: up to 50 cents of vibrato depth; pressure 80 gives 31.25 cents
+    // each way at the vibrato's 8.176 Hz.
+    writeZones(path("sine.sf2"), {ZoneSpec().withSample(sine(100))});
+    for (const auto& [pressure, cents] : {std::pair{0, 0.0}, std::pair{80, 31.25}}) {
+        const std::vector<double> hz =
+            cycleFrequencies(play(path("sine.sf2"), {{0xD0, uint8_t(pressure), 0}}), 0.1, 0.9);
+        ASSERT_GT(hz.size(), 300u);
+        const auto [low, high] = std::minmax_element(hz.begin(), hz.end());
+        EXPECT_NEAR(1200.0 * std::log2(*high / *low), 2.0 * cents, 4.0) << pressure;
+    }
 }
 
 } // namespace
