@@ -99,4 +99,29 @@ constexpr int16_t defaultAmount(int g) {
     }
 }
 
+// Whether generator g counts at the instrument level only, a value of it in a preset zone being
+// ignored: the sample address offsets, the fixed key and velocity, the sample modes, the
+// exclusive class and the overriding root key describe one sample and mean nothing as an offset
+// to a whole instrument.
+constexpr bool instrumentOnly(int g) {
+    switch (g) {
+    case GEN_START_ADDRS_OFFSET:
+    case GEN_END_ADDRS_OFFSET:
+    case GEN_STARTLOOP_ADDRS_OFFSET:
+    case GEN_ENDLOOP_ADDRS_OFFSET:
+    case GEN_START_ADDRS_COARSE_OFFSET:
+    case GEN_END_ADDRS_COARSE_OFFSET:
+    case GEN_STARTLOOP_ADDRS_COARSE_OFFSET:
+    case GEN_KEYNUM:
+    case GEN_VELOCITY:
+    case GEN_ENDLOOP_ADDRS_COARSE_OFFSET:
+    case GEN_SAMPLE_MODES:
+    case GEN_EXCLUSIVE_CLASS:
+    case GEN_OVERRIDING_ROOT_KEY:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace sf2

@@ -27,6 +27,16 @@ SampleHeader decodeSampleHeader(const uint8_t* r) {
     return out;
 }
 
+Modulator decodeModulator(const uint8_t* r) {
+    Modulator out;
+    out.source = readU16(r);
+    out.destination = readU16(r + 2);
+    out.amount = int16_t(readU16(r + 4));
+    out.amountSource = readU16(r + 6);
+    out.transform = readU16(r + 8);
+    return out;
+}
+
 bool PresetData::presetHeader(uint32_t index, PresetHeader& out) const {
     const uint8_t* r = phdr.at(index, kPhdrSize);
     if (!r) {
@@ -42,6 +52,24 @@ bool PresetData::presetBagGenIndex(uint32_t index, uint16_t& genIndex) const {
         return false;
     }
     genIndex = readU16(r);
+    return true;
+}
+
+bool PresetData::presetBagModIndex(uint32_t index, uint16_t& modIndex) const {
+    const uint8_t* r = pbag.at(index, kPbagSize);
+    if (!r) {
+        return false;
+    }
+    modIndex = readU16(r + 2);
+    return true;
+}
+
+bool PresetData::presetModulator(uint32_t index, Modulator& out) const {
+    const uint8_t* r = pmod.at(index, kPmodSize);
+    if (!r) {
+        return false;
+    }
+    out = decodeModulator(r);
     return true;
 }
 
@@ -70,6 +98,24 @@ bool PresetData::instrumentBagGenIndex(uint32_t index, uint16_t& genIndex) const
         return false;
     }
     genIndex = readU16(r);
+    return true;
+}
+
+bool PresetData::instrumentBagModIndex(uint32_t index, uint16_t& modIndex) const {
+    const uint8_t* r = ibag.at(index, kIbagSize);
+    if (!r) {
+        return false;
+    }
+    modIndex = readU16(r + 2);
+    return true;
+}
+
+bool PresetData::instrumentModulator(uint32_t index, Modulator& out) const {
+    const uint8_t* r = imod.at(index, kImodSize);
+    if (!r) {
+        return false;
+    }
+    out = decodeModulator(r);
     return true;
 }
 

@@ -4,6 +4,8 @@
 // count before a record is decoded.
 #pragma once
 
+#include "sf2/Modulators.h"
+
 #include <cstdint>
 #include <string>
 
@@ -66,17 +68,22 @@ struct RecordChunk {
     }
 };
 
-// The record chunks the zone walk and the preset lookup read; modulator chunks are not read.
+// The record chunks the zone walk and the preset lookup read. The plug-in's loader fills pmod and
+// imod too but reads no modulator; the host's voice plays them.
 struct PresetData {
-    RecordChunk phdr, pbag, pgen, inst, ibag, igen, shdr;
+    RecordChunk phdr, pbag, pmod, pgen, inst, ibag, imod, igen, shdr;
 
     // Record readers. Each returns false (and leaves out untouched) when index is not below the
     // chunk's record count.
     bool presetHeader(uint32_t index, PresetHeader& out) const;
     bool presetBagGenIndex(uint32_t index, uint16_t& genIndex) const;
+    bool presetBagModIndex(uint32_t index, uint16_t& modIndex) const;
+    bool presetModulator(uint32_t index, Modulator& out) const;
     bool presetGenerator(uint32_t index, uint16_t& oper, uint16_t& amount) const;
     bool instrumentBagIndex(uint32_t index, uint16_t& bagIndex) const;
     bool instrumentBagGenIndex(uint32_t index, uint16_t& genIndex) const;
+    bool instrumentBagModIndex(uint32_t index, uint16_t& modIndex) const;
+    bool instrumentModulator(uint32_t index, Modulator& out) const;
     bool instrumentGenerator(uint32_t index, uint16_t& oper, int16_t& amount) const;
     bool sampleHeader(uint32_t index, SampleHeader& out) const;
 };
@@ -84,6 +91,7 @@ struct PresetData {
 // Decoders of single records (the record's first byte; the caller has checked that it is there).
 PresetHeader decodePresetHeader(const uint8_t* record);
 SampleHeader decodeSampleHeader(const uint8_t* record);
+Modulator decodeModulator(const uint8_t* record);
 
 // A name field as text, always valid UTF-8 and on one line: its bytes up to the first zero, at
 // most kNameSize; a control character (C0, DEL, C1) shows as one '?', and so does each byte that

@@ -2,6 +2,32 @@
 
 namespace sf2 {
 
+namespace {
+
+// The modulators of bag `bag`: from its modulator index to the next bag's, cut to the list. The
+// caller has seen both bags exist (the generator walk read them).
+void readModulators(const PresetData& data, bool preset, uint32_t bag,
+                    std::vector<Modulator>& out) {
+    uint16_t first = 0;
+    uint16_t end = 0;
+    const bool bags =
+        preset ? data.presetBagModIndex(bag, first) && data.presetBagModIndex(bag + 1, end)
+               : data.instrumentBagModIndex(bag, first) && data.instrumentBagModIndex(bag + 1, end);
+    if (!bags) {
+        return;
+    }
+    const uint32_t count = preset ? data.pmod.count : data.imod.count;
+    const uint32_t last = std::min<uint32_t>(end, count);
+    for (uint32_t m = first; m < last; ++m) {
+        Modulator modulator;
+        if (preset ? data.presetModulator(m, modulator) : data.instrumentModulator(m, modulator)) {
+            out.push_back(modulator);
+        }
+    }
+}
+
+} // namespace
+
 std::vector<ZoneGenerators> zonesOf(const PresetData& data, Level level, uint32_t index) {
     const bool preset = level == Level::Preset;
     const int linkGenerator = preset ? GEN_INSTRUMENT : GEN_SAMPLE_ID;
@@ -41,7 +67,8 @@ std::vector<ZoneGenerators> zonesOf(const PresetData& data, Level level, uint32_
         }
         // Only the first zone may be global; a later zone without its link is left out.
         if (zone.link >= 0 || span.bag == firstBag) {
-            zones.push_back(zone);
+            readModulators(data, preset, span.bag, zone.modulators);
+            zones.push_back(std::move(zone));
         }
     });
     return zones;
@@ -58,6 +85,9 @@ int32_t combinedValue(int g, const ZoneGenerators& instrument,
                              : instrumentGlobal != nullptr && instrumentGlobal->set[g]
                                  ? instrumentGlobal->amount[g]
                                  : defaultAmount(g);
+    if (instrumentOnly(g)) {
+        return absolute;
+    }
     const int32_t added = preset.set[g] ? preset.amount[g]
                           : presetGlobal != nullptr && presetGlobal->set[g]
                               ? presetGlobal->amount[g]

@@ -9,13 +9,17 @@
 // zonesOf reads each zone's generators: the key and velocity ranges, the link that ends the zone
 // (the instrument of a preset zone, the sample of an instrument zone; generators after it do not
 // count), the others by number. Only the first zone may be global (no link); a later zone without
-// its link is left out. combinedValue then gives a generator's value for an instrument zone played
-// through a preset zone: the instrument's values are absolute, with the instrument's global zone
-// as their default and the generator's default below that; the preset's values are added to them,
-// with the preset's global zone as their default and nothing below that.
+// its link is left out. Each zone also keeps its own modulators, in file order, from its bag's
+// modulator index to the next bag's (cut to the modulator list; none when the range runs
+// backwards). combinedValue then gives a generator's value for an instrument zone played through
+// a preset zone: the instrument's values are absolute, with the instrument's global zone as their
+// default and the generator's default below that; the preset's values are added to them, with the
+// preset's global zone as their default and nothing below that, except for the generators that
+// count at the instrument level only (instrumentOnly), whose preset values are ignored.
 #pragma once
 
 #include "sf2/Generators.h"
+#include "sf2/Modulators.h"
 #include "sf2/Records.h"
 
 #include <algorithm>
@@ -75,6 +79,7 @@ struct ZoneGenerators {
     std::array<bool, kGeneratorCount> set{};
     int lowKey = 0, highKey = 127, lowVelocity = 0, highVelocity = 127;
     int link = -1; // instrument (preset zone) or sample (instrument zone); -1: a global zone
+    std::vector<Modulator> modulators; // the zone's own, in file order (identical ones included)
 
     bool plays(int32_t key, int32_t velocity) const {
         return key >= lowKey && key <= highKey && velocity >= lowVelocity &&

@@ -9,9 +9,11 @@ sf2::PresetData SoundfontData::presetData() const {
     sf2::PresetData view;
     view.phdr = {phdr.get(), phdrCount};
     view.pbag = {pbag.get(), pbagCount};
+    view.pmod = {pmod.get(), pmodCount}; // filled for the format's readers; the loader reads none
     view.pgen = {pgen.get(), pgenCount};
     view.inst = {inst.get(), instCount};
     view.ibag = {ibag.get(), ibagCount};
+    view.imod = {imod.get(), imodCount};
     view.igen = {igen.get(), igenCount};
     view.shdr = {shdr.get(), shdrCount};
     return view;

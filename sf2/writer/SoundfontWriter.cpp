@@ -33,21 +33,40 @@ void putGens(Bytes& b, const std::vector<Gen>& gens) {
     }
 }
 
-// The bag and generator lists of presets and of instruments have one layout: one bag per zone
-// pointing at its first generator, then a terminal bag; the generators of every zone in order,
-// then a terminal generator.
+// The bag, generator and modulator lists of presets and of instruments have one layout: one bag
+// per zone pointing at its first generator and its first modulator, then a terminal bag; the
+// generators of every zone in order, then a terminal generator; the modulators likewise.
 template <typename Owner> Bytes bagList(const std::vector<Owner>& owners) {
     Bytes b;
     uint16_t gen = 0;
+    uint16_t mod = 0;
     for (const auto& o : owners) {
         for (const auto& z : o.zones) {
             putU16(b, gen);
-            putU16(b, 0);
+            putU16(b, mod);
             gen = uint16_t(gen + z.gens.size());
+            mod = uint16_t(mod + z.mods.size());
         }
     }
     putU16(b, gen);
-    putU16(b, 0);
+    putU16(b, mod);
+    return b;
+}
+
+template <typename Owner> Bytes modulatorList(const std::vector<Owner>& owners) {
+    Bytes b;
+    for (const auto& o : owners) {
+        for (const auto& z : o.zones) {
+            for (const Modulator& m : z.mods) {
+                putU16(b, m.source);
+                putU16(b, m.destination);
+                putU16(b, uint16_t(m.amount));
+                putU16(b, m.amountSource);
+                putU16(b, m.transform);
+            }
+        }
+    }
+    b.insert(b.end(), 10, 0); // the terminal modulator
     return b;
 }
 
@@ -150,11 +169,11 @@ uint16_t SoundfontWriter::addInstrument(const std::string& name) {
     return uint16_t(instruments_.size() - 1);
 }
 
-uint16_t SoundfontWriter::addInstrumentZone(std::vector<Gen> gens) {
+uint16_t SoundfontWriter::addInstrumentZone(std::vector<Gen> gens, std::vector<Modulator> mods) {
     if (instruments_.empty()) {
         throw std::logic_error("addInstrumentZone before addInstrument");
     }
-    instruments_.back().zones.push_back({std::move(gens)});
+    instruments_.back().zones.push_back({std::move(gens), std::move(mods)});
     return uint16_t(instruments_.back().zones.size() - 1);
 }
 
@@ -163,11 +182,11 @@ uint16_t SoundfontWriter::addPreset(const std::string& name, uint16_t preset, ui
     return uint16_t(presets_.size() - 1);
 }
 
-uint16_t SoundfontWriter::addPresetZone(std::vector<Gen> gens) {
+uint16_t SoundfontWriter::addPresetZone(std::vector<Gen> gens, std::vector<Modulator> mods) {
     if (presets_.empty()) {
         throw std::logic_error("addPresetZone before addPreset");
     }
-    presets_.back().zones.push_back({std::move(gens)});
+    presets_.back().zones.push_back({std::move(gens), std::move(mods)});
     return uint16_t(presets_.back().zones.size() - 1);
 }
 
@@ -217,7 +236,7 @@ Bytes SoundfontWriter::pbagBody() const {
 }
 
 Bytes SoundfontWriter::pmodBody() const {
-    return Bytes(10, 0);
+    return modulatorList(presets_);
 }
 
 Bytes SoundfontWriter::pgenBody() const {
@@ -242,7 +261,7 @@ Bytes SoundfontWriter::ibagBody() const {
 }
 
 Bytes SoundfontWriter::imodBody() const {
-    return Bytes(10, 0);
+    return modulatorList(instruments_);
 }
 
 Bytes SoundfontWriter::igenBody() const {

@@ -4,6 +4,8 @@
 // damaged or unusual files by hand.
 #pragma once
 
+#include "sf2/Modulators.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -56,10 +58,11 @@ public:
     // Each returns the new record's index.
     uint16_t addSample(const SampleDefinition& definition);
     uint16_t addInstrument(const std::string& name);
-    // A zone of the latest instrument / preset with its generators in the given order.
-    uint16_t addInstrumentZone(std::vector<Gen> gens);
+    // A zone of the latest instrument / preset with its generators and its modulators in the
+    // given order.
+    uint16_t addInstrumentZone(std::vector<Gen> gens, std::vector<Modulator> mods = {});
     uint16_t addPreset(const std::string& name, uint16_t preset, uint16_t bank);
-    uint16_t addPresetZone(std::vector<Gen> gens);
+    uint16_t addPresetZone(std::vector<Gen> gens, std::vector<Modulator> mods = {});
 
     // Chunk bodies, terminal records included.
     Bytes smplBody() const;
@@ -90,6 +93,7 @@ private:
     };
     struct Zone {
         std::vector<Gen> gens;
+        std::vector<Modulator> mods;
     };
     struct Instrument {
         std::string name;

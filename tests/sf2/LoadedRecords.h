@@ -27,12 +27,16 @@ struct LoadedRecords {
                 view(data.phdr, sf2::kPhdrSize);
             } else if (c.id == sf2::fourcc("pbag")) {
                 view(data.pbag, sf2::kPbagSize);
+            } else if (c.id == sf2::fourcc("pmod")) {
+                view(data.pmod, sf2::kPmodSize);
             } else if (c.id == sf2::fourcc("pgen")) {
                 view(data.pgen, sf2::kPgenSize);
             } else if (c.id == sf2::fourcc("inst")) {
                 view(data.inst, sf2::kInstSize);
             } else if (c.id == sf2::fourcc("ibag")) {
                 view(data.ibag, sf2::kIbagSize);
+            } else if (c.id == sf2::fourcc("imod")) {
+                view(data.imod, sf2::kImodSize);
             } else if (c.id == sf2::fourcc("igen")) {
                 view(data.igen, sf2::kIgenSize);
             } else if (c.id == sf2::fourcc("shdr")) {

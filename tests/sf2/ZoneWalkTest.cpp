@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
+
 using namespace sf2::writer;
 using sf2test::LoadedRecords;
 
@@ -248,5 +251,53 @@ TEST(ZoneWalk, NamesBecomeValidUtf8) {
         uint8_t name[21] = {};
         std::copy_n(c.bytes.begin(), std::min<size_t>(c.bytes.size(), 21), name);
         EXPECT_EQ(sf2::nameText(name), c.text) << ::testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(ZoneWalk, PresetValuesOfInstrumentOnlyGeneratorsAreIgnored) {
+    // Every generator set at both levels (and in the preset's global zone): the instrument-only
+    // ones keep the instrument's value, the others add the preset zone's.
+    const int instrumentOnly[] = {0, 1, 2, 3, 4, 12, 45, 46, 47, 50, 54, 57, 58};
+    const int added[] = {5, 8, 17, 48, 51, 52, 56};
+    SoundfontWriter w;
+    w.addSample(sample());
+    w.addInstrument("i");
+    std::vector<Gen> instrumentGens, presetGens, presetGlobalGens;
+    for (const auto& list : {std::span<const int>(instrumentOnly), std::span<const int>(added)}) {
+        for (int g : list) {
+            instrumentGens.push_back(genValue(uint16_t(g), 10));
+            presetGens.push_back(genValue(uint16_t(g), 3));
+            presetGlobalGens.push_back(genValue(uint16_t(g), 1000));
+        }
+    }
+    instrumentGens.push_back(genSampleId(0));
+    presetGens.push_back(genInstrument(0));
+    w.addInstrumentZone(instrumentGens);
+    w.addInstrumentZone({genKeyRange(0, 1), genSampleId(0)}); // sets none of them
+    w.addPreset("p", 0, 0);
+    w.addPresetZone(presetGlobalGens);
+    w.addPresetZone(presetGens);
+    w.addPresetZone({genKeyRange(0, 1), genInstrument(0)}); // its global zone's values only
+    LoadedRecords r(w);
+    const auto zones = sf2::zonesOf(r.data, sf2::Level::Instrument, 0);
+    const auto presetZones = sf2::zonesOf(r.data, sf2::Level::Preset, 0);
+    ASSERT_EQ(zones.size(), 2u);
+    ASSERT_EQ(presetZones.size(), 3u);
+    const sf2::ZoneGenerators* presetGlobal = sf2::globalZone(presetZones);
+    ASSERT_NE(presetGlobal, nullptr);
+    for (int g = 0; g < sf2::kGeneratorCount; ++g) {
+        EXPECT_EQ(sf2::instrumentOnly(g), std::ranges::count(instrumentOnly, g) == 1) << g;
+    }
+    for (int g : instrumentOnly) {
+        EXPECT_EQ(sf2::combinedValue(g, zones[0], nullptr, presetZones[1], presetGlobal), 10) << g;
+        EXPECT_EQ(sf2::combinedValue(g, zones[0], nullptr, presetZones[2], presetGlobal), 10) << g;
+        EXPECT_EQ(sf2::combinedValue(g, zones[1], nullptr, presetZones[1], presetGlobal),
+                  sf2::defaultAmount(g))
+            << g;
+    }
+    for (int g : added) {
+        EXPECT_EQ(sf2::combinedValue(g, zones[0], nullptr, presetZones[1], presetGlobal), 13) << g;
+        EXPECT_EQ(sf2::combinedValue(g, zones[0], nullptr, presetZones[2], presetGlobal), 1010)
+            << g;
     }
 }
