@@ -1,9 +1,8 @@
 // The modulator engine from inside: each source's curve (shape x polarity x direction) at a few
 // values against the SoundFont 2.04 curves, each source kind, the amount source, the absolute
 // value, how the levels merge, which modulators are left out, and that the default modulators
-// give exactly the numbers the channel's own rules give (ChannelState).
+// give exactly the numbers of General MIDI's channel rules (docs/general-midi.md, "The channel").
 #include "host/voice/Modulators.h"
-#include "host/voice/ChannelState.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +11,6 @@
 
 namespace {
 
-using plughost::voice::ChannelState;
 using plughost::voice::DefaultModulatorOptions;
 using plughost::voice::defaultModulators;
 using plughost::voice::ModulatorInputs;
@@ -25,6 +23,21 @@ constexpr uint16_t kCc = 0x80, kMaxToMin = 0x100, kBipolar = 0x200;
 constexpr uint16_t kConcave = 1 << 10, kConvex = 2 << 10, kSwitch = 3 << 10;
 constexpr uint16_t kVelocity = 2, kKey = 3, kPolyPressure = 10, kChannelPressure = 13, kWheel = 14,
                    kSensitivity = 16;
+
+// The channel's rules: the gain of a 7-bit value along the concave curve ((value / 127)^2, down
+// to -96 dB), the pan shift of CC10, the vibrato depth of CC1, the wheel's bend in cents.
+double concaveGain(int value) {
+    return std::max(std::pow(value / 127.0, 2.0), std::pow(10.0, -960.0 / 200.0));
+}
+double panShift(int value) {
+    return (value - 64) / 64.0 * 500.0;
+}
+double vibratoCents(int value) {
+    return 50.0 * value / 128.0;
+}
+double bendCents(int wheel, double semitones) {
+    return (wheel - 8192) / 8192.0 * semitones * 100.0;
+}
 
 Outputs applied(const ModulatorSet& set, const ModulatorInputs& in) {
     Outputs out{};
@@ -374,16 +387,13 @@ TEST_F(DefaultModulators, AttenuationIsTheChannelsGainCurve) {
     } cases[] = {{127, 127, 127}, {100, 100, 127}, {64, 127, 32},
                  {1, 90, 45},     {127, 0, 127},   {0, 0, 0}};
     for (const auto& c : cases) {
-        ChannelState channel(true);
-        channel.controller(7, c.volume);
-        channel.controller(11, c.expression);
         ModulatorInputs in;
         in.velocity = c.velocity;
         in.controllers[7] = uint8_t(c.volume);
         in.controllers[11] = uint8_t(c.expression);
         const double centibels = outputs(in)[sf2::GEN_INITIAL_ATTENUATION];
-        const double gain = double(channel.velocityGain(c.velocity)) * double(channel.gain());
-        // The channel keeps its gains in single precision.
+        const double gain =
+            concaveGain(c.velocity) * concaveGain(c.volume) * concaveGain(c.expression);
         EXPECT_NEAR(std::pow(10.0, -centibels / 200.0) / gain, 1.0, 1e-6)
             << c.velocity << " " << c.volume << " " << c.expression;
     }
@@ -392,7 +402,7 @@ TEST_F(DefaultModulators, AttenuationIsTheChannelsGainCurve) {
         in.velocity = value;
         in.controllers[7] = in.controllers[11] = 127;
         EXPECT_NEAR(std::pow(10.0, -outputs(in)[sf2::GEN_INITIAL_ATTENUATION] / 200.0) /
-                        double(ChannelState::concaveGain(value)),
+                        concaveGain(value),
                     1.0, 1e-6)
             << value;
     }
@@ -400,35 +410,26 @@ TEST_F(DefaultModulators, AttenuationIsTheChannelsGainCurve) {
 
 TEST_F(DefaultModulators, PanVibratoAndBendAreTheChannels) {
     for (const int value : {0, 1, 32, 64, 100, 127}) {
-        ChannelState channel(true);
-        channel.controller(10, value);
-        channel.controller(1, value);
         ModulatorInputs in;
         in.controllers[10] = in.controllers[1] = uint8_t(value);
         const Outputs out = outputs(in);
-        EXPECT_DOUBLE_EQ(out[sf2::GEN_PAN], channel.panShift()) << value;
-        EXPECT_DOUBLE_EQ(out[sf2::GEN_VIB_LFO_TO_PITCH], channel.vibratoExtraCents()) << value;
+        EXPECT_DOUBLE_EQ(out[sf2::GEN_PAN], panShift(value)) << value;
+        EXPECT_DOUBLE_EQ(out[sf2::GEN_VIB_LFO_TO_PITCH], vibratoCents(value)) << value;
         // Channel pressure adds as much again.
         in.channelPressure = value;
-        EXPECT_DOUBLE_EQ(outputs(in)[sf2::GEN_VIB_LFO_TO_PITCH], 2 * channel.vibratoExtraCents())
-            << value;
+        EXPECT_DOUBLE_EQ(outputs(in)[sf2::GEN_VIB_LFO_TO_PITCH], 2 * vibratoCents(value)) << value;
     }
     const struct {
         int wheel, semitones, cents;
     } bends[] = {{0, 2, 0},      {16383, 2, 0},  {8192, 12, 0},
                  {4000, 12, 50}, {12000, 1, 99}, {0, 24, 0}};
     for (const auto& b : bends) {
-        ChannelState channel(true);
-        channel.controller(101, 0);
-        channel.controller(100, 0);
-        channel.controller(6, b.semitones);
-        channel.controller(38, b.cents);
-        channel.pitchWheel(b.wheel);
         ModulatorInputs in;
         in.pitchWheel = b.wheel;
         in.wheelSensitivity = b.semitones + b.cents / 100.0;
-        const double channelCents = (channel.pitchOf(69) - 0.5) * 120.0 * 100.0;
-        EXPECT_NEAR(outputs(in)[sf2::GEN_FINE_TUNE], channelCents, 1e-9) << b.wheel;
+        EXPECT_NEAR(outputs(in)[sf2::GEN_FINE_TUNE],
+                    bendCents(b.wheel, b.semitones + b.cents / 100.0), 1e-9)
+            << b.wheel;
     }
 }
 
