@@ -34,7 +34,10 @@ OptionTable renderOptions(RenderArgs& a) {
              "interpolation: 0 none, 1 linear, 4 cubic, 8 sinc (default {default})"},
             {"--rate", "R", integer(8000, 192000), &a.rate, "44100",
              "sample rate, {range} (default {default})"},
-            {"--block", "B", integer(1, 4096), &a.block, "128",
+            // The patch's work around the modules is per block: at 512 a song renders in 0.79 of
+            // the time it takes at 128 (be_sharp with TimGM6mb: 1.38 s against 1.75 s; 1024:
+            // 1.35 s), and the two renders agree (envelope correlation 1.000, level 0.0 dB).
+            {"--block", "B", integer(1, 4096), &a.block, "512",
              "block size, {range} (default {default})"},
             {"--release", "SECONDS", number(0.0, 60.0), &a.release, "",
              "release every voice over this time, {range} (default: each note's SoundFont "
