@@ -2,6 +2,7 @@
 
 #include "host/common/FileServices.h"
 #include "host/common/InputFile.h"
+#include "host/render/FileSource.h"
 
 #include "sf2/PresetRule.h"
 #include "sf2/Records.h"
@@ -17,20 +18,6 @@
 namespace plughost::render {
 
 namespace {
-
-// Random-access reads from an open file: the walk reads chunk headers and the preset headers
-// only, so a large SoundFont is never read whole.
-class FileSource final : public sf2::ByteSource {
-public:
-    explicit FileSource(common::InputFile& in) : in_(in) {}
-    uint64_t size() const override { return in_.size(); }
-    bool read(uint64_t offset, size_t n, uint8_t* out) override {
-        return in_.readAt(offset, out, n);
-    }
-
-private:
-    common::InputFile& in_;
-};
 
 // The chunks of the preset data the host reads: the last of each under a "pdta" list.
 constexpr std::array<uint32_t, 9> kPresetDataChunks = {

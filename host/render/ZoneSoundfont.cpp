@@ -1,6 +1,7 @@
 #include "host/render/ZoneSoundfont.h"
 
 #include "host/common/InputFile.h"
+#include "host/render/FileSource.h"
 #include "sf2/Generators.h"
 #include "sf2/Records.h"
 #include "sf2/Riff.h"
@@ -11,19 +12,6 @@
 namespace plughost::render {
 
 namespace {
-
-// Random-access reads of an open file for the RIFF walk.
-class OpenFileSource final : public sf2::ByteSource {
-public:
-    explicit OpenFileSource(common::InputFile& in) : in_(in) {}
-    uint64_t size() const override { return in_.size(); }
-    bool read(uint64_t offset, size_t n, uint8_t* out) override {
-        return in_.readAt(offset, out, n);
-    }
-
-private:
-    common::InputFile& in_;
-};
 
 void put16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(uint8_t(v));
@@ -58,7 +46,7 @@ bool ZoneSoundfont::open(const std::string& path, const std::vector<uint8_t>& sa
     if (!in.open(path, why)) {
         return false;
     }
-    OpenFileSource source(in);
+    FileSource source(in);
     sf2::RiffWalker walker;
     sf2::Chunk form;
     if (!walker.open(source, form) || form.type != sf2::fourcc("sfbk")) {
