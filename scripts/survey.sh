@@ -8,7 +8,9 @@
 #   - one note of each of a spread of presets (eight melodic ones over the program range, 0:0
 #     first where the file has it, key 60 on channel 1; the first kit of bank 128, key 38 on
 #     channel 10) is rendered by `plughost render` (cubic interpolation, close to fluidsynth's
-#     default fourth-order one) and by fluidsynth with reverb and chorus off, from a one-note MIDI
+#     default fourth-order one) and by fluidsynth with reverb and chorus off (32-bit float output:
+#     some notes sit below 16-bit's last step, -93 dBFS, such as the "Expr." presets of
+#     MuseScore_General_Lite, whose CC2 modulator takes 80 dB off at CC2 0), from a one-note MIDI
 #     file that selects the bank and program on the note's channel;
 #   - the two renders must agree in spectrum (correlation of the band levels over the held note,
 #     >= 0.85, per channel) and, where the reference has a clear period, in pitch (within 1.5 %).
@@ -16,11 +18,10 @@
 # A kit whose key 38 is silent in the reference (FluidR3_GS's SFX kit begins higher) is played at
 # the next key that sounds, up to key 50.
 #
-# What the renders can still differ in: plughost render plays each note with the SoundFont's
-# voice (volume and modulation envelopes, lowpass filter, LFOs; docs/general-midi.md), but
-# not with the file's own modulators, exclusive classes, reverb or chorus, and it reads one set of
-# voice values per note where fluidsynth runs each zone on its own. The thresholds are not widened
-# for that; the per-note details show which notes it costs.
+# What the renders can still differ in: plughost render plays each zone of a note as its own voice
+# with the SoundFont's generators and modulators (docs/general-midi.md), but without exclusive
+# classes, reverb or chorus, and it ends a voice 96 dB below full scale. The thresholds are not
+# widened for that; the per-note details show which notes it costs.
 #
 # Prints one line per file on stdout:
 #   survey FILE presets=N notes=K spectrum_ok=A pitch_ok=B
@@ -75,7 +76,7 @@ render_and_compare() { # <soundfont> <bank> <preset> <key> <channel>
         echo "spectrum_ok=0 pitch_ok=0 cause=plughost render failed: $(tail -n 1 "$work/ours.log")"
         return
     fi
-    if ! fluidsynth -ni -R 0 -C 0 -F "$work/reference.wav" -r 44100 "$sf" "$work/note.mid" \
+    if ! fluidsynth -ni -R 0 -C 0 -O float -F "$work/reference.wav" -r 44100 "$sf" "$work/note.mid" \
         >"$work/reference.log" 2>&1; then
         echo "spectrum_ok=0 pitch_ok=0 cause=fluidsynth failed: $(tail -n 1 "$work/reference.log")"
         return

@@ -45,8 +45,9 @@ OptionTable renderOptions(RenderArgs& a) {
             {"--mute-fade", "MS", number(0.0, 10000.0), &a.muteFade, "5",
              "the voice mute's fade, {range} (default {default})"},
             // The default puts General MIDI songs where fluidsynth's default gain puts them:
-            // measured by scripts/bench-songs.sh, the median level difference of its six renders.
-            {"--gain", "DB", number(-60.0, 40.0), &a.gainDb, "-7.2",
+            // measured by scripts/bench-songs.sh, the median level difference of its 40 renders
+            // (-0.4 dB at -7.2).
+            {"--gain", "DB", number(-60.0, 40.0), &a.gainDb, "-6.8",
              "master gain on the mix, {range} (default {default}: General MIDI songs near "
              "fluidsynth's default level)"},
             // A render that long already fills gigabytes: 5.1 GB of float samples at 44100 Hz.
