@@ -182,6 +182,7 @@ std::vector<ZoneVoicing> SoundfontVoicing::zonesFor(int32_t bank, int32_t preset
         }
         ZoneVoicing zone;
         zone.playerZone = number;
+        zone.preset = index;
         for (int g = 0; g < sf2::kGeneratorCount; ++g) {
             zone.generators[size_t(g)] = zones.value(g);
         }

@@ -105,6 +105,17 @@ void Envelope::release() {
     }
 }
 
+void Envelope::releaseWithin(double samples) {
+    if (stage_ == Stage::Idle) {
+        return;
+    }
+    shape_.releaseFall = Fall::Decibels;
+    // 96 dB over the samples: 10^(-96 / 20) to the power 1 / samples.
+    shape_.releaseStep = static_cast<float>(std::pow(10.0, -96.0 / 20.0 / std::max(samples, 1.0)));
+    powersOf(static_cast<float>(shape_.releaseStep), releasePowers_);
+    stage_ = Stage::Release;
+}
+
 int32_t Envelope::render(float* out, int32_t from, int32_t to, float gain, float floor) {
     Run r{out, from, to, static_cast<float>(level_), gain, floor};
     if (stage_ == Stage::Delay) {

@@ -46,6 +46,9 @@ public:
     void silence();
     // The key is let go: the release starts, unless the envelope is idle.
     void release();
+    // The release starts (unless the envelope is idle) and falls 96 dB over `samples`, whatever
+    // the shape said: a voice cut short without a click.
+    void releaseWithin(double samples);
 
     // Audio rate: the samples [from, to) of out, each the level times gain. A release that falls
     // in decibels ends at `floor` (the level counted as silence), and so does a sustain below it.

@@ -2,13 +2,14 @@
 // generator, in dB) sets the gain at the cutoff as fluidsynth reads it: the filter's Q is
 // 10^((dB - 3.01) / 20), so 0 dB is the flat Butterworth response (-3.01 dB at the cutoff), and
 // the whole response is lowered by half the dB, as the generator's text asks (measured against
-// fluidsynth: a held DC note 5.0 dB down at 10 dB, 10.0 dB down at 20 dB, unchanged at 0). The cutoff, in absolute cents, may move from sample to sample: the
-// coefficients are computed again when it has moved by more than a cent, at most once per 32
-// samples. Its memory is the states of two integrators, in a form whose step never makes them
-// grow, whatever the cutoff and resonance and however fast they change: the filter stays stable
-// at every setting a SoundFont can give, and starts again from rest should its memory ever stop
-// being finite (which only a non-finite input could cause). The two sides of a stereo pair run
-// through it side by side, each with its own memory, and leave it through the pan's four factors.
+// fluidsynth: a held DC note 5.0 dB down at 10 dB, 10.0 dB down at 20 dB, unchanged at 0). The
+// cutoff, in absolute cents, may move from sample to sample: the coefficients are computed again
+// when it has moved by more than a cent, at most once per 32 samples. Its memory is the states of
+// two integrators, in a form whose step never makes them grow, whatever the cutoff and resonance
+// and however fast they change: the filter stays stable at every setting a SoundFont can give, and
+// starts again from rest should its memory ever stop being finite (which only a non-finite input
+// could cause). The two sides of a stereo pair run through it side by side, each with its own
+// memory, and leave it through the pan's four factors.
 #pragma once
 
 #include <array>

@@ -15,6 +15,8 @@ using patch::TimedInput;
 
 namespace {
 
+// How fast a voice cut by an exclusive class falls silent (96 dB).
+constexpr double kExclusiveCutSeconds = 0.005;
 // Samples between two updates of a voice's modulation sources.
 constexpr int32_t kControlPeriod = 32;
 // A voice 96 dB below full scale counts as silent, its gains included, as a synthesizer's noise
@@ -342,6 +344,9 @@ void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity,
         return;
     }
     for (const ZoneVoicing& zone : *zones) {
+        cutExclusive(t, zone);
+    }
+    for (const ZoneVoicing& zone : *zones) {
         startVoice(t, key, velocity, note, &zone);
     }
 }
@@ -416,6 +421,31 @@ void VoiceBank::noteOff(uint64_t t, int32_t key) {
             voice.sustained = true;
         } else {
             release(t, static_cast<int32_t>(v));
+        }
+    }
+}
+
+void VoiceBank::cutExclusive(uint64_t t, const ZoneVoicing& zone) {
+    const double exclusiveClass = zone.generators[sf2::GEN_EXCLUSIVE_CLASS];
+    if (exclusiveClass == 0.0) {
+        return;
+    }
+    for (size_t v = 0; v < voices_.size(); ++v) {
+        Voice& voice = voices_[v];
+        if (voice.idle() || voice.plain || voice.zone.preset != zone.preset ||
+            voice.zone.generators[sf2::GEN_EXCLUSIVE_CLASS] != exclusiveClass) {
+            continue;
+        }
+        if (voice.releaseAt != 0) {
+            voice.releaseAt = 0;
+            --waiting_;
+        }
+        const bool gate = voice.gate;
+        voice.release();
+        voice.volume.releaseWithin(kExclusiveCutSeconds * options_.sampleRate);
+        voice.released = ++order_;
+        if (gate) {
+            send(static_cast<int32_t>(v), PIN_GATE, t, 0.0);
         }
     }
 }

@@ -121,6 +121,10 @@ private:
     double pitchOf(const Voice& voice) const;
     void noteOff(uint64_t t, int32_t key);
     void release(uint64_t t, int32_t v);
+    // A zone of exclusive class k (not 0) ends every other sounding zone of the channel's same
+    // preset with class k, within kExclusiveCutSeconds and without waiting for the minimum note
+    // length: an open hi-hat choked by the closed one.
+    void cutExclusive(uint64_t t, const ZoneVoicing& zone);
     // Renders the voices up to sample `to` of the block, the releases that waited for their
     // note's minimum length taken at their samples on the way.
     void renderTo(int32_t to);

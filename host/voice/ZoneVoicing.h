@@ -19,6 +19,8 @@ using GeneratorValues = std::array<double, sf2::kGeneratorCount>;
 struct ZoneVoicing {
     // The preset that plays the zone's sample in the render's zone SoundFont.
     int32_t playerZone = -1;
+    // The preset header the zone belongs to (exclusive classes act within one preset).
+    int64_t preset = -1;
     GeneratorValues generators{};
     std::shared_ptr<const ModulatorSet> modulators;
     // A stereo pair played as one voice: the pans of its left-hand and right-hand halves, each its

@@ -487,3 +487,42 @@ TEST_F(ZoneVoiceTest, ChannelPressureDeepensTheVibrato) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ZoneVoiceTest, AnExclusiveClassChokesTheSoundingZonesOfTheSameClass) {
+    // An open hi-hat (key 46, left) rings on; the closed one (key 42, right) comes 0.3 s later.
+    // Of the same exclusive class, the open one ends within a few milliseconds; of another class,
+    // or of none, it rings on.
+    struct Case {
+        int16_t openClass, closedClass;
+        bool choked;
+    };
+    for (const Case c : {Case{1, 1, true}, Case{1, 2, false}, Case{0, 0, false}}) {
+        writeZones(path("kit.sf2"), {ZoneSpec().withGens({genKeyRange(46, 46), genValue(17, -500),
+                                                          genValue(57, c.openClass)}),
+                                     ZoneSpec().withGens({genKeyRange(42, 42), genValue(17, 500),
+                                                          genValue(57, c.closedClass)})});
+        MidiFileWriter f(0, 500); // ticks of 1 ms
+        f.addTrack()
+            .noteOn(0, 0, 46, 100)
+            .noteOn(300, 0, 42, 100)
+            .noteOff(500, 0, 42)
+            .noteOff(0, 0, 46);
+        ASSERT_TRUE(f.writeTo(path("hats.mid")));
+        const auto run = plughost(
+            {"render", "--sf2", path("kit.sf2"), "--midi", path("hats.mid"), "-o", path("h.wav")});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const Wav w = readWav(path("h.wav"));
+        const double open = rms(w, 0, 0.1, 0.29);
+        ASSERT_GT(open, 0.0);
+        EXPECT_GT(rms(w, 1, 0.4, 0.7), 0.0); // the closed hat sounds either way
+        if (c.choked) {
+            EXPECT_LT(rms(w, 0, 0.31, 0.7), 1e-4 * open) << c.openClass << c.closedClass;
+        } else {
+            EXPECT_NEAR(rms(w, 0, 0.31, 0.7) / open, 1.0, 1e-3) << c.openClass << c.closedClass;
+        }
+    }
+}
+
+} // namespace
