@@ -135,36 +135,58 @@ bool fitsTarget(const render::output::OutputTarget& target, const render::Render
 
 // What the render reads: the SoundFont's presets, the song and the plan of its channels.
 struct RenderInputs {
-    std::string sf2; // the SoundFont, as an absolute path
-    std::vector<render::SoundfontPreset> presets;
+    std::vector<std::string> sf2;                 // the stack of SoundFonts, as absolute paths
+    std::vector<render::SoundfontPreset> presets; // of the stack (render::stackPresets)
     render::RenderOptions options;
 };
 
-// The SoundFont: a regular file, small enough for the loader, and a SoundFont; its presets give
-// the default and the check.
-bool readSoundfont(const RenderArgs& a, RenderInputs& in, std::string& error) {
-    in.sf2 = a.sf2.empty() ? render::sharedFileBesideExecutable("demo.sf2") : a.sf2;
+// One SoundFont of the stack: a regular file, small enough for the loader, and a SoundFont with
+// presets. `given`: its name as the command line gave it; path becomes the absolute path.
+bool readOneSoundfont(const std::string& given, std::string& path,
+                      std::vector<render::SoundfontPreset>& presets, std::string& error) {
     std::string why;
-    const render::PresetReadStatus read = render::readSoundfontPresets(in.sf2, in.presets, why);
+    const render::PresetReadStatus read = render::readSoundfontPresets(path, presets, why);
     std::error_code ec;
-    in.sf2 = std::filesystem::absolute(in.sf2, ec).lexically_normal().string();
+    path = std::filesystem::absolute(path, ec).lexically_normal().string();
     switch (read) {
     case render::PresetReadStatus::CannotOpen:
-        error = "cannot open SoundFont " + (a.sf2.empty() ? in.sf2 : a.sf2) + ": " + why;
+        error = "cannot open SoundFont " + (given.empty() ? path : given) + ": " + why;
         return false;
     case render::PresetReadStatus::TooLargeForLoader:
-        error = "SoundFont " + in.sf2 + " is " + why;
+        error = "SoundFont " + path + " is " + why;
         return false;
     case render::PresetReadStatus::NotSoundfont:
-        error = in.sf2 + " is not a SoundFont 2 file";
+        error = path + " is not a SoundFont 2 file";
         return false;
     case render::PresetReadStatus::Ok:
         break;
     }
-    if (in.presets.empty()) {
-        error = in.sf2 + " holds no presets";
+    if (presets.empty()) {
+        error = path + " holds no presets";
         return false;
     }
+    return true;
+}
+
+// The stack of SoundFonts (--sf2, given once or more; the demo's stack without it): their presets
+// give the defaults and the checks, each preset from the first file that has it.
+bool readSoundfont(const RenderArgs& a, RenderInputs& in, std::string& error) {
+    std::vector<std::string> given = a.sf2;
+    if (given.empty()) {
+        for (const char* demo : render::kDemoStack) {
+            in.sf2.push_back(render::sharedFileBesideExecutable(demo));
+            given.emplace_back();
+        }
+    } else {
+        in.sf2 = a.sf2;
+    }
+    std::vector<std::vector<render::SoundfontPreset>> files(in.sf2.size());
+    for (size_t f = 0; f < in.sf2.size(); ++f) {
+        if (!readOneSoundfont(given[f], in.sf2[f], files[f], error)) {
+            return false;
+        }
+    }
+    in.presets = render::stackPresets(files);
     return true;
 }
 
@@ -193,16 +215,26 @@ bool readSong(const RenderArgs& a, RenderInputs& in, std::string& error) {
                                                a.preset >= 0 ? a.preset : in.presets[0].preset};
     }
     std::vector<std::string> warnings;
-    render::PresetData data;
-    const bool dataRead = render::readPresetData(in.sf2, data);
-    planning.data = dataRead ? &data : nullptr;
-    o.channels = render::planChannels(o.song, in.presets, planning, warnings);
-    if (dataRead) {
-        const std::vector<std::string> silent = render::silentPresets(o.channels, in.presets, data);
-        warnings.insert(warnings.end(), silent.begin(), silent.end());
+    std::vector<render::PresetData> data(in.sf2.size());
+    for (size_t f = 0; f < in.sf2.size(); ++f) {
+        planning.data.push_back(render::readPresetData(in.sf2[f], data[f]) ? &data[f] : nullptr);
     }
+    o.channels = render::planChannels(o.song, in.presets, planning, warnings);
+    const std::vector<std::string> silent =
+        render::silentPresets(o.channels, in.presets, planning.data);
+    warnings.insert(warnings.end(), silent.begin(), silent.end());
+    // Each preset plays from the first file of the stack that has it.
+    for (render::ChannelPlan& plan : o.channels) {
+        for (render::PresetChange& change : plan.presets) {
+            const render::SoundfontPreset* p =
+                render::loaderSelection(in.presets, change.preset.bank, change.preset.preset);
+            change.file = p != nullptr ? p->file : 0;
+        }
+    }
+    const std::string stack = render::stackName(in.sf2);
     for (const std::string& w : warnings) {
-        std::fprintf(stderr, "plughost render: warning: %s has %s\n", in.sf2.c_str(), w.c_str());
+        std::fprintf(stderr, "plughost render: warning: %s %s %s\n", stack.c_str(),
+                     in.sf2.size() > 1 ? "have" : "has", w.c_str());
     }
     if (o.channels.empty()) {
         error = (a.midi.empty() ? std::string("the tune") : a.midi) + " has no notes to render";
@@ -214,7 +246,7 @@ bool readSong(const RenderArgs& a, RenderInputs& in, std::string& error) {
 // The rest of what the render is told: the command line's settings.
 void applySettings(const RenderArgs& a, RenderInputs& in) {
     render::RenderOptions& o = in.options;
-    o.soundfont = in.sf2;
+    o.soundfonts = in.sf2;
     o.voices = a.voices;
     o.interpolation = a.interp;
     o.sampleRate = a.rate;
@@ -252,7 +284,7 @@ bool claimOutputs(const RenderArgs& a, const RenderInputs& in, RenderOutputs& ou
     if (!a.plot.empty()) {
         targets.push_back(&out.pngTarget);
     }
-    std::vector<std::string> inputs{a.sf2.empty() ? in.sf2 : a.sf2}; // the name as given
+    std::vector<std::string> inputs = a.sf2.empty() ? in.sf2 : a.sf2; // the names as given
     if (!a.midi.empty()) {
         inputs.push_back(a.midi);
     }

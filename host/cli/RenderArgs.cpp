@@ -15,8 +15,16 @@ OptionTable renderOptions(RenderArgs& a) {
             {"-o", "OUT.wav", text(), &a.out, "",
              "the WAV file to write (required); it appears whole or not at all; a FIFO or a "
              "device is written directly, - is standard output"},
-            {"--sf2", "FILE", text(), &a.sf2, "",
-             "the SoundFont (default: the demo SoundFont the build made)"},
+            {"--sf2",
+             "FILE",
+             custom([&a](const std::string& v, std::string&) {
+                 a.sf2.push_back(v);
+                 return true;
+             }),
+             {},
+             "",
+             "the SoundFont; given again, a stack: each preset from the first file that has it "
+             "(default: the demo's drum kit over the demo SoundFont, both made by the build)"},
             {"--bank", "B", integer(0, 65535), &a.bank, "",
              "force this bank on every channel, {range} (with --preset alone: the file's first "
              "preset's bank)"},

@@ -11,7 +11,7 @@ namespace plughost::cli {
 
 // What the command line asks for; each field is the variable of one option of the table.
 struct RenderArgs {
-    std::string sf2;
+    std::vector<std::string> sf2; // the stack, in the order given
     std::string midi;
     std::string out;
     std::string plot;

@@ -24,18 +24,18 @@ constexpr int32_t kPercussionBank = 128;
 // Each header is weighed once.
 class LayerBound {
 public:
-    explicit LayerBound(const PresetData* data) {
-        if (data != nullptr) {
-            records_ = recordsOf(*data);
-            read_ = true;
+    explicit LayerBound(const std::vector<const PresetData*>& data) {
+        for (const PresetData* d : data) {
+            records_.push_back(d != nullptr ? std::optional(recordsOf(*d)) : std::nullopt);
         }
     }
 
     const std::string& reason(const SoundfontPreset& p) {
-        const auto [known, added] = reasons_.try_emplace(p.order);
-        if (added && read_) {
+        const auto [known, added] = reasons_.try_emplace(std::pair(p.file, p.order));
+        const auto file = static_cast<size_t>(p.file);
+        if (added && file < records_.size() && records_[file]) {
             bool complete = true;
-            const int32_t most = mostLayersPerNote(records_, uint32_t(p.order), complete);
+            const int32_t most = mostLayersPerNote(*records_[file], uint32_t(p.order), complete);
             const std::string limit =
                 "; the most is " + std::to_string(kMostLayersPerNote) + " layers on one note";
             if (!complete && most <= kMostLayersPerNote) {
@@ -50,9 +50,8 @@ public:
     }
 
 private:
-    sf2::PresetData records_;
-    bool read_ = false;
-    std::map<size_t, std::string> reasons_; // by header position
+    std::vector<std::optional<sf2::PresetData>> records_;   // by file
+    std::map<std::pair<int, size_t>, std::string> reasons_; // by file and header position
 };
 
 // The loader has a preset for c that may be played: what it selects with c on its pins, not c's
@@ -255,16 +254,21 @@ bool reachesASample(const sf2::PresetData& records, uint32_t index) {
 
 std::vector<std::string> silentPresets(const std::vector<ChannelPlan>& plans,
                                        const std::vector<SoundfontPreset>& presets,
-                                       const PresetData& data) {
-    const sf2::PresetData records = recordsOf(data);
-    std::set<size_t> checked; // header positions
+                                       const std::vector<const PresetData*>& data) {
+    std::vector<std::optional<sf2::PresetData>> records; // by file
+    for (const PresetData* d : data) {
+        records.push_back(d != nullptr ? std::optional(recordsOf(*d)) : std::nullopt);
+    }
+    std::set<std::pair<int, size_t>> checked; // files and header positions
     std::vector<std::string> lines;
     for (const ChannelPlan& plan : plans) {
         for (const PresetChange& change : plan.presets) {
             const SoundfontPreset* p =
                 loaderSelection(presets, change.preset.bank, change.preset.preset);
-            if (p == nullptr || !checked.insert(p->order).second ||
-                reachesASample(records, uint32_t(p->order))) {
+            if (p == nullptr || static_cast<size_t>(p->file) >= records.size() ||
+                !records[static_cast<size_t>(p->file)] ||
+                !checked.insert(std::pair(p->file, p->order)).second ||
+                reachesASample(*records[static_cast<size_t>(p->file)], uint32_t(p->order))) {
                 continue;
             }
             lines.push_back("no zone in preset " + text(PresetChoice{p->bank, p->preset}) + " " +

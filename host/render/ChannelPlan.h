@@ -19,9 +19,10 @@ namespace plughost::render {
 struct ChannelPlanOptions {
     int32_t onlyChannel = 0;            // 1..16, or 0 for every channel with notes
     std::optional<PresetChoice> forced; // one preset for every channel, from the start
-    // The file's preset data, when read: a preset that starts more than kMostLayersPerNote
-    // layers on one note is then planned as one the file lacks, with the reason in its warning.
-    const PresetData* data = nullptr;
+    // Each file's preset data (by SoundfontPreset::file), null where it was not read: a preset
+    // that starts more than kMostLayersPerNote layers on one note is then planned as one the file
+    // lacks, with the reason in its warning.
+    std::vector<const PresetData*> data;
 };
 
 // The plans in channel order. presets must hold the file's presets (not empty). warnings gets
@@ -46,7 +47,7 @@ std::string presetsText(const std::vector<SoundfontPreset>& presets,
 // planning's warnings do, says so once however often the song asks for it.
 std::vector<std::string> silentPresets(const std::vector<ChannelPlan>& plans,
                                        const std::vector<SoundfontPreset>& presets,
-                                       const PresetData& data);
+                                       const std::vector<const PresetData*>& data);
 
 // The preset's name in the list, or "?" when it has none there.
 std::string presetName(const std::vector<SoundfontPreset>& presets, const PresetChoice& choice);

@@ -2,6 +2,7 @@
 // build/plugins/ and the demo SoundFont in build/share/plugkit/.
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace plughost::render {
@@ -12,5 +13,9 @@ std::string executableFolder();
 std::string pluginBesideExecutable(const std::string& name);
 // build/share/plugkit/<file> relative to the program.
 std::string sharedFileBesideExecutable(const std::string& file);
+
+// The stack the render plays when no SoundFont is given (in build/share/plugkit/): the demo's
+// drum kit over the demo SoundFont.
+constexpr std::array<const char*, 2> kDemoStack = {"demo-kit.sf2", "demo.sf2"};
 
 } // namespace plughost::render

@@ -19,11 +19,13 @@ if(NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR)
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set(PLUGKIT_DEMO_SOUNDFONT ${CMAKE_BINARY_DIR}/share/plugkit/demo.sf2
         CACHE INTERNAL "the SoundFont plughost render plays by default")
-    add_custom_command(OUTPUT ${PLUGKIT_DEMO_SOUNDFONT}
+    set(PLUGKIT_DEMO_KIT ${CMAKE_BINARY_DIR}/share/plugkit/demo-kit.sf2
+        CACHE INTERNAL "the drum kit plughost render stacks over the demo SoundFont by default")
+    add_custom_command(OUTPUT ${PLUGKIT_DEMO_SOUNDFONT} ${PLUGKIT_DEMO_KIT}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/share/plugkit
-        COMMAND make_demo_soundfont ${PLUGKIT_DEMO_SOUNDFONT}
+        COMMAND make_demo_soundfont ${PLUGKIT_DEMO_SOUNDFONT} ${PLUGKIT_DEMO_KIT}
         DEPENDS make_demo_soundfont
         VERBATIM)
-    add_custom_target(demo_soundfont ALL DEPENDS ${PLUGKIT_DEMO_SOUNDFONT})
+    add_custom_target(demo_soundfont ALL DEPENDS ${PLUGKIT_DEMO_SOUNDFONT} ${PLUGKIT_DEMO_KIT})
     add_dependencies(plughost demo_soundfont)
 endif()

@@ -26,6 +26,7 @@
 
 // The plug-in nodes (host/nodes) and the voice (host/voice) that the render's patch is made of.
 namespace plughost::render {
+using nodes::LoaderFile;
 using nodes::LoaderNode;
 using nodes::LoaderSelection;
 using nodes::makeOlderModuleNode;
@@ -150,11 +151,11 @@ struct Chain {
 struct ChainParts {
     const RenderOptions& o;
     const Plugins& plugins;
-    SoundfontVoicing& voicing;
-    // The zone SoundFont the voices' players read, when the host could read the SoundFont's
-    // voicing; otherwise each chain's players read the SoundFont through one loader.
-    std::shared_ptr<const ZoneSoundfont> zones;
-    std::u16string zonesName;
+    // Each file's voicing and zone SoundFont, by the stack's order, when the host could read
+    // them: each voice's loader then selects its zone's preset there. Empty: each chain's
+    // players read the stack's files through one loader.
+    std::vector<SoundfontVoicing>& voicings;
+    std::vector<LoaderFile> zones;
     patch::Patch& patch;
     patch::SongNode& song;
     patch::MixNode& mix;
@@ -174,19 +175,24 @@ VoiceBank& addVoiceBank(const ChainParts& c, int32_t voices,
     bankOptions.generalMidi = true;
     bankOptions.velocityToCutoff = o.velocityToCutoff;
     bankOptions.voiceNumbers = &poly.voiceNumbers();
-    if (c.zones) {
+    if (!c.zones.empty()) {
         const std::optional<double> release =
             o.releaseForced ? std::optional<double>(o.releaseSeconds) : std::nullopt;
         // The loader's selections say which preset the channel plays: the last one due by then.
-        bankOptions.voicingFor = [&voicing = c.voicing, selections,
+        bankOptions.voicingFor = [&voicings = c.voicings, selections,
                                   release](int32_t key, int32_t velocity, uint64_t t) {
             const auto due = std::upper_bound(
                 selections.begin(), selections.end(), t,
                 [](uint64_t time, const LoaderSelection& s) { return time < s.time; });
             const LoaderSelection* current =
                 due == selections.begin() ? &selections.front() : &*std::prev(due);
+            const auto file = static_cast<size_t>(current->file);
             std::optional<std::vector<ZoneVoicing>> zones =
-                voicing.zonesFor(current->bank, current->preset, key, velocity);
+                voicings[file].zonesFor(current->bank, current->preset, key, velocity);
+            for (ZoneVoicing& zone : *zones) {
+                // The zone's preset among the voice's loader's files.
+                zone.playerZone += current->file * LoaderNode::kNumbersPerFile;
+            }
             if (release) {
                 for (ZoneVoicing& zone : *zones) {
                     // As the volume envelope reads it: timecents.
@@ -214,8 +220,8 @@ bool addVoice(const ChainParts& c, LoaderNode* chainLoader, VoiceBank& bank, int
     const auto out = [v](VoiceBank::VoiceOutput which) { return VoiceBank::output(v, which); };
     LoaderNode* loader = chainLoader;
     if (loader == nullptr) {
-        loader = &patch.add(std::make_unique<LoaderNode>(*sampler, o.blockSize, rate, c.zonesName,
-                                                         std::vector<LoaderSelection>{}, c.zones));
+        loader = &patch.add(std::make_unique<LoaderNode>(*sampler, o.blockSize, rate, c.zones,
+                                                         std::vector<LoaderSelection>{}));
         if (!loader->ok()) {
             error = loader->error();
             return false;
@@ -275,13 +281,17 @@ bool addChain(const ChainParts& c, const ChannelPlan& plan, int32_t voices, int3
     const auto rate = static_cast<float>(o.sampleRate);
     std::vector<LoaderSelection> selections;
     for (const PresetChange& change : plan.presets) {
-        selections.push_back(
-            {hostTime(change.seconds, o.sampleRate), change.preset.bank, change.preset.preset});
+        selections.push_back({hostTime(change.seconds, o.sampleRate), change.preset.bank,
+                              change.preset.preset, change.file});
     }
     LoaderNode* chainLoader = nullptr;
-    if (!c.zones) {
-        chainLoader = &patch.add(std::make_unique<LoaderNode>(
-            *c.plugins.sampler, o.blockSize, rate, common::pathToUtf16(o.soundfont), selections));
+    if (c.zones.empty()) {
+        std::vector<LoaderFile> files;
+        for (const std::string& path : o.soundfonts) {
+            files.push_back({common::pathToUtf16(path), nullptr});
+        }
+        chainLoader = &patch.add(std::make_unique<LoaderNode>(*c.plugins.sampler, o.blockSize, rate,
+                                                              std::move(files), selections));
         if (!chainLoader->ok()) {
             error = chainLoader->error();
             return false;
@@ -353,7 +363,8 @@ bool runUntilSilent(patch::Patch& patch, const patch::SongNode& song,
     result.maxVoices = sounding(chains);
     for (const Chain& c : chains) {
         if (c.loaders.empty() || c.loaders.front()->handle() < 0) {
-            error = o.soundfont + ": the sample loader could not load it as a SoundFont 2 file";
+            error = stackName(o.soundfonts) +
+                    ": the sample loader could not load it as a SoundFont 2 file";
             return false;
         }
     }
@@ -394,26 +405,34 @@ void summarise(const RenderOptions& o, const std::vector<Chain>& chains, const p
     }
 }
 
-} // namespace
-
-// The zone SoundFont of the presets the channels play, when the host can read the SoundFont's
-// voicing; the counts of each channel's voices (zones per note x notes) beside it.
-std::shared_ptr<ZoneSoundfont> makeZones(const RenderOptions& o, SoundfontVoicing& voicing,
-                                         std::vector<int32_t>& voicesOf, std::string& warning) {
+// The zone SoundFonts of the presets the channels play, one per file of the stack, when the host
+// can read every file's voicing (each the loaders' file under a name of its own); the counts of
+// each channel's voices (zones per note x notes) beside them.
+std::vector<LoaderFile> makeZones(const RenderOptions& o, std::vector<SoundfontVoicing>& voicings,
+                                  std::vector<int32_t>& voicesOf, std::string& warning) {
     const int32_t notes = hostVoicesFor(o.voices);
     voicesOf.assign(o.channels.size(), notes);
-    auto zones = std::make_shared<ZoneSoundfont>();
-    if (!voicing.read(o.soundfont, voice::DefaultModulatorOptions{o.velocityToCutoff}) ||
-        !zones->open(o.soundfont, voicing.sampleHeaders())) {
-        return nullptr;
+    voicings = readVoicings(o.soundfonts, voice::DefaultModulatorOptions{o.velocityToCutoff});
+    std::vector<std::shared_ptr<ZoneSoundfont>> zones;
+    for (size_t f = 0; f < voicings.size(); ++f) {
+        zones.push_back(std::make_shared<ZoneSoundfont>());
+        if (!zones.back()->open(o.soundfonts[f], voicings[f].sampleHeaders())) {
+            voicings.clear();
+            return {};
+        }
+    }
+    if (voicings.empty()) {
+        return {};
     }
     bool room = true;
     for (size_t i = 0; i < o.channels.size(); ++i) {
         int32_t most = 1;
         for (const PresetChange& change : o.channels[i].presets) {
-            room = voicing.prepareZones(change.preset.bank, change.preset.preset, *zones) && room;
-            most =
-                std::max(most, voicing.mostZonesPerNote(change.preset.bank, change.preset.preset));
+            const auto f = static_cast<size_t>(change.file);
+            room = voicings[f].prepareZones(change.preset.bank, change.preset.preset, *zones[f]) &&
+                   room;
+            most = std::max(most,
+                            voicings[f].mostZonesPerNote(change.preset.bank, change.preset.preset));
         }
         // As many voices as the notes take when each plays its most zones, but no more than
         // fluidsynth's polyphony where that is more than the notes alone need.
@@ -423,8 +442,39 @@ std::shared_ptr<ZoneSoundfont> makeZones(const RenderOptions& o, SoundfontVoicin
         warning = "the song's presets have more distinct zones than one SoundFont can list (" +
                   std::to_string(ZoneSoundfont::kMostZones) + "): some zones play silence";
     }
-    zones->finish();
-    return zones;
+    std::vector<LoaderFile> files;
+    for (size_t f = 0; f < zones.size(); ++f) {
+        zones[f]->finish();
+        // A name no file on disk is asked for by: the loaders' file services serve it.
+        files.push_back({u"plughost zones of " + common::pathToUtf16(o.soundfonts[f]), zones[f]});
+    }
+    return files;
+}
+
+// A loader for each file of a stack, holding the file's first preset for the whole render, so
+// that the plug-in keeps every file loaded while the voices' loaders move between them.
+bool addKeepers(const RenderOptions& o, const Plugins& plugins,
+                const std::vector<LoaderFile>& files, patch::Patch& patch, std::string& error) {
+    for (size_t f = 0; files.size() > 1 && f < files.size(); ++f) {
+        auto& keeper = patch.add(std::make_unique<LoaderNode>(
+            *plugins.sampler, o.blockSize, static_cast<float>(o.sampleRate), files,
+            std::vector<LoaderSelection>{LoaderSelection{0, 0, 0, static_cast<int32_t>(f)}}));
+        if (!keeper.ok()) {
+            error = keeper.error();
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::string stackName(const std::vector<std::string>& paths) {
+    std::string name;
+    for (const std::string& p : paths) {
+        name += (name.empty() ? "" : " + ") + p;
+    }
+    return name;
 }
 
 bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
@@ -433,27 +483,28 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
     if (!loadPlugins(o, plugins, error)) {
         return false;
     }
-    if (o.channels.empty()) {
-        error = "no channel to render";
+    if (o.channels.empty() || o.soundfonts.empty()) {
+        error = o.channels.empty() ? "no channel to render" : "no SoundFont to render with";
         return false;
     }
     auto songNode = std::make_unique<patch::SongNode>(timed(o.song, o.sampleRate));
-    SoundfontVoicing voicing;
+    std::vector<SoundfontVoicing> voicings;
     std::vector<int32_t> voicesOf;
-    const std::shared_ptr<ZoneSoundfont> zones = makeZones(o, voicing, voicesOf, result.warning);
+    const std::vector<LoaderFile> zones = makeZones(o, voicings, voicesOf, result.warning);
     int32_t voices = 0;
     for (const int32_t n : voicesOf) {
         voices += n;
     }
-    const RenderSpan span = renderSpan(o, songNode->lastTime(), zones ? &voicing : nullptr);
+    const RenderSpan span = renderSpan(o, songNode->lastTime(), voicings);
 
     patch::Patch patch(o.blockSize);
     auto& song = patch.add(std::move(songNode));
     CutFade fade(std::min(span.limit, span.maximum), o.sampleRate);
     auto& mix = patch.add(makeMix(o, voices, fade, result));
-    // A name no file on disk is asked for by: the loaders' file services serve it.
-    const std::u16string zonesName = u"plughost zones of " + common::pathToUtf16(o.soundfont);
-    const ChainParts parts{o, plugins, voicing, zones, zonesName, patch, song, mix};
+    if (!addKeepers(o, plugins, zones, patch, error)) {
+        return false;
+    }
+    const ChainParts parts{o, plugins, voicings, zones, patch, song, mix};
     std::vector<Chain> chains;
     int32_t firstVoice = 0;
     for (size_t i = 0; i < o.channels.size(); ++i) {

@@ -33,6 +33,7 @@ struct PresetChoice {
 struct PresetChange {
     double seconds = 0.0;
     PresetChoice preset;
+    int32_t file = 0; // the file of the stack that has it (RenderOptions::soundfonts)
 };
 
 // One channel the render plays, through a chain of its own.
@@ -43,7 +44,9 @@ struct ChannelPlan {
 };
 
 struct RenderOptions {
-    std::string soundfont; // absolute path
+    // Absolute paths: a stack of SoundFonts, a preset taken from the first file that has it (the
+    // plans say which: PresetChange::file).
+    std::vector<std::string> soundfonts;
     std::vector<ChannelPlan> channels;
     std::vector<SongMessage> song;
     // Where the song ends (its longest track's End of Track); the render runs at least that long.
@@ -110,6 +113,10 @@ bool render(const RenderOptions& options, RenderResult& result, std::string& err
 // (the whole tail when a note may still be held); at most maxSeconds. Sizes an output before the
 // render starts.
 uint64_t renderFramesAtMost(const RenderOptions& options);
+
+// How the render names a stack of SoundFonts in its messages: the paths joined by " + " (one file:
+// its path).
+std::string stackName(const std::vector<std::string>& paths);
 
 // Host voices for a polyphony of n: the module's about text advises eight more than it allows.
 constexpr int32_t hostVoicesFor(int32_t n) {

@@ -49,7 +49,8 @@ bool releasesEveryNote(const std::vector<SongMessage>& song) {
 // lets go of every note: the longest release any note of the channels' presets can have, after
 // the module's delay and the minimum note length, and before the fade of a cut, with a block on
 // either side. None when a note may still be held (the tail decides then).
-std::optional<uint64_t> silentWithin(const RenderOptions& o, const SoundfontVoicing& voicing) {
+std::optional<uint64_t> silentWithin(const RenderOptions& o,
+                                     const std::vector<SoundfontVoicing>& voicings) {
     if (!releasesEveryNote(o.song)) {
         return std::nullopt;
     }
@@ -57,9 +58,13 @@ std::optional<uint64_t> silentWithin(const RenderOptions& o, const SoundfontVoic
     if (!o.releaseForced) {
         for (const ChannelPlan& plan : o.channels) {
             for (const PresetChange& change : plan.presets) {
-                release = std::max(
-                    release,
-                    voicing.longestRelease(change.preset.bank, change.preset.preset).value_or(0.0));
+                const auto file = static_cast<size_t>(change.file);
+                if (file < voicings.size()) {
+                    release = std::max(release,
+                                       voicings[file]
+                                           .longestRelease(change.preset.bank, change.preset.preset)
+                                           .value_or(0.0));
+                }
             }
         }
     }
@@ -70,17 +75,18 @@ std::optional<uint64_t> silentWithin(const RenderOptions& o, const SoundfontVoic
 
 } // namespace
 
-RenderSpan renderSpan(const RenderOptions& o, uint64_t last, const SoundfontVoicing* voicing) {
+RenderSpan renderSpan(const RenderOptions& o, uint64_t last,
+                      const std::vector<SoundfontVoicing>& voicings) {
     RenderSpan span;
     const uint64_t songEnd = std::max(last, hostTime(o.songEndSeconds, o.sampleRate));
     span.minimum = std::max(last + kModuleDelay, songEnd);
     // The SoundFont's own release times can be long, and a note may never be let go: the render
     // waits tailSeconds for them (a minute and two seconds unless told otherwise).
     const double tailSeconds =
-        std::max(o.releaseSeconds + 2.0, voicing != nullptr ? o.tailSeconds : 0.0);
+        std::max(o.releaseSeconds + 2.0, !voicings.empty() ? o.tailSeconds : 0.0);
     auto tail = static_cast<uint64_t>(tailSeconds * o.sampleRate);
-    if (voicing != nullptr) {
-        tail = std::min(tail, silentWithin(o, *voicing).value_or(tail));
+    if (!voicings.empty()) {
+        tail = std::min(tail, silentWithin(o, voicings).value_or(tail));
     }
     span.limit = std::max(span.minimum, last + tail);
     if (o.maxSeconds > 0.0) {
@@ -96,9 +102,7 @@ uint64_t renderFramesAtMost(const RenderOptions& o) {
     }
     // The span render() takes: the same SoundFont read the same way gives the same figure, and a
     // SoundFont the host cannot read leaves the whole tail.
-    SoundfontVoicing voicing;
-    const bool soundfontVoicing = voicing.read(o.soundfont);
-    const RenderSpan span = renderSpan(o, last, soundfontVoicing ? &voicing : nullptr);
+    const RenderSpan span = renderSpan(o, last, readVoicings(o.soundfonts));
     // render() stops at the limit, and at the maximum, to the frame.
     return std::min(span.limit, span.maximum);
 }

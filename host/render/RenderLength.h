@@ -25,8 +25,9 @@ struct RenderSpan {
     uint64_t maximum = UINT64_MAX;
 };
 
-// The span of a render of `o` whose song's last message falls at host time `last`; `voicing`: the
-// SoundFont's, when the host could read it (none: the whole tail).
-RenderSpan renderSpan(const RenderOptions& o, uint64_t last, const SoundfontVoicing* voicing);
+// The span of a render of `o` whose song's last message falls at host time `last`; `voicings`: the
+// stack's SoundFonts', by file, when the host could read them (empty: the whole tail).
+RenderSpan renderSpan(const RenderOptions& o, uint64_t last,
+                      const std::vector<SoundfontVoicing>& voicings);
 
 } // namespace plughost::render

@@ -107,6 +107,23 @@ std::string unselectableReason(const std::vector<SoundfontPreset>& presets, size
     return {};
 }
 
+std::vector<SoundfontPreset> stackPresets(const std::vector<std::vector<SoundfontPreset>>& files) {
+    std::vector<SoundfontPreset> stack;
+    for (size_t f = 0; f < files.size(); ++f) {
+        for (SoundfontPreset p : files[f]) {
+            p.file = static_cast<int>(f);
+            stack.push_back(std::move(p));
+        }
+    }
+    // By bank and preset, then file, then the file's order: the first of equal numbers is the
+    // first file's first.
+    std::stable_sort(stack.begin(), stack.end(),
+                     [](const SoundfontPreset& a, const SoundfontPreset& b) {
+                         return a.bank != b.bank ? a.bank < b.bank : a.preset < b.preset;
+                     });
+    return stack;
+}
+
 bool parseSoundfontPresets(const std::vector<uint8_t>& file,
                            std::vector<SoundfontPreset>& presets) {
     sf2::MemorySource source(file.data(), file.size());

@@ -17,6 +17,7 @@ struct SoundfontPreset {
     int preset = 0;
     size_t order = 0; // position among the file's headers
     std::string name; // the header's bytes up to the first zero, at most 20; controls as '?'
+    int file = 0;     // in a stack of SoundFonts (stackPresets), the file it comes from
 };
 
 enum class PresetReadStatus { Ok, CannotOpen, NotSoundfont, TooLargeForLoader };
@@ -38,6 +39,11 @@ const SoundfontPreset* loaderSelection(const std::vector<SoundfontPreset>& prese
                                        int32_t preset);
 // Why the loader can never pick presets[i]; empty when it can.
 std::string unselectableReason(const std::vector<SoundfontPreset>& presets, size_t i);
+
+// The presets of a stack of SoundFonts, each file's list as readSoundfontPresets gave it: a preset
+// is taken from the first file, in the order given, that has it (each keeps its file's index),
+// so loaderSelection picks a preset where the first file that has it would.
+std::vector<SoundfontPreset> stackPresets(const std::vector<std::vector<SoundfontPreset>>& files);
 
 // The same from a file image.
 bool parseSoundfontPresets(const std::vector<uint8_t>& file, std::vector<SoundfontPreset>& presets);

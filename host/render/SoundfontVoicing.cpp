@@ -223,6 +223,17 @@ std::vector<ZoneVoicing> SoundfontVoicing::zonesFor(int32_t bank, int32_t preset
     return out;
 }
 
+std::vector<SoundfontVoicing> readVoicings(const std::vector<std::string>& paths,
+                                           const voice::DefaultModulatorOptions& defaults) {
+    std::vector<SoundfontVoicing> voicings(paths.size());
+    for (size_t f = 0; f < paths.size(); ++f) {
+        if (!voicings[f].read(paths[f], defaults)) {
+            return {};
+        }
+    }
+    return voicings;
+}
+
 int32_t SoundfontVoicing::mostZonesPerNote(int32_t bank, int32_t preset) const {
     uint32_t index = 0;
     if (!presets_.find(bank, preset, index)) {

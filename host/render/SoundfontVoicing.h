@@ -60,4 +60,9 @@ private:
         modulators_;
 };
 
+// The voicing of every file of a stack, each read with the defaults; empty when the host cannot
+// read one of them.
+std::vector<SoundfontVoicing> readVoicings(const std::vector<std::string>& paths,
+                                           const voice::DefaultModulatorOptions& defaults = {});
+
 } // namespace plughost::render

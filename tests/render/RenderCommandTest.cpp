@@ -56,10 +56,11 @@ TEST_F(RenderTest, DefaultRenderIsAudibleBelowFullScaleAndTakesVoicesOver) {
     EXPECT_GT(std::stoi(m[4]), 8);      // released voices still sound beside the 8 held ones
     EXPECT_LE(std::stoi(m[4]), 3 * 16); // three channels of 8 + 8 voices
     EXPECT_GT(std::stoll(m[5]), 0);
-    // Three channels, one of them percussion on the demo SoundFont's kit.
+    // Three channels, one of them percussion on the kit the demo stacks over its SoundFont.
     EXPECT_NE(run.out.find("ch 1: 0:0 Demo Layers, "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("ch 2: 0:2 Demo Square, 4 notes\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("ch 10: 128:0 Demo Kit, 48 notes\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ch 10: 128:0 Demo Studio Kit, 48 notes\n"), std::string::npos)
+        << run.out;
 }
 
 TEST_F(RenderTest, SameInputsGiveIdenticalFiles) {

@@ -46,7 +46,7 @@ TEST_P(RenderLengthTest, TheCheckedLengthHoldsTheRenderAndNoMore) {
     MidiFileWriter f(0, 500); // ticks of 1 ms
     auto& track = f.addTrack();
     render::RenderOptions o;
-    o.soundfont = std::filesystem::absolute(sf2).string();
+    o.soundfonts = {std::filesystem::absolute(sf2).string()};
     o.sampleRate = kRate;
     o.tailSeconds = kTail;
     o.channels = {render::ChannelPlan{1, {render::PresetChange{0.0, {0, 0}}}, 1}};

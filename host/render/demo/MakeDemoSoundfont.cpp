@@ -8,7 +8,10 @@
 //   36 a kick (a falling sine), 38 a snare (tone and noise), 42 a closed hi-hat (short noise)
 // Each instrument's global zone gives its volume envelope (a few milliseconds of attack, a
 // release of 0.2 to 0.5 s).
-// Usage: make_demo_soundfont OUT.sf2
+// And a second file (share/plugkit/demo-kit.sf2), which the render stacks over the first:
+//   bank 128 preset 0 "Demo Studio Kit": 36 the kick, 38 the snare, 42 a closed hi-hat and 46 an
+//   open one, the two hi-hats of one exclusive class (the closed one chokes the open one)
+// Usage: make_demo_soundfont OUT.sf2 KIT.sf2
 #include "sf2/writer/SoundfontWriter.h"
 
 #include <algorithm>
@@ -148,6 +151,39 @@ void addInstruments(SoundfontWriter& w, const DemoSamples& s) {
     w.addInstrumentZone({genKeyRange(42, 42), genSampleId(s.hat)});
 }
 
+// The stacked kit's file.
+SoundfontWriter studioKit() {
+    SoundfontWriter w;
+    const uint16_t kick = w.addSample(drum("kick", hit(13230, 150.0, 50.0, 0.12, 0.05, 0.01), 36));
+    const uint16_t snare =
+        w.addSample(drum("snare", hit(11025, 200.0, 170.0, 0.04, 1.0, 0.06), 38));
+    const uint16_t closed =
+        w.addSample(drum("hat", hit(4410, 8000.0, 8000.0, 0.001, 0.6, 0.02), 42));
+    const uint16_t open =
+        w.addSample(drum("open hat", hit(22050, 8000.0, 8000.0, 0.001, 0.5, 0.25), 46));
+    constexpr uint16_t kExclusiveClass = 57;
+    w.addInstrument("studio kit");
+    w.addInstrumentZone(envelope(0.001, 0.4));
+    w.addInstrumentZone({genKeyRange(36, 36), genSampleId(kick)});
+    w.addInstrumentZone({genKeyRange(38, 38), genSampleId(snare)});
+    w.addInstrumentZone({genKeyRange(42, 42), genValue(kExclusiveClass, 1), genSampleId(closed)});
+    w.addInstrumentZone({genKeyRange(46, 46), genValue(kExclusiveClass, 1), genSampleId(open)});
+    w.addPreset("Demo Studio Kit", 0, 128);
+    w.addPresetZone({genInstrument(0)});
+    return w;
+}
+
+bool writeFile(const char* path, const Bytes& image) {
+    FILE* out = std::fopen(path, "wb");
+    const bool written =
+        out != nullptr && std::fwrite(image.data(), 1, image.size(), out) == image.size();
+    if (out == nullptr || std::fclose(out) != 0 || !written) {
+        std::fprintf(stderr, "make_demo_soundfont: cannot write %s\n", path);
+        return false;
+    }
+    return true;
+}
+
 void addPresets(SoundfontWriter& w) {
     w.addPreset("Demo Layers", 0, 0);
     w.addPresetZone({genInstrument(0)});
@@ -162,21 +198,12 @@ void addPresets(SoundfontWriter& w) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_demo_soundfont OUT.sf2\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_demo_soundfont OUT.sf2 KIT.sf2\n");
         return 2;
     }
     SoundfontWriter w;
     addInstruments(w, addSamples(w));
     addPresets(w);
-
-    const Bytes image = w.build();
-    FILE* out = std::fopen(argv[1], "wb");
-    const bool written =
-        out != nullptr && std::fwrite(image.data(), 1, image.size(), out) == image.size();
-    if (out == nullptr || std::fclose(out) != 0 || !written) {
-        std::fprintf(stderr, "make_demo_soundfont: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return writeFile(argv[1], w.build()) && writeFile(argv[2], studioKit().build()) ? 0 : 1;
 }
