@@ -5,6 +5,7 @@
 //   CLOCK voice V                   a status of "Voice ID (index)", V its value at that call
 //   CLOCK glide X                   a status of "Glide_Reset", X the output's sample at CLOCK
 //   CLOCK notemod X                 a status of "New Note ModFX", likewise
+//   CLOCK sysex WHAT                a system exclusive message of the song (songWideText below)
 // ordered by clock and, at equal clocks, by the order of the calls. CLOCK is the host's sample
 // count from the start, in 64 bits: the module's own 32-bit clock wraps after 2^32 samples (27
 // hours at 44100 Hz, 1.5 at 768000), the printed one does not. Lines are printed as the run goes,
@@ -14,6 +15,7 @@
 #include "host/cli/Command.h"
 #include "host/cli/OptionTable.h"
 #include "host/midi/SmfReader.h"
+#include "host/midi/SystemExclusive.h"
 #include "host/nodes/PolyphonyControl.h"
 #include "host/older/OlderModuleHost.h"
 #include "host/render/PluginPaths.h"
@@ -174,6 +176,11 @@ public:
         }
     }
 
+    // A line of the command's own at host time clock, before what the module sends at that clock.
+    void addAt(uint64_t clock, std::string text) {
+        waiting_.push(Line{clock, order_++, -1, std::move(text)});
+    }
+
     // After a block that started at host time blockStart: prints every line before its end.
     void blockDone(uint64_t blockStart, uint64_t blockEnd) { print(blockStart, blockEnd); }
     // After the last block: prints the rest.
@@ -252,6 +259,37 @@ std::unique_ptr<older::OlderModuleHost> createHost(const older::OlderPlugin& plu
     return older::OlderModuleHost::create(plugin, hostOptions, error);
 }
 
+// What a sysex line says of a system exclusive message: gm-on, gm-off, gm2-on, gs-reset, xg-on,
+// gs-rhythm-part C drums N / gs-rhythm-part C normal (C the MIDI channel 1..16, N the drum map),
+// master-volume V (0..16383), ignored-bad-checksum (a GS message, ignored as a GS device ignores
+// it) or other N bytes (a message the host does not act on, N its length from F0 to F7).
+std::string songWideText(const midi::SmfSystemExclusive& x) {
+    using Kind = midi::SongWideMessage::Kind;
+    const midi::SongWideMessage m = midi::readSystemExclusive(x.bytes);
+    switch (m.kind) {
+    case Kind::GmOn:
+        return "sysex gm-on";
+    case Kind::GmOff:
+        return "sysex gm-off";
+    case Kind::Gm2On:
+        return "sysex gm2-on";
+    case Kind::GsReset:
+        return "sysex gs-reset";
+    case Kind::XgOn:
+        return "sysex xg-on";
+    case Kind::RhythmPart:
+        return "sysex gs-rhythm-part " + std::to_string(m.channel + 1) +
+               (m.value == 0 ? " normal" : " drums " + std::to_string(m.value));
+    case Kind::MasterVolume:
+        return "sysex master-volume " + std::to_string(m.value);
+    case Kind::BadChecksum:
+        return "sysex ignored-bad-checksum";
+    case Kind::Other:
+        break;
+    }
+    return "sysex other " + std::to_string(x.bytes.size()) + " bytes";
+}
+
 // Runs the song and one second after its last message through the module, or up to the maximum
 // length when that comes first (true then): its messages go to the module block by block, each
 // queued just before its block; the printer prints after each.
@@ -260,17 +298,30 @@ bool playSong(older::OlderModuleHost& host, LinePrinter& printer, const midi::Sm
     const auto clockOf = [&o](const midi::SmfEvent& e) {
         return static_cast<uint64_t>(std::llround(e.seconds * o.rate));
     };
-    const uint64_t last = song.events.empty() ? 0 : clockOf(song.events.back());
+    const auto sysexClockOf = [&o](const midi::SmfSystemExclusive& x) {
+        return static_cast<uint64_t>(std::llround(x.seconds * o.rate));
+    };
+    uint64_t last = song.events.empty() ? 0 : clockOf(song.events.back());
+    if (!song.systemExclusive.empty()) {
+        last = std::max(last, sysexClockOf(song.systemExclusive.back()));
+    }
     const uint64_t whole = last + static_cast<uint64_t>(o.rate);
     const auto longest = static_cast<uint64_t>(std::llround(o.maxLength * o.rate));
     const uint64_t total = std::min(whole, longest);
     size_t next = 0;
+    size_t nextSysex = 0;
     uint64_t blockStart = host.now();
     while (host.now() < total && host.record() != nullptr) {
         blockStart = host.now();
         const auto frames = static_cast<int32_t>(
             std::min<uint64_t>(total - blockStart, static_cast<uint64_t>(o.block)));
         const uint64_t end = blockStart + static_cast<uint64_t>(frames);
+        for (; nextSysex < song.systemExclusive.size() &&
+               sysexClockOf(song.systemExclusive[nextSysex]) < end;
+             ++nextSysex) {
+            const midi::SmfSystemExclusive& x = song.systemExclusive[nextSysex];
+            printer.addAt(sysexClockOf(x), songWideText(x));
+        }
         for (; next < song.events.size() && clockOf(song.events[next]) < end; ++next) {
             host.queueMidi(PIN_MIDI_IN, clockOf(song.events[next]),
                            static_cast<int32_t>(song.events[next].message));
@@ -332,7 +383,11 @@ constexpr const char* kAbout =
     "  CLOCK midi STATUS DATA1 DATA2   a message on \"MIDI Notes\"\n"
     "  CLOCK voice V                   \"Voice ID (index)\" changed to V\n"
     "  CLOCK glide X                   \"Glide_Reset\" changed; X its sample at CLOCK\n"
-    "  CLOCK notemod X                 \"New Note ModFX\" changed, likewise\n";
+    "  CLOCK notemod X                 \"New Note ModFX\" changed, likewise\n"
+    "  CLOCK sysex WHAT                a system exclusive message of the song: gm-on, gm-off,\n"
+    "                                  gm2-on, gs-reset, xg-on, gs-rhythm-part C drums N or\n"
+    "                                  normal, master-volume V, ignored-bad-checksum, other N "
+    "bytes\n";
 
 std::string midiHelp() {
     MidiOptions unused;

@@ -205,10 +205,18 @@ bool readSong(const RenderArgs& a, RenderInputs& in, std::string& error) {
         for (const midi::SmfEvent& e : song.events) {
             o.song.push_back({e.seconds, e.message});
         }
+        for (const midi::SmfSystemExclusive& x : song.systemExclusive) {
+            const midi::SongWideMessage m = midi::readSystemExclusive(x.bytes);
+            if (m.kind != midi::SongWideMessage::Kind::Other &&
+                m.kind != midi::SongWideMessage::Kind::BadChecksum) {
+                o.songWide.push_back({x.seconds, m});
+            }
+        }
         o.songEndSeconds = song.endSeconds;
     }
     render::ChannelPlanOptions planning;
     planning.onlyChannel = a.channel;
+    planning.songWide = o.songWide;
     if (a.bank >= 0 || a.preset >= 0) {
         // One preset forced on every channel; the one not given comes from the file's first.
         planning.forced = render::PresetChoice{a.bank >= 0 ? a.bank : in.presets[0].bank,

@@ -1,6 +1,9 @@
 // One MIDI channel message as the host passes it around: a status byte and two data bytes, packed
 // into one word (status | data1 << 8 | data2 << 16), the form the older interface's MIDI pins and
 // the patch carry. Every place in the host that looks inside a message reads it through this type.
+// One system message travels so too: System Reset (status 0xFF, as MIDI sends it on the wire),
+// which the render gives every channel's voice bank when the song resets the synthesizer (a GM,
+// GM2, GS or XG system exclusive message).
 //
 //     const MidiMessage m(event.message);
 //     if (m.isNoteOn()) { play(m.key(), m.velocity()); }
@@ -63,6 +66,8 @@ public:
     constexpr bool isNoteOff() const {
         return type() == MessageType::NoteOff || (type() == MessageType::NoteOn && data2() == 0);
     }
+    static constexpr MidiMessage systemReset() { return MidiMessage(0xFF); }
+    constexpr bool isSystemReset() const { return status() == 0xFF; }
     constexpr bool isController(int32_t number) const {
         return type() == MessageType::Controller && data1() == number;
     }

@@ -101,8 +101,8 @@ int dataBytesOf(uint8_t status) {
 class TrackParser {
 public:
     TrackParser(int track, size_t fileOffset, std::vector<SmfEvent>& events,
-                std::vector<TempoChange>& tempos)
-        : track_(track), base_(fileOffset), events_(events), tempos_(tempos) {}
+                std::vector<SmfSystemExclusive>& sysex, std::vector<TempoChange>& tempos)
+        : track_(track), base_(fileOffset), events_(events), sysex_(sysex), tempos_(tempos) {}
 
     // Parses one MTrk chunk body. An End of Track event ends it; a body that simply runs out
     // between two events is accepted as ended there.
@@ -133,7 +133,7 @@ public:
                 continue;
             }
             if (lead == 0xF0 || lead == 0xF7) {
-                if (!sysex(in, error)) {
+                if (!sysex(in, tick, error)) {
                     return false;
                 }
                 running = 0; // so do system exclusive events
@@ -215,15 +215,32 @@ private:
         return true;
     }
 
-    bool sysex(ByteCursor& in, std::string& error) {
+    bool sysex(ByteCursor& in, uint64_t tick, std::string& error) {
         const size_t start = in.offset();
-        in.skip(1);
+        uint8_t lead = 0;
+        in.byte(lead);
         uint32_t length = 0;
         if (!vlq(in, length, "system exclusive length", error)) {
             return false;
         }
+        const uint8_t* body = in.here();
         if (!in.skip(length)) {
             return fail(error, "system exclusive event runs past the end of the track", start);
+        }
+        const bool continues = lead == 0xF7 && !pending_.empty();
+        if (lead == 0xF0) {
+            pending_.assign(1, 0xF0); // a message left unfinished before is dropped
+        } else if (!continues) {
+            pending_.clear(); // an escape: its bytes as they are
+        }
+        pending_.insert(pending_.end(), body, body + length);
+        const bool whole =
+            pending_.size() >= 2 && pending_.front() == 0xF0 && pending_.back() == 0xF7;
+        if (whole) {
+            sysex_.push_back(SmfSystemExclusive{0.0, tick, track_, std::move(pending_)});
+            pending_.clear();
+        } else if (lead == 0xF7 && !continues) {
+            pending_.clear(); // an escape that is no whole message
         }
         return true;
     }
@@ -255,8 +272,10 @@ private:
     int track_;
     size_t base_;
     std::vector<SmfEvent>& events_;
+    std::vector<SmfSystemExclusive>& sysex_;
     std::vector<TempoChange>& tempos_;
     uint64_t endTick_ = 0;
+    std::vector<uint8_t> pending_; // a system exclusive message whose F7 has not come yet
 };
 
 // Converts ticks to seconds: metrical time through the tempo map, or SMPTE time (frames per
@@ -336,6 +355,7 @@ bool readHeader(ByteCursor& in, SmfHeader& header, std::string& error) {
 // Every track's events and tempo changes, in track order, and the latest track end.
 struct SmfTracks {
     std::vector<SmfEvent> events;
+    std::vector<SmfSystemExclusive> sysex;
     std::vector<TempoChange> tempos;
     uint64_t endTick = 0;
     int count = 0;
@@ -362,7 +382,8 @@ bool readTracks(ByteCursor& in, uint32_t declaredTracks, SmfTracks& tracks, std:
             return false;
         }
         if (isTrack) {
-            TrackParser parser(tracks.count, in.offset(), tracks.events, tracks.tempos);
+            TrackParser parser(tracks.count, in.offset(), tracks.events, tracks.sysex,
+                               tracks.tempos);
             if (!parser.parse(in.here(), length, error)) {
                 return false;
             }
@@ -401,6 +422,19 @@ bool parseSmf(const uint8_t* data, size_t size, SmfSong& song, std::string& erro
     if (!applyTimeBase(static_cast<int>(header.division), tracks.tempos, events, error)) {
         return false;
     }
+    // The system exclusive messages through the same tempo map, as events of their own.
+    std::stable_sort(
+        tracks.sysex.begin(), tracks.sysex.end(),
+        [](const SmfSystemExclusive& a, const SmfSystemExclusive& b) { return a.tick < b.tick; });
+    std::vector<SmfEvent> stamps;
+    for (const SmfSystemExclusive& x : tracks.sysex) {
+        stamps.push_back(SmfEvent{0.0, x.tick, 0, x.track});
+    }
+    applyTimeBase(static_cast<int>(header.division), tracks.tempos, stamps, error);
+    for (size_t i = 0; i < stamps.size(); ++i) {
+        tracks.sysex[i].seconds = stamps[i].seconds;
+    }
+    song.systemExclusive = std::move(tracks.sysex);
     song.endTick = tracks.endTick;
     song.endSeconds = events.back().seconds;
     events.pop_back();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -170,28 +171,69 @@ std::optional<PresetChoice> forcedPreset(const std::vector<SoundfontPreset>& pre
     return forced;
 }
 
+// What the song asks the channel to play, by time, and whether the channel is a drum channel
+// then.
+struct WantedPreset {
+    PresetChange change;
+    bool percussion = false;
+};
+
+// The channel's bank, program and drum part, as the song's messages move them.
+struct ChannelSetup {
+    int32_t bank = 0; // the last bank select, for the next program
+    int32_t program = 0;
+    bool percussion = false;
+
+    PresetChoice preset() const { return {percussion ? kPercussionBank : bank, program}; }
+};
+
 // What the song asks the channel to play, by time; a change at the time of the one before
-// replaces it, so a program set at the very start never reports the default it replaces.
-std::vector<PresetChange> wantedPresets(const std::vector<SongMessage>& song, int32_t channel,
-                                        bool percussion) {
-    int32_t bank = percussion ? kPercussionBank : 0;
-    std::vector<PresetChange> wanted{{0.0, {bank, 0}}};
+// replaces it, so a program set at the very start never reports the default it replaces. The
+// song-wide messages act before the channel messages of their instant, as the voice banks hear
+// them: a reset (program 0, bank 0, channel 10 alone a drum channel) or a GS rhythm part.
+std::vector<WantedPreset> wantedPresets(const std::vector<SongMessage>& song,
+                                        std::span<const SongWideEvent> songWide, int32_t channel) {
+    const bool percussionAtStart = channel == kPercussionChannel;
+    ChannelSetup setup{0, 0, percussionAtStart};
+    std::vector<WantedPreset> wanted{{{0.0, setup.preset()}, setup.percussion}};
+    const auto ask = [&wanted, &setup](double seconds) {
+        const WantedPreset asked{{seconds, setup.preset()}, setup.percussion};
+        if (seconds <= wanted.back().change.seconds) {
+            wanted.back() =
+                WantedPreset{{wanted.back().change.seconds, asked.change.preset}, asked.percussion};
+        } else {
+            wanted.push_back(asked);
+        }
+    };
+    size_t nextWide = 0;
+    const auto songWideUntil = [&](double seconds) {
+        for (; nextWide < songWide.size() && songWide[nextWide].seconds <= seconds; ++nextWide) {
+            const midi::SongWideMessage& m = songWide[nextWide].message;
+            if (m.resets()) {
+                setup = ChannelSetup{0, 0, percussionAtStart};
+            } else if (m.kind == midi::SongWideMessage::Kind::RhythmPart &&
+                       m.channel == channel - 1) {
+                setup.percussion = m.value != 0;
+            } else {
+                continue;
+            }
+            ask(songWide[nextWide].seconds);
+        }
+    };
     for (const SongMessage& m : song) {
+        songWideUntil(m.seconds);
         const midi::MidiMessage message(m.message);
         if (message.channel() != channel - 1) {
             continue;
         }
-        if (message.isController(midi::CC_BANK_SELECT) && !percussion) {
-            bank = message.value(); // for the next program
+        if (message.isController(midi::CC_BANK_SELECT)) {
+            setup.bank = message.value(); // for the next program
         } else if (message.type() == midi::MessageType::ProgramChange) {
-            const PresetChoice asked{bank, message.program()};
-            if (m.seconds <= wanted.back().seconds) {
-                wanted.back().preset = asked;
-            } else {
-                wanted.push_back({m.seconds, asked});
-            }
+            setup.program = message.program();
+            ask(m.seconds);
         }
     }
+    songWideUntil(std::numeric_limits<double>::infinity());
     return wanted;
 }
 
@@ -306,11 +348,10 @@ std::vector<ChannelPlan> planChannels(const std::vector<SongMessage>& song,
             plans.push_back(std::move(plan));
             continue;
         }
-        const bool percussion = channel == kPercussionChannel;
-        for (const PresetChange& w : wantedPresets(song, channel, percussion)) {
-            const PresetChoice chosen = resolver.resolve(w.preset, percussion);
+        for (const WantedPreset& w : wantedPresets(song, options.songWide, channel)) {
+            const PresetChoice chosen = resolver.resolve(w.change.preset, w.percussion);
             if (plan.presets.empty() || !(chosen == plan.presets.back().preset)) {
-                plan.presets.push_back({w.seconds, chosen});
+                plan.presets.push_back({w.change.seconds, chosen});
             }
         }
         plans.push_back(std::move(plan));

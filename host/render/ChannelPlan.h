@@ -1,6 +1,7 @@
 // Which channels of a song the render plays and which preset each plays when, read from the song
 // as a General MIDI synthesizer reads it (program changes in the bank CC0 set, channel 10 at bank
-// 128, fluidsynth's fallbacks, each reported once; the rules: docs/general-midi.md, "Presets").
+// 128 or any channel a GS rhythm part names, resets, fluidsynth's fallbacks, each reported once;
+// the rules: docs/general-midi.md, "Presets" and "Song-wide messages").
 // A forced preset (--bank/--preset) is played on every channel from the start instead.
 // Whether the SoundFont has a preset is decided by the loader's rule (loaderSelection in
 // SoundfontPresets.h), so a warning says what the loader will play: a forced preset whose numbers
@@ -11,6 +12,7 @@
 #include "host/render/SoundfontPresets.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,9 @@ struct ChannelPlanOptions {
     // that starts more than kMostLayersPerNote layers on one note is then planned as one the file
     // lacks, with the reason in its warning.
     std::vector<const PresetData*> data;
+    // The song's song-wide messages, in time order: resets and GS rhythm parts change the plan
+    // from their time on.
+    std::span<const SongWideEvent> songWide;
 };
 
 // The plans in channel order. presets must hold the file's presets (not empty). warnings gets

@@ -1,6 +1,7 @@
 #include "host/render/Render.h"
 
 #include "host/common/Utf16.h"
+#include "host/midi/MidiMessage.h"
 #include "host/newer/NewerPlugin.h"
 #include "host/nodes/LoaderNode.h"
 #include "host/nodes/OlderModuleNode.h"
@@ -54,6 +55,18 @@ std::vector<patch::TimedMessage> timed(const std::vector<SongMessage>& song, int
     out.reserve(song.size());
     for (const SongMessage& m : song) {
         out.push_back(patch::TimedMessage{hostTime(m.seconds, rate), m.message});
+    }
+    return out;
+}
+
+// The song's resets as the voice banks hear them: a System Reset at each one's time.
+std::vector<patch::TimedMessage> resets(const std::vector<SongWideEvent>& songWide, int32_t rate) {
+    std::vector<patch::TimedMessage> out;
+    for (const SongWideEvent& e : songWide) {
+        if (e.message.resets()) {
+            out.push_back(patch::TimedMessage{hostTime(e.seconds, rate),
+                                              midi::MidiMessage::systemReset().packed()});
+        }
     }
     return out;
 }
@@ -118,12 +131,56 @@ private:
     std::vector<float> faded_;
 };
 
-std::unique_ptr<patch::MixNode> makeMix(const RenderOptions& o, int32_t voices, CutFade& fade,
-                                        RenderResult& result) {
+// The song's master volume on the mix: from each message's frame on, its gain (1 until the
+// first).
+class MasterVolume {
+public:
+    MasterVolume(const std::vector<SongWideEvent>& songWide, int32_t sampleRate) {
+        for (const SongWideEvent& e : songWide) {
+            if (e.message.kind == midi::SongWideMessage::Kind::MasterVolume) {
+                changes_.push_back({hostTime(e.seconds, sampleRate),
+                                    static_cast<float>(masterVolumeGain(e.message.value))});
+            }
+        }
+    }
+
+    // The block as the next stage gets it; frames_ counts the frames passed.
+    std::span<const float> apply(std::span<const float> block) {
+        const uint64_t first = frames_;
+        const uint64_t frames = block.size() / 2;
+        frames_ += frames;
+        if (gain_ == 1.0f && (next_ == changes_.size() || changes_[next_].frame >= frames_)) {
+            return block;
+        }
+        scaled_.assign(block.begin(), block.end());
+        for (uint64_t k = 0; k < frames; ++k) {
+            for (; next_ < changes_.size() && changes_[next_].frame <= first + k; ++next_) {
+                gain_ = changes_[next_].gain;
+            }
+            scaled_[2 * k] *= gain_;
+            scaled_[2 * k + 1] *= gain_;
+        }
+        return scaled_;
+    }
+
+private:
+    struct Change {
+        uint64_t frame;
+        float gain;
+    };
+    std::vector<Change> changes_;
+    size_t next_ = 0;
+    float gain_ = 1.0f;
+    uint64_t frames_ = 0;
+    std::vector<float> scaled_;
+};
+
+std::unique_ptr<patch::MixNode> makeMix(const RenderOptions& o, int32_t voices,
+                                        MasterVolume& volume, CutFade& fade, RenderResult& result) {
     return std::make_unique<patch::MixNode>(
         voices, o.blockSize,
-        [&o, &fade, &result](std::span<const float> mixed) {
-            const std::span<const float> block = fade.apply(mixed);
+        [&o, &volume, &fade, &result](std::span<const float> mixed) {
+            const std::span<const float> block = fade.apply(volume.apply(mixed));
             for (const float s : block) {
                 const float magnitude = std::fabs(s);
                 result.peak = std::max(result.peak, magnitude);
@@ -158,6 +215,7 @@ struct ChainParts {
     std::vector<LoaderFile> zones;
     patch::Patch& patch;
     patch::SongNode& song;
+    patch::SongNode& resets; // the song's resets, for every voice bank
     patch::MixNode& mix;
 };
 
@@ -309,6 +367,8 @@ bool addChain(const ChainParts& c, const ChannelPlan& plan, int32_t voices, int3
     auto& poly = patch.add(std::move(polyNode));
     auto& bank = addVoiceBank(c, voices, selections, poly);
     patch.connect(c.song, patch::SongNode::PIN_MIDI_OUT, poly, polyglide::PIN_MIDI_IN);
+    // The resets first: the song's reset acts before the channel's messages of its instant.
+    patch.connect(c.resets, patch::SongNode::PIN_MIDI_OUT, bank, VoiceBank::PIN_MIDI_IN);
     patch.connect(poly, polyglide::PIN_MIDI_NOTES, bank, VoiceBank::PIN_MIDI_IN);
     patch.connect(poly, polyglide::PIN_VOICE_ID, bank, VoiceBank::PIN_VOICE_ID_IN);
     std::vector<const PlayerNode*> players;
@@ -477,6 +537,11 @@ std::string stackName(const std::vector<std::string>& paths) {
     return name;
 }
 
+double masterVolumeGain(int32_t value) {
+    const double fraction = std::clamp(value, 0, 16383) / 16383.0;
+    return fraction * fraction;
+}
+
 bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
     result = RenderResult{};
     Plugins plugins; // declared before the patch: they outlive its modules
@@ -499,12 +564,15 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
 
     patch::Patch patch(o.blockSize);
     auto& song = patch.add(std::move(songNode));
+    auto& resetNode =
+        patch.add(std::make_unique<patch::SongNode>(resets(o.songWide, o.sampleRate)));
+    MasterVolume volume(o.songWide, o.sampleRate);
     CutFade fade(std::min(span.limit, span.maximum), o.sampleRate);
-    auto& mix = patch.add(makeMix(o, voices, fade, result));
+    auto& mix = patch.add(makeMix(o, voices, volume, fade, result));
     if (!addKeepers(o, plugins, zones, patch, error)) {
         return false;
     }
-    const ChainParts parts{o, plugins, voicings, zones, patch, song, mix};
+    const ChainParts parts{o, plugins, voicings, zones, patch, song, resetNode, mix};
     std::vector<Chain> chains;
     int32_t firstVoice = 0;
     for (size_t i = 0; i < o.channels.size(); ++i) {

@@ -9,6 +9,8 @@
 // stereo float samples, handed to a sink block by block.
 #pragma once
 
+#include "host/midi/SystemExclusive.h"
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -20,6 +22,13 @@ namespace plughost::render {
 struct SongMessage {
     double seconds = 0.0;
     uint32_t message = 0; // packed channel message
+};
+
+// A message for the whole synthesizer (a reset, a rhythm part, the master volume): the song's
+// system exclusive messages that the host acts on.
+struct SongWideEvent {
+    double seconds = 0.0;
+    midi::SongWideMessage message;
 };
 
 struct PresetChoice {
@@ -49,6 +58,10 @@ struct RenderOptions {
     std::vector<std::string> soundfonts;
     std::vector<ChannelPlan> channels;
     std::vector<SongMessage> song;
+    // In time order. The resets reach every channel's voice bank (its controllers, wheel range
+    // and tuning; the channel plans hold what they do to the presets), the master volume is a
+    // gain on the mix from its time on.
+    std::vector<SongWideEvent> songWide;
     // Where the song ends (its longest track's End of Track); the render runs at least that long.
     // 0: at its last message.
     double songEndSeconds = 0.0;
@@ -117,6 +130,10 @@ uint64_t renderFramesAtMost(const RenderOptions& options);
 // How the render names a stack of SoundFonts in its messages: the paths joined by " + " (one file:
 // its path).
 std::string stackName(const std::vector<std::string>& paths);
+
+// The gain of the master volume (0..16383, 16383 full): concave, (v / 16383)^2, the law of the
+// channel's volume (docs/general-midi.md, "Song-wide messages").
+double masterVolumeGain(int32_t value);
 
 // Host voices for a polyphony of n: the module's about text advises eight more than it allows.
 constexpr int32_t hostVoicesFor(int32_t n) {

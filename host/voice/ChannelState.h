@@ -1,8 +1,11 @@
 // One MIDI channel as the host's voice hears it: every controller, the pitch wheel and its range
-// (registered parameter 0), channel and key pressure, the hold pedal. What they do to a sounding
-// note is the modulators' business (Modulators.h): the channel hands them its values
-// (inputsFor) and tells the voice bank which of them a message moved, so that the voices whose
-// modulators read it follow. The rules, with their reasons: docs/general-midi.md, "The channel".
+// (registered parameter 0), the channel's fine and coarse tuning (registered parameters 1 and 2),
+// channel and key pressure, the hold pedal. Data entry acts on the registered parameter selected
+// last; a non-registered one (CC99/98) takes the selection, and its data entry changes nothing.
+// What they do to a sounding note is the modulators' business (Modulators.h): the channel hands
+// them its values (inputsFor) and tells the voice bank which of them a message moved, so that the
+// voices whose modulators read it follow. The rules, with their reasons: docs/general-midi.md, "The
+// channel".
 //
 // Without generalMidi the pitch wheel and the pressures are ignored (the bank gives such a channel
 // no default modulators either); the hold pedal, the registered parameters and the notes-off
@@ -44,6 +47,11 @@ public:
     uint32_t channelPressure(int32_t value);
     uint32_t keyPressure(int32_t key, int32_t value);
     const Source& changed() const { return changed_; }
+    // A system reset (GM, GM2, GS or XG on): the channel as at power-up, every controller, the
+    // wheel's range and the tuning included; returns the Follow bits.
+    uint32_t reset();
+    // What registered parameters 1 and 2 add to every note's pitch, in cents.
+    double tuningCents() const { return tuningCents_; }
 
     bool generalMidi() const { return generalMidi_; }
     bool holdPedal() const { return controllers_[64] >= 64; }
@@ -54,8 +62,14 @@ public:
     static double pitchOf(double key) { return 0.5 + (key - 69.0) / 120.0; }
 
 private:
-    void dataEntry(int32_t number, int32_t value); // CC6 and CC38
+    // CC6 and CC38; true when they moved the wheel's range or the tuning.
+    bool dataEntry(int32_t number, int32_t value);
     void resetAllControllers();
+    void updateTuning();
+
+    // Which parameter data entry goes to: a registered one (CC101/100), none, or a non-registered
+    // one (CC99/98), whose data the host reads and drops.
+    enum class Selected : uint8_t { None, Registered, NonRegistered };
 
     bool generalMidi_;
     std::array<uint8_t, 128> controllers_{};
@@ -64,6 +78,10 @@ private:
     int32_t wheel_ = 8192;      // pitch wheel, 0..16383, 8192 centred
     int32_t bendSemitones_ = 2; // the wheel's range (registered parameter 0):
     int32_t bendCents_ = 0;     // semitones and cents
+    Selected selected_ = Selected::None;
+    int32_t fineTuning_ = 8192; // registered parameter 1: 14 bits, 8192 = 0, +-100 cents
+    int32_t coarseTuning_ = 64; // registered parameter 2: 64 = 0, +-64 semitones
+    double tuningCents_ = 0.0;
     Source changed_;
 };
 

@@ -174,6 +174,11 @@ void VoiceBank::handle(const TimedInput& p, uint64_t t) {
     case midi::MessageType::Controller:
         follow(t, channel_.controller(m.controller(), m.value()));
         break;
+    case midi::MessageType::System:
+        if (m.isSystemReset()) {
+            follow(t, channel_.reset());
+        }
+        break;
     default:
         break;
     }
@@ -232,6 +237,8 @@ NoteVoicing VoiceBank::settingsFor(const Voice& voice) const {
     if (voice.zone.modulators) {
         voice.zone.modulators->apply(channel_.inputsFor(key, velocity), modulated);
     }
+    // The channel's tuning (registered parameters 1 and 2) moves every note as the wheel does.
+    modulated[sf2::GEN_FINE_TUNE] += channel_.tuningCents();
     if (!voice.plain) {
         return settingsOf(voice.zone, modulated, voice.key);
     }

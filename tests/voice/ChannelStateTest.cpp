@@ -78,7 +78,8 @@ TEST(ChannelState, TheWheelBendsOverTheRangeOfRegisteredParameterZero) {
     EXPECT_EQ(channel.controller(6, 12), ChannelState::FOLLOW_SOURCE);
     channel.controller(38, 50);
     EXPECT_NEAR(bendOf(channel), -12.5, 1e-9);
-    channel.controller(100, 1); // another parameter: the range stays
+    channel.controller(100,
+                       5); // another parameter (one the host reads no data for): the range stays
     EXPECT_EQ(channel.controller(6, 1), ChannelState::FOLLOW_NOTHING);
     EXPECT_NEAR(bendOf(channel), -12.5, 1e-9);
     // Without General MIDI the channel has no wheel.
