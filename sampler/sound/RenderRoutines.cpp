@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
 
 namespace sampler {
 
@@ -102,7 +103,10 @@ template <> constexpr int kernelIndex<Sinc8> = 3;
 
 template <class Interp, bool Stereo, bool Add, bool Edge, RenderCode Code> class LayerRun {
     static constexpr bool kFourWide = !Edge && Code != RenderCode::OneAtATime;
-    static constexpr bool kEightWide = !Edge && Code == RenderCode::EightWide;
+    // Nearest reads one sample per output: eight at a time measured slower than four (the
+    // stretch's hand-over costs more than the lanes save), so it stays with four.
+    static constexpr bool kEightWide =
+        !Edge && Code == RenderCode::EightWide && !std::is_same_v<Interp, Nearest>;
 
 public:
     LayerRun(SampleLayer& layer, const LayerTarget& target)
