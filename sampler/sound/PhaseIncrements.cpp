@@ -1,8 +1,9 @@
 // The increments of a run of pitch values: four at a time in SSE2 (every x86-64 and our 32-bit
-// builds) or, where the processor has AVX2, four at a time in one 256-bit register. Every form
-// does the operations of phaseIncrement lane by lane, so all of them give the same bits.
+// builds) or, in x86-64 builds on a processor with AVX2, four at a time in one 256-bit register.
+// Every form does the operations of phaseIncrement lane by lane, so all of them give the same bits.
 #include "sampler/sound/Tuning.h"
 
+#include "sampler/sound/CpuFeatures.h"
 #include "sampler/sound/FourAtOnce.h"
 
 namespace sampler {
@@ -48,9 +49,12 @@ int32_t incrementsSse2(const float* pitch, int32_t n, float refPitch, float scal
     return k;
 }
 
-__attribute__((target("avx2"))) int32_t incrementsAvx2(const float* pitch, int32_t n,
-                                                       float refPitch, float scale, float rateRatio,
-                                                       uint32_t* out) {
+#endif
+
+#if SAMPLER_EIGHT_AT_ONCE
+
+SAMPLER_AVX2 int32_t incrementsAvx2(const float* pitch, int32_t n, float refPitch, float scale,
+                                    float rateRatio, uint32_t* out) {
     const __m128 ref4 = _mm_set1_ps(refPitch), scale4 = _mm_set1_ps(scale);
     const __m256d ratio = _mm256_set1_pd(rateRatio), phaseOne = _mm256_set1_pd(kPhaseOne);
     const __m256d top = _mm256_set1_pd(kMaxIncrement);
@@ -75,42 +79,33 @@ __attribute__((target("avx2"))) int32_t incrementsAvx2(const float* pitch, int32
 
 #endif
 
-bool detectAvx2() {
-#if SAMPLER_FOUR_AT_ONCE
-    // Also checks that the operating system saves the wide registers. Initialised explicitly:
-    // this runs among the library's static initialisers.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
-
-const bool hasAvx2 = detectAvx2();
-
 } // namespace
 
 bool incrementCodeAvailable(IncrementCode code) {
-    return code == IncrementCode::Portable || hasAvx2;
+    return code == IncrementCode::Portable || processorHasAvx2();
 }
 
 void phaseIncrementsWith(IncrementCode code, const float* pitch, int32_t n, float refPitch,
                          float scale, float rateRatio, uint32_t* out) {
     int32_t done = 0;
-#if SAMPLER_FOUR_AT_ONCE
-    done = code == IncrementCode::Avx2 && hasAvx2
-               ? incrementsAvx2(pitch, n, refPitch, scale, rateRatio, out)
-               : incrementsSse2(pitch, n, refPitch, scale, rateRatio, out);
-#else
-    (void)code;
+#if SAMPLER_EIGHT_AT_ONCE
+    if (code == IncrementCode::Avx2 && processorHasAvx2())
+        done = incrementsAvx2(pitch, n, refPitch, scale, rateRatio, out);
+    else
 #endif
+    {
+#if SAMPLER_FOUR_AT_ONCE
+        done = incrementsSse2(pitch, n, refPitch, scale, rateRatio, out);
+#endif
+    }
+    (void)code;
     incrementsOneAtATime(pitch + done, n - done, refPitch, scale, rateRatio, out + done);
 }
 
 void phaseIncrements(const float* pitch, int32_t n, float refPitch, float scale, float rateRatio,
                      uint32_t* out) {
-    phaseIncrementsWith(hasAvx2 ? IncrementCode::Avx2 : IncrementCode::Portable, pitch, n, refPitch,
-                        scale, rateRatio, out);
+    phaseIncrementsWith(processorHasAvx2() ? IncrementCode::Avx2 : IncrementCode::Portable, pitch,
+                        n, refPitch, scale, rateRatio, out);
 }
 
 } // namespace sampler

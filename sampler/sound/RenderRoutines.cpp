@@ -1,10 +1,13 @@
 #include "sampler/sound/RenderRoutines.h"
 
+#include "sampler/sound/CpuFeatures.h"
+#include "sampler/sound/EightWideRuns.h"
 #include "sampler/sound/InterpolationKernels.h"
 #include "sampler/sound/Tuning.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
 
 namespace sampler {
 
@@ -92,7 +95,19 @@ bool readsInsideData(const SampleLayer& layer) {
 // limit. Everything the stages touch lives in the run's own fields, which become registers once
 // the stages are inlined into the driver: the outputs are floats too, so the compiler could not
 // otherwise keep the layer's fields in registers across the stores.
-template <class Interp, bool Stereo, bool Add, bool Edge> class LayerRun {
+// The index of each kernel in eightWideRoutines.
+template <class Interp> constexpr int kernelIndex = 0;
+template <> constexpr int kernelIndex<Linear> = 1;
+template <> constexpr int kernelIndex<Cubic> = 2;
+template <> constexpr int kernelIndex<Sinc8> = 3;
+
+template <class Interp, bool Stereo, bool Add, bool Edge, RenderCode Code> class LayerRun {
+    static constexpr bool kFourWide = !Edge && Code != RenderCode::OneAtATime;
+    // Nearest reads one sample per output: eight at a time measured slower than four (the
+    // stretch's hand-over costs more than the lanes save), so it stays with four.
+    static constexpr bool kEightWide =
+        !Edge && Code == RenderCode::EightWide && !std::is_same_v<Interp, Nearest>;
+
 public:
     LayerRun(SampleLayer& layer, const LayerTarget& target)
         : layer_(layer), pos_(layer.readPos), limit_(layer.limit), loopStart_(layer.loopStart),
@@ -100,8 +115,8 @@ public:
           channelOffset_(layer.channelOffset), loopMode_(layer.loopMode),
           gateHigh_(target.gateHigh), phase_(layer.phase),
           increment_(static_cast<uint32_t>(layer.increment)), leftGain_(layer.leftGain),
-          rightGain_(layer.rightGain), sinc_(target.sinc), left_(target.left),
-          right_(target.right), count_(target.count) {}
+          rightGain_(layer.rightGain), sinc_(target.sinc), left_(target.left), right_(target.right),
+          count_(target.count) {}
 
     int32_t count() const { return count_; }
 
@@ -114,8 +129,18 @@ public:
         const int32_t run = stepsBelowLimit(limit_ - pos_, phase_, increment_, count_ - i);
         uint64_t sum = phase_;
         int32_t k = 0;
+#if SAMPLER_EIGHT_AT_ONCE
+        if constexpr (kEightWide) {
+            if (run >= 8) {
+                EightWideRun wide = eightWideRun();
+                wide.sum = sum;
+                k = eightWide().fixed(wide, i, run);
+                sum = wide.sum;
+            }
+        }
+#endif
 #if SAMPLER_FOUR_AT_ONCE
-        if constexpr (!Edge) {
+        if constexpr (kFourWide) {
             // The fractions' low 32 bits are those of the sum, so they step in 32-bit lanes.
             const __m128i firstFour = _mm_setr_epi32(
                 static_cast<int32_t>(increment_), static_cast<int32_t>(2 * increment_),
@@ -150,9 +175,25 @@ public:
     [[gnu::always_inline]] int32_t modulatedRun(int32_t i, int32_t chunkEnd,
                                                 const uint32_t* increments) {
 #if SAMPLER_FOUR_AT_ONCE
-        if constexpr (!Edge) {
+        if constexpr (kFourWide) {
             if (phase_ > kFractionMask)
                 return i;
+#if SAMPLER_EIGHT_AT_ONCE
+            if constexpr (kEightWide) {
+                if (i + 8 <= chunkEnd) {
+                    EightWideRun wide = eightWideRun();
+                    wide.sum = phase_;
+                    const int32_t after = eightWide().modulated(
+                        wide, i, chunkEnd, increments + static_cast<uint32_t>(i) % kIncrementChunk);
+                    if (after != i) {
+                        pos_ = wide.pos;
+                        phase_ = static_cast<uint32_t>(wide.sum);
+                        increment_ = wide.increment;
+                        i = after;
+                    }
+                }
+            }
+#endif
             kernels::FourSteps steps;
             while (i + 4 <= chunkEnd) {
                 const uint32_t* next = increments + static_cast<uint32_t>(i) % kIncrementChunk;
@@ -185,7 +226,9 @@ public:
         return i;
     }
 
-    void setIncrement(uint32_t increment) { increment_ = increment; }
+    void setIncrement(uint32_t increment) {
+        increment_ = increment;
+    }
 
     // One step, at output i, with the loop or end decision. Returns false when the layer ended
     // in it: the layer is then stored as ended and, when writing, the rest of the outputs are
@@ -233,6 +276,26 @@ public:
     }
 
 private:
+#if SAMPLER_EIGHT_AT_ONCE
+    const EightWideRoutines& eightWide() const {
+        return eightWideRoutines[kernelIndex<Interp>][Stereo ? 1 : 0][Add ? 1 : 0];
+    }
+    // The run's state for a stretch eight samples at a time; sum is the caller's to set.
+    EightWideRun eightWideRun() const {
+        EightWideRun wide;
+        wide.pos = pos_;
+        wide.increment = increment_;
+        wide.limit = limit_;
+        wide.channelOffset = channelOffset_;
+        wide.leftGain = leftGain_;
+        wide.rightGain = rightGain_;
+        wide.sinc = sinc_;
+        wide.left = left_;
+        wide.right = right_;
+        return wide;
+    }
+#endif
+
     [[gnu::always_inline]] void emit(int32_t i, const int16_t* at, uint32_t fraction) {
         const float primary = Interp::value(ReaderFor<Edge>::at(at, layer_), fraction, sinc_);
         float l, r;
@@ -299,17 +362,17 @@ private:
 };
 
 // The driver: runs without decisions where they fit, one decided step where they do not.
-template <class Interp, bool Modulated, bool Stereo, bool Add, bool Edge>
+template <class Interp, bool Modulated, bool Stereo, bool Add, bool Edge, RenderCode Code>
 void renderLayer(SampleLayer& layer, const LayerTarget& target) {
     if constexpr (Edge) {
         // A layer that started near the data's edge usually leaves it within a few samples.
         if (readsInsideData(layer)) {
             layer.nearDataEdge = false;
-            renderLayer<Interp, Modulated, Stereo, Add, false>(layer, target);
+            renderLayer<Interp, Modulated, Stereo, Add, false, Code>(layer, target);
             return;
         }
     }
-    LayerRun<Interp, Stereo, Add, Edge> run(layer, target);
+    LayerRun<Interp, Stereo, Add, Edge, Code> run(layer, target);
     const int32_t count = run.count();
     // Modulated: the increments of the next samples, computed ahead of the steps through them.
     uint32_t increments[kIncrementChunk];
@@ -337,24 +400,47 @@ void renderLayer(SampleLayer& layer, const LayerTarget& target) {
     run.store();
 }
 
-template <class Interp, bool Modulated> LayerRenderFunction pick(bool stereo, bool add, bool edge) {
+template <class Interp, bool Modulated, RenderCode Code>
+LayerRenderFunction pick(bool stereo, bool add, bool edge) {
     // Index: stereo * 4 + add * 2 + edge.
     static constexpr LayerRenderFunction table[8] = {
-        &renderLayer<Interp, Modulated, false, false, false>,
-        &renderLayer<Interp, Modulated, false, false, true>,
-        &renderLayer<Interp, Modulated, false, true, false>,
-        &renderLayer<Interp, Modulated, false, true, true>,
-        &renderLayer<Interp, Modulated, true, false, false>,
-        &renderLayer<Interp, Modulated, true, false, true>,
-        &renderLayer<Interp, Modulated, true, true, false>,
-        &renderLayer<Interp, Modulated, true, true, true>,
+        &renderLayer<Interp, Modulated, false, false, false, Code>,
+        &renderLayer<Interp, Modulated, false, false, true, Code>,
+        &renderLayer<Interp, Modulated, false, true, false, Code>,
+        &renderLayer<Interp, Modulated, false, true, true, Code>,
+        &renderLayer<Interp, Modulated, true, false, false, Code>,
+        &renderLayer<Interp, Modulated, true, false, true, Code>,
+        &renderLayer<Interp, Modulated, true, true, false, Code>,
+        &renderLayer<Interp, Modulated, true, true, true, Code>,
     };
     return table[(stereo ? 4 : 0) + (add ? 2 : 0) + (edge ? 1 : 0)];
 }
 
-template <class Interp> LayerRenderFunction pick(bool modulated, bool stereo, bool add, bool edge) {
-    return modulated ? pick<Interp, true>(stereo, add, edge)
-                     : pick<Interp, false>(stereo, add, edge);
+// Only the forms the build carries are instantiated; code is one of them (see usableCode).
+template <class Interp, bool Modulated>
+LayerRenderFunction pick(RenderCode code, bool stereo, bool add, bool edge) {
+#if SAMPLER_EIGHT_AT_ONCE
+    if (code == RenderCode::EightWide)
+        return pick<Interp, Modulated, RenderCode::EightWide>(stereo, add, edge);
+#endif
+#if SAMPLER_FOUR_AT_ONCE
+    if (code == RenderCode::FourWide)
+        return pick<Interp, Modulated, RenderCode::FourWide>(stereo, add, edge);
+#endif
+    return pick<Interp, Modulated, RenderCode::OneAtATime>(stereo, add, edge);
+}
+
+template <class Interp>
+LayerRenderFunction pick(RenderCode code, bool modulated, bool stereo, bool add, bool edge) {
+    return modulated ? pick<Interp, true>(code, stereo, add, edge)
+                     : pick<Interp, false>(code, stereo, add, edge);
+}
+
+// The given form if the processor runs it, else the widest one below it that it does.
+RenderCode usableCode(RenderCode code) {
+    while (!renderCodeAvailable(code))
+        code = static_cast<RenderCode>(static_cast<uint8_t>(code) - 1);
+    return code;
 }
 
 } // namespace
@@ -372,19 +458,41 @@ Interpolation interpolationFromPin(int32_t pinValue) {
     }
 }
 
+bool renderCodeAvailable(RenderCode code) {
+    switch (code) {
+    case RenderCode::OneAtATime:
+        return true;
+    case RenderCode::FourWide:
+        return SAMPLER_FOUR_AT_ONCE != 0;
+    case RenderCode::EightWide:
+        return processorHasAvx2();
+    }
+    return false;
+}
+
+RenderCode widestRenderCode() {
+    return usableCode(RenderCode::EightWide);
+}
+
 LayerRenderFunction layerRenderFunction(Interpolation kind, bool modulated, bool stereo, bool add,
-                                        bool nearDataEdge) {
+                                        bool nearDataEdge, RenderCode code) {
+    code = usableCode(code);
     switch (kind) {
     case Interpolation::None:
-        return pick<Nearest>(modulated, stereo, add, nearDataEdge);
+        return pick<Nearest>(code, modulated, stereo, add, nearDataEdge);
     case Interpolation::Cubic:
-        return pick<Cubic>(modulated, stereo, add, nearDataEdge);
+        return pick<Cubic>(code, modulated, stereo, add, nearDataEdge);
     case Interpolation::Sinc8:
-        return pick<Sinc8>(modulated, stereo, add, nearDataEdge);
+        return pick<Sinc8>(code, modulated, stereo, add, nearDataEdge);
     case Interpolation::Linear:
         break;
     }
-    return pick<Linear>(modulated, stereo, add, nearDataEdge);
+    return pick<Linear>(code, modulated, stereo, add, nearDataEdge);
+}
+
+LayerRenderFunction layerRenderFunction(Interpolation kind, bool modulated, bool stereo, bool add,
+                                        bool nearDataEdge) {
+    return layerRenderFunction(kind, modulated, stereo, add, nearDataEdge, widestRenderCode());
 }
 
 const int16_t* silentBlock() {

@@ -35,6 +35,18 @@ using LayerRenderFunction = void (*)(SampleLayer& layer, const LayerTarget& targ
 LayerRenderFunction layerRenderFunction(Interpolation kind, bool modulated, bool stereo, bool add,
                                         bool nearDataEdge);
 
+// The forms of the loops: one sample at a time only; four at a time where the layer's run needs no
+// decision (SSE2); eight at a time there (AVX2, x86-64 builds), then four, then one. Every form
+// gives the same bits. The player takes the widest one the processor runs (widestRenderCode,
+// asked once); the tests force each in turn.
+enum class RenderCode : uint8_t { OneAtATime, FourWide, EightWide };
+bool renderCodeAvailable(RenderCode code);
+RenderCode widestRenderCode();
+
+// As above in the given form, or in the widest one below it that the processor runs.
+LayerRenderFunction layerRenderFunction(Interpolation kind, bool modulated, bool stereo, bool add,
+                                        bool nearDataEdge, RenderCode code);
+
 // Convenience: the function the layer's own shape asks for.
 inline LayerRenderFunction layerRenderFunction(Interpolation kind, bool modulated,
                                                const SampleLayer& layer, bool add) {

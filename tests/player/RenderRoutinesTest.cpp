@@ -388,3 +388,120 @@ TEST(RenderRoutines, InterpolationPinValues) {
     for (int v : {1, 2, 3, 5, 7, 9, -1, 1000})
         EXPECT_EQ(interpolationFromPin(v), Interpolation::Linear) << v;
 }
+
+// Each wide form of the loops (four at a time in SSE2, eight at a time in AVX2) against the
+// one-at-a-time form, forced through layerRenderFunction's code: the same bits in every output
+// sample and the same state afterwards, for every kind at fixed and modulated pitch, mono and
+// stereo, writing and adding, in the middle of the data and at its edges, over sub-blocks of many
+// lengths (the total an odd one). A form this processor cannot run is reported as skipped.
+class WideRenderCode : public testing::TestWithParam<RenderCode> {};
+
+TEST_P(WideRenderCode, GivesTheSameBitsAsOneAtATime) {
+    const RenderCode code = GetParam();
+    if (!renderCodeAvailable(code))
+        GTEST_SKIP() << "this processor or build lacks render code " << int(code);
+    const std::vector<int16_t> data = noise(6000, 17);
+    const struct {
+        const char* name;
+        LayerSetup setup;
+        bool nearEdge;
+    } layers[] = {
+        {"middle, looping", {500, 5500, 700, 4100, 1, 28215801, 0, 0.8f, 0.3f}, false},
+        {"short loop", {1000, 5000, 1200, 1209, 1, 9000001}, false},
+        {"slow", {2000, 5000, 2100, 3000, 1, 1234567}, false},
+        {"fast", {100, 5900, 200, 5800, 1, 160000000}, false},
+        {"stereo, left earlier", {1000, 4400, 1100, 3300, 1, 19000000, -600}, false},
+        {"stereo, left later", {300, 3000, 400, 2900, 3, 16777216, 2500}, false},
+        {"plays once and ends", {600, 2000, 0, 2000, 0, 50000000, 0, 0.3f}, false},
+        {"from the data's first sample", {0, 3000, 10, 2000, 1, 14000000}, true},
+        {"to the data's last sample", {5000, 6000, 5100, 6000, 1, 21000000}, true},
+        {"stereo at both edges", {0, 3000, 2990, 3000, 1, 17000000, 3000}, true},
+    };
+    const Interpolation kinds[] = {Interpolation::None, Interpolation::Linear, Interpolation::Cubic,
+                                   Interpolation::Sinc8};
+    constexpr int kCount = 1999;
+    std::vector<float> pitch(kCount);
+    for (size_t i = 0; i < pitch.size(); ++i)
+        pitch[i] = 0.5f + 0.1f * float(std::sin(double(i) * 0.02)) + (i % 13 == 0 ? 0.02f : 0.0f);
+    struct Rendered {
+        std::vector<float> left, right;
+        SampleLayer layer;
+    };
+    auto renderWith = [&](RenderCode c, const LayerSetup& s, bool nearEdge, Interpolation kind,
+                          bool modulated, bool add, int blockSize) {
+        Pair p = makePair(data, s, nearEdge);
+        p.layer.refPitch = 0.45f;
+        p.layer.scale = 10.0f;
+        p.layer.rateRatio = 0.8f;
+        Rendered r{std::vector<float>(kCount, 0.125f), std::vector<float>(kCount, -0.25f), {}};
+        for (int at = 0; at < kCount; at += blockSize) {
+            LayerTarget t{r.left.data() + at,
+                          r.right.data() + at,
+                          modulated ? pitch.data() + at : nullptr,
+                          std::min(blockSize, kCount - at),
+                          true,
+                          &sincTable()};
+            layerRenderFunction(kind, modulated, p.layer.isStereo(), add, p.layer.nearDataEdge,
+                                c)(p.layer, t);
+        }
+        r.layer = p.layer;
+        return r;
+    };
+    for (const auto& l : layers)
+        for (Interpolation kind : kinds)
+            for (bool modulated : {false, true})
+                for (bool add : {false, true}) {
+                    const Rendered one = renderWith(RenderCode::OneAtATime, l.setup, l.nearEdge,
+                                                    kind, modulated, add, 64);
+                    for (int blockSize : {1, 7, 8, 9, 31, 64, 100, 257, kCount}) {
+                        const Rendered wide =
+                            renderWith(code, l.setup, l.nearEdge, kind, modulated, add, blockSize);
+                        const auto where = [&](size_t i) {
+                            return testing::Message()
+                                   << l.name << ", kind " << int(kind) << ", modulated "
+                                   << modulated << ", add " << add << ", block " << blockSize
+                                   << ", sample " << i;
+                        };
+                        for (size_t i = 0; i < size_t(kCount); ++i) {
+                            ASSERT_EQ(std::bit_cast<uint32_t>(wide.left[i]),
+                                      std::bit_cast<uint32_t>(one.left[i]))
+                                << where(i);
+                            ASSERT_EQ(std::bit_cast<uint32_t>(wide.right[i]),
+                                      std::bit_cast<uint32_t>(one.right[i]))
+                                << where(i);
+                        }
+                        // An ended layer's state only keeps it silent; it depends on the
+                        // sub-blocks it was rendered in after the end.
+                        ASSERT_EQ(layerEnded(wide.layer), layerEnded(one.layer)) << where(0);
+                        if (layerEnded(one.layer))
+                            continue;
+                        EXPECT_EQ(wide.layer.readPos, one.layer.readPos) << where(0);
+                        EXPECT_EQ(wide.layer.phase, one.layer.phase) << where(0);
+                        EXPECT_EQ(wide.layer.increment, one.layer.increment) << where(0);
+                    }
+                }
+}
+
+// The forced form is the one that runs: each wide form is a loop of its own, and the player's
+// default is the widest the processor has.
+TEST_P(WideRenderCode, IsItsOwnLoopAndTheDefaultIsTheWidest) {
+    const RenderCode code = GetParam();
+    if (!renderCodeAvailable(code))
+        GTEST_SKIP() << "this processor or build lacks render code " << int(code);
+    EXPECT_GE(int(widestRenderCode()), int(code));
+    for (bool modulated : {false, true}) {
+        const auto wide =
+            layerRenderFunction(Interpolation::Sinc8, modulated, false, false, false, code);
+        EXPECT_NE(wide, layerRenderFunction(Interpolation::Sinc8, modulated, false, false, false,
+                                            RenderCode::OneAtATime));
+        EXPECT_EQ(layerRenderFunction(Interpolation::Sinc8, modulated, false, false, false,
+                                      widestRenderCode()),
+                  layerRenderFunction(Interpolation::Sinc8, modulated, false, false, false));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, WideRenderCode,
+                         testing::Values(RenderCode::FourWide, RenderCode::EightWide),
+                         [](const testing::TestParamInfo<RenderCode>& info) {
+                             return info.param == RenderCode::FourWide ? "FourWide" : "EightWide";
+                         });
