@@ -1,4 +1,5 @@
 #include "host/render/Render.h"
+#include "host/render/RenderPatch.h"
 
 #include "host/common/Utf16.h"
 #include "host/newer/NewerPlugin.h"
@@ -7,6 +8,7 @@
 #include "host/nodes/PlayerNode.h"
 #include "host/nodes/PolyphonyNode.h"
 #include "host/nodes/VoiceMuteNode.h"
+#include "host/nodes/ZoneHandleNode.h"
 #include "host/older/OlderPlugin.h"
 #include "host/patch/MixNode.h"
 #include "host/patch/Patch.h"
@@ -57,12 +59,7 @@ std::vector<patch::TimedMessage> timed(const std::vector<SongMessage>& song, int
     return out;
 }
 
-// The plug-ins of a render; they outlive every module made from them.
-struct Plugins {
-    std::unique_ptr<newer::NewerPlugin> sampler;
-    std::unique_ptr<older::OlderPlugin> polyglide;
-    std::unique_ptr<older::OlderPlugin> voicemute;
-};
+} // namespace
 
 bool loadPlugins(const RenderOptions& o, Plugins& plugins, std::string& error) {
     const std::string folder = o.pluginFolder.empty() ? "." : o.pluginFolder;
@@ -77,6 +74,8 @@ bool loadPlugins(const RenderOptions& o, Plugins& plugins, std::string& error) {
     plugins.voicemute = older::OlderPlugin::load(folder + "/jqvoicemute" + kSuffix, error);
     return plugins.voicemute != nullptr;
 }
+
+namespace {
 
 // The mix of every voice of every channel: each block it makes is measured into the result,
 // kept there when the options ask for it, and handed to the options' sink.
@@ -138,32 +137,10 @@ std::unique_ptr<patch::MixNode> makeMix(const RenderOptions& o, int32_t voices, 
         static_cast<float>(std::pow(10.0, o.gainDb / 20.0)));
 }
 
-// One channel's chain, as the patch holds it.
-struct Chain {
-    std::vector<const LoaderNode*> loaders; // the chain's one, or each voice's
-    PolyphonyNode* poly;
-    VoiceBank* bank;
-    std::vector<const PlayerNode*> players; // by voice
-};
-
-// What every chain is made from and added to.
-struct ChainParts {
-    const RenderOptions& o;
-    const Plugins& plugins;
-    SoundfontVoicing& voicing;
-    // The zone SoundFont the voices' players read, when the host could read the SoundFont's
-    // voicing; otherwise each chain's players read the SoundFont through one loader.
-    std::shared_ptr<const ZoneSoundfont> zones;
-    std::u16string zonesName;
-    patch::Patch& patch;
-    patch::SongNode& song;
-    patch::MixNode& mix;
-};
-
 // A chain's voice bank: its voices play the zones the SoundFont gives each note (of the preset the
 // channel plays at the note's time, as the loader's selections say), each note at the voice number
 // the chain's polyphony control gave it.
-VoiceBank& addVoiceBank(const ChainParts& c, int32_t voices,
+VoiceBank& addVoiceBank(const ChainParts& c, int32_t channel, int32_t voices,
                         const std::vector<LoaderSelection>& selections, PolyphonyNode& poly) {
     const RenderOptions& o = c.o;
     VoiceBankOptions bankOptions;
@@ -178,15 +155,17 @@ VoiceBank& addVoiceBank(const ChainParts& c, int32_t voices,
         const std::optional<double> release =
             o.releaseForced ? std::optional<double>(o.releaseSeconds) : std::nullopt;
         // The loader's selections say which preset the channel plays: the last one due by then.
-        bankOptions.voicingFor = [&voicing = c.voicing, selections,
-                                  release](int32_t key, int32_t velocity, uint64_t t) {
+        bankOptions.voicingFor = [&voicing = c.voicing, selections, release, presetAt = c.presetAt,
+                                  channel](int32_t key, int32_t velocity, uint64_t t) {
             const auto due = std::upper_bound(
                 selections.begin(), selections.end(), t,
                 [](uint64_t time, const LoaderSelection& s) { return time < s.time; });
             const LoaderSelection* current =
                 due == selections.begin() ? &selections.front() : &*std::prev(due);
+            const PresetChoice preset =
+                presetAt ? presetAt(channel, t) : PresetChoice{current->bank, current->preset};
             std::optional<std::vector<ZoneVoicing>> zones =
-                voicing.zonesFor(current->bank, current->preset, key, velocity);
+                voicing.zonesFor(preset.bank, preset.preset, key, velocity);
             if (release) {
                 for (ZoneVoicing& zone : *zones) {
                     // As the volume envelope reads it: timecents.
@@ -213,7 +192,11 @@ bool addVoice(const ChainParts& c, LoaderNode* chainLoader, VoiceBank& bank, int
     const auto rate = static_cast<float>(o.sampleRate);
     const auto out = [v](VoiceBank::VoiceOutput which) { return VoiceBank::output(v, which); };
     LoaderNode* loader = chainLoader;
-    if (loader == nullptr) {
+    patch::PatchNode* handles = loader;
+    if (loader == nullptr && c.zoneHandles) {
+        handles = &patch.add(std::make_unique<nodes::ZoneHandleNode>(c.zoneHandles));
+        patch.connect(bank, out(VoiceBank::PIN_ZONE), *handles, nodes::ZoneHandleNode::PIN_ZONE);
+    } else if (loader == nullptr) {
         loader = &patch.add(std::make_unique<LoaderNode>(*sampler, o.blockSize, rate, c.zonesName,
                                                          std::vector<LoaderSelection>{}, c.zones));
         if (!loader->ok()) {
@@ -222,6 +205,7 @@ bool addVoice(const ChainParts& c, LoaderNode* chainLoader, VoiceBank& bank, int
         }
         patch.connect(bank, out(VoiceBank::PIN_ZONE), *loader, LoaderNode::PIN_PRESET_NUMBER);
         loaders.push_back(loader);
+        handles = loader;
     }
     auto& player =
         patch.add(std::make_unique<PlayerNode>(*sampler, o.blockSize, rate, o.interpolation));
@@ -237,7 +221,7 @@ bool addVoice(const ChainParts& c, LoaderNode* chainLoader, VoiceBank& bank, int
     }
     auto& mute = patch.add(std::move(muteNode));
     auto& tone = patch.add(std::make_unique<VoiceToneNode>(o.blockSize, o.sampleRate));
-    patch.connect(*loader, sampler::loader::PIN_HANDLE, player, sampler::PIN_HANDLE);
+    patch.connect(*handles, sampler::loader::PIN_HANDLE, player, sampler::PIN_HANDLE);
     patch.connect(bank, out(VoiceBank::PIN_GATE), player, sampler::PIN_GATE);
     patch.connect(bank, out(VoiceBank::PIN_PITCH), player, sampler::PIN_PITCH);
     patch.connect(bank, out(VoiceBank::PIN_VELOCITY), player, sampler::PIN_VELOCITY);
@@ -264,6 +248,8 @@ bool addVoice(const ChainParts& c, LoaderNode* chainLoader, VoiceBank& bank, int
                   patch::MixNode::input(m, patch::MixNode::PIN_ENVELOPE));
     return true;
 }
+
+} // namespace
 
 // A channel's chain: the polyphony control on the channel, a voice bank of `voices` voices and
 // their players, whose loaders follow the channel's plan (one loader for the chain) or each
@@ -297,7 +283,7 @@ bool addChain(const ChainParts& c, const ChannelPlan& plan, int32_t voices, int3
         return false;
     }
     auto& poly = patch.add(std::move(polyNode));
-    auto& bank = addVoiceBank(c, voices, selections, poly);
+    auto& bank = addVoiceBank(c, plan.channel, voices, selections, poly);
     patch.connect(c.song, patch::SongNode::PIN_MIDI_OUT, poly, polyglide::PIN_MIDI_IN);
     patch.connect(poly, polyglide::PIN_MIDI_NOTES, bank, VoiceBank::PIN_MIDI_IN);
     patch.connect(poly, polyglide::PIN_VOICE_ID, bank, VoiceBank::PIN_VOICE_ID_IN);
@@ -335,6 +321,8 @@ int32_t sounding(const std::vector<Chain>& chains) {
     }
     return n;
 }
+
+namespace {
 
 // Runs the patch block by block for as long as the span says: past its minimum, until the song
 // has ended and every voice has fallen silent or the limit comes, never past its maximum. False

@@ -1,0 +1,78 @@
+// What plughost play sends to JACK is what plughost render writes for the same events at the same
+// rate and block size: a sender of ours plays the test song into the MIDI input at exact frames,
+// a recorder of ours keeps the two outputs, and from the sender's first cycle on the recording
+// equals the render to float rounding. The song reaches every part of the voice that follows the
+// channel live: program changes (one on the same frame as a note), drums on channel 10, the pedal
+// holding a released note, the wheel.
+#include "tests/play/PlayFixture.h"
+#include "tests/render/RenderFixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+
+namespace playtest {
+namespace {
+
+TEST_F(PlayTest, RecordingFromTheFirstCycleEqualsTheRender) {
+    const std::vector<SongEvent> song = testSong();
+    ASSERT_TRUE(writeSong(song, path("song.mid")));
+    const auto render =
+        testsupport::runPlughost({"render", "--sf2", DEMO_SOUNDFONT, "--midi", path("song.mid"),
+                                  "--rate", "44100", "--block", "64", "-o", path("render.wav")});
+    ASSERT_EQ(render.exitCode, 0) << render.err;
+    const rendertest::Wav wav = rendertest::readWav(path("render.wav"));
+    ASSERT_TRUE(wav.ok);
+    ASSERT_EQ(wav.channels, 2);
+    ASSERT_GT(wav.peak(), 0.05f);
+
+    Recorder recorder(server_->name(), 10.0);
+    Sender sender(server_->name(), senderEvents(song));
+    ASSERT_TRUE(recorder.ok() && sender.ok());
+    auto play = startPlay({"--sf2", DEMO_SOUNDFONT, "--connect-midi", sender.port(),
+                           "--connect-audio", recorder.leftPort() + "," + recorder.rightPort()});
+    ASSERT_TRUE(play->started());
+    ASSERT_TRUE(waitFor(20.0, [&] { return recorder.connected() && sender.connected(); }))
+        << play->output();
+    sender.go();
+    const auto frames = static_cast<int64_t>(wav.frames());
+    ASSERT_TRUE(waitFor(10.0, [&] {
+        const int64_t at = recorder.indexOfCycle(sender.startFrame());
+        return at >= 0 && recorder.frames() >= at + frames + 4410;
+    }));
+    recorder.stop();
+    ASSERT_TRUE(play->signal(SIGINT));
+    EXPECT_EQ(play->wait(10.0), 128 + SIGINT) << play->output();
+
+    // Aligned at the sender's first cycle.
+    const int64_t start = recorder.indexOfCycle(sender.startFrame());
+    ASSERT_GE(start, 0);
+    float before = 0.0f;
+    for (int64_t k = 0; k < start; ++k) {
+        before = std::max({before, std::fabs(recorder.left()[size_t(k)]),
+                           std::fabs(recorder.right()[size_t(k)])});
+    }
+    EXPECT_EQ(before, 0.0f) << "plughost sounded before the first event";
+    double worst = 0.0;
+    int64_t worstAt = -1;
+    for (int64_t k = 0; k < frames; ++k) {
+        for (int side = 0; side < 2; ++side) {
+            const float recorded =
+                (side == 0 ? recorder.left() : recorder.right())[size_t(start + k)];
+            const double d =
+                std::fabs(double(recorded) - double(wav.samples[size_t(2 * k + side)]));
+            if (d > worst) {
+                worst = d;
+                worstAt = k;
+            }
+        }
+    }
+    std::printf("recording vs render: %lld frames, peak %.4f, largest difference %.3g at frame "
+                "%lld\n",
+                static_cast<long long>(frames), double(wav.peak()), worst,
+                static_cast<long long>(worstAt));
+    EXPECT_LE(worst, 1e-6) << "at frame " << worstAt;
+}
+
+} // namespace
+} // namespace playtest
