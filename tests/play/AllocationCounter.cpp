@@ -4,7 +4,7 @@
 // the first cycles have passed. The callback is found by wrapping jack_set_process_callback.
 // At exit the counts go to the file named by PLAY_ALLOCATIONS_FILE:
 //   "cycles N\nallocations A\nfrees F\n"
-// With PLAY_ALLOCATIONS_TRACE set, the first few counted calls print their stacks to stderr.
+// With PLAY_ALLOCATIONS_TRACE=N, the first N counted calls print their stacks to stderr.
 #include <jack/jack.h>
 
 #include <atomic>
@@ -37,7 +37,8 @@ thread_local bool tracing = false;
 JackProcessCallback wrapped = nullptr;
 
 void trace() {
-    if (tracing || std::getenv("PLAY_ALLOCATIONS_TRACE") == nullptr || traced.fetch_add(1) >= 8) {
+    const char* most = std::getenv("PLAY_ALLOCATIONS_TRACE");
+    if (tracing || most == nullptr || traced.fetch_add(1) >= std::atoi(most)) {
         return;
     }
     tracing = true;

@@ -107,8 +107,8 @@ bool JackServer::start(std::string& why) {
         why = "no jackd";
         return false;
     }
-    pid_ = spawn({jackd, "--no-realtime", "-n", name_, "-d", "dummy", "-r", std::to_string(kRate),
-                  "-p", std::to_string(kPeriod)},
+    pid_ = spawn({jackd, "--no-realtime", "--sync", "-n", name_, "-d", "dummy", "-r",
+                  std::to_string(kRate), "-p", std::to_string(kPeriod)},
                  "/dev/null", {});
     if (pid_ <= 0) {
         why = "jackd did not start";
@@ -237,6 +237,13 @@ Recorder::Recorder(const std::string& server, double seconds) {
     left_port_ = jack_port_register(client_, "left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     right_port_ = jack_port_register(client_, "right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(client_, process, this);
+    jack_set_xrun_callback(
+        client_,
+        [](void* arg) {
+            static_cast<Recorder*>(arg)->xruns_.fetch_add(1);
+            return 0;
+        },
+        this);
     if (left_port_ == nullptr || right_port_ == nullptr || jack_activate(client_) != 0) {
         jack_client_close(client_);
         client_ = nullptr;

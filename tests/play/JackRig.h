@@ -20,7 +20,10 @@ constexpr int32_t kPeriod = 64;
 // Where jackd is, or empty when it is not installed.
 std::string jackdPath();
 
-// jackd --no-realtime -n NAME -d dummy -r 44100 -p 64, up (a client can open on it) or not.
+// jackd --no-realtime --sync -n NAME -d dummy -r 44100 -p 64, up (a client can open on it) or
+// not. Synchronous mode: the server waits for every client to finish its cycle, so a cycle that
+// runs late on a loaded machine is late for all clients alike instead of skipping one of them
+// (without it, the recording test saw sender and plughost a cycle apart in some runs).
 class JackServer {
 public:
     JackServer();
@@ -115,6 +118,9 @@ public:
     int64_t frames() const { return frames_.load(); }
     const std::vector<float>& left() const { return left_; }
     const std::vector<float>& right() const { return right_; }
+    // Xruns the server reported since the recorder started (a late cycle: some client's output
+    // may be missing from it).
+    int64_t xruns() const { return xruns_.load(); }
     // The sample of the recording where the cycle of that frame time starts; -1 when no cycle
     // recorded started there.
     int64_t indexOfCycle(int64_t frameTime) const;
@@ -131,6 +137,7 @@ private:
     std::vector<int64_t> cycleTimes_;  // frame time of each recorded cycle; capacity fixed
     std::vector<int64_t> cycleStarts_; // its first sample in the recording
     std::atomic<size_t> cycles_{0};
+    std::atomic<int64_t> xruns_{0};
     std::atomic<bool> stopped_{false};
 };
 

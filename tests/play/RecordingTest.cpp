@@ -4,6 +4,10 @@
 // equals the render to float rounding. The song reaches every part of the voice that follows the
 // channel live: program changes (one on the same frame as a note), drums on channel 10, the pedal
 // holding a released note, the wheel.
+//
+// The servers run in synchronous mode (JackRig.h): a late cycle (an xrun; this machine's dummy
+// backend reports some under load) still runs every client to its end, so none loses a cycle
+// against the others and the comparison holds through xruns.
 #include "tests/play/PlayFixture.h"
 #include "tests/render/RenderFixture.h"
 
@@ -14,7 +18,64 @@
 namespace playtest {
 namespace {
 
-TEST_F(PlayTest, RecordingFromTheFirstCycleEqualsTheRender) {
+struct Comparison {
+    int64_t xruns = 0;
+    float before = 0.0f; // the largest sample before the first event
+    double worst = 0.0;  // the largest difference from the render
+    int64_t worstAt = -1;
+    float peak = 0.0f; // of the recording over the render's length
+};
+
+class RecordingTest : public PlayTest {
+protected:
+    // One run of the song through plughost play against the render's samples.
+    void playAndCompare(const std::vector<SongEvent>& song, const rendertest::Wav& wav,
+                        Comparison& c) {
+        Recorder recorder(server_->name(), 10.0);
+        Sender sender(server_->name(), senderEvents(song));
+        ASSERT_TRUE(recorder.ok() && sender.ok());
+        auto play =
+            startPlay({"--sf2", DEMO_SOUNDFONT, "--connect-midi", sender.port(), "--connect-audio",
+                       recorder.leftPort() + "," + recorder.rightPort()});
+        ASSERT_TRUE(play->started());
+        ASSERT_TRUE(waitFor(20.0, [&] { return recorder.connected() && sender.connected(); }))
+            << play->output();
+        const int64_t xrunsBefore = recorder.xruns();
+        sender.go();
+        const auto frames = static_cast<int64_t>(wav.frames());
+        ASSERT_TRUE(waitFor(10.0, [&] {
+            const int64_t at = recorder.indexOfCycle(sender.startFrame());
+            return at >= 0 && recorder.frames() >= at + frames + 4410;
+        }));
+        c.xruns = recorder.xruns() - xrunsBefore;
+        recorder.stop();
+        ASSERT_TRUE(play->signal(SIGINT));
+        EXPECT_EQ(play->wait(10.0), 128 + SIGINT) << play->output();
+
+        // Aligned at the sender's first cycle.
+        const int64_t start = recorder.indexOfCycle(sender.startFrame());
+        ASSERT_GE(start, 0);
+        for (int64_t k = 0; k < start; ++k) {
+            c.before = std::max({c.before, std::fabs(recorder.left()[size_t(k)]),
+                                 std::fabs(recorder.right()[size_t(k)])});
+        }
+        for (int64_t k = 0; k < frames; ++k) {
+            for (int side = 0; side < 2; ++side) {
+                const float recorded =
+                    (side == 0 ? recorder.left() : recorder.right())[size_t(start + k)];
+                const double d =
+                    std::fabs(double(recorded) - double(wav.samples[size_t(2 * k + side)]));
+                c.peak = std::max(c.peak, std::fabs(recorded));
+                if (d > c.worst) {
+                    c.worst = d;
+                    c.worstAt = k;
+                }
+            }
+        }
+    }
+};
+
+TEST_F(RecordingTest, RecordingFromTheFirstCycleEqualsTheRender) {
     const std::vector<SongEvent> song = testSong();
     ASSERT_TRUE(writeSong(song, path("song.mid")));
     const auto render =
@@ -26,52 +87,18 @@ TEST_F(PlayTest, RecordingFromTheFirstCycleEqualsTheRender) {
     ASSERT_EQ(wav.channels, 2);
     ASSERT_GT(wav.peak(), 0.05f);
 
-    Recorder recorder(server_->name(), 10.0);
-    Sender sender(server_->name(), senderEvents(song));
-    ASSERT_TRUE(recorder.ok() && sender.ok());
-    auto play = startPlay({"--sf2", DEMO_SOUNDFONT, "--connect-midi", sender.port(),
-                           "--connect-audio", recorder.leftPort() + "," + recorder.rightPort()});
-    ASSERT_TRUE(play->started());
-    ASSERT_TRUE(waitFor(20.0, [&] { return recorder.connected() && sender.connected(); }))
-        << play->output();
-    sender.go();
-    const auto frames = static_cast<int64_t>(wav.frames());
-    ASSERT_TRUE(waitFor(10.0, [&] {
-        const int64_t at = recorder.indexOfCycle(sender.startFrame());
-        return at >= 0 && recorder.frames() >= at + frames + 4410;
-    }));
-    recorder.stop();
-    ASSERT_TRUE(play->signal(SIGINT));
-    EXPECT_EQ(play->wait(10.0), 128 + SIGINT) << play->output();
-
-    // Aligned at the sender's first cycle.
-    const int64_t start = recorder.indexOfCycle(sender.startFrame());
-    ASSERT_GE(start, 0);
-    float before = 0.0f;
-    for (int64_t k = 0; k < start; ++k) {
-        before = std::max({before, std::fabs(recorder.left()[size_t(k)]),
-                           std::fabs(recorder.right()[size_t(k)])});
+    Comparison c;
+    playAndCompare(song, wav, c);
+    if (HasFatalFailure()) {
+        return;
     }
-    EXPECT_EQ(before, 0.0f) << "plughost sounded before the first event";
-    double worst = 0.0;
-    int64_t worstAt = -1;
-    for (int64_t k = 0; k < frames; ++k) {
-        for (int side = 0; side < 2; ++side) {
-            const float recorded =
-                (side == 0 ? recorder.left() : recorder.right())[size_t(start + k)];
-            const double d =
-                std::fabs(double(recorded) - double(wav.samples[size_t(2 * k + side)]));
-            if (d > worst) {
-                worst = d;
-                worstAt = k;
-            }
-        }
-    }
-    std::printf("recording vs render: %lld frames, peak %.4f, largest difference %.3g at frame "
-                "%lld\n",
-                static_cast<long long>(frames), double(wav.peak()), worst,
-                static_cast<long long>(worstAt));
-    EXPECT_LE(worst, 1e-6) << "at frame " << worstAt;
+    std::printf("%lld xruns; %zu frames, peak %.4f (render %.4f), largest difference %.3g at "
+                "frame %lld\n",
+                static_cast<long long>(c.xruns), wav.frames(), double(c.peak), double(wav.peak()),
+                c.worst, static_cast<long long>(c.worstAt));
+    EXPECT_GT(c.peak, 0.05f);
+    EXPECT_EQ(c.before, 0.0f) << "plughost sounded before the first event";
+    EXPECT_LE(c.worst, 1e-6) << "at frame " << c.worstAt;
 }
 
 } // namespace
