@@ -101,5 +101,63 @@ TEST_F(RecordingTest, RecordingFromTheFirstCycleEqualsTheRender) {
     EXPECT_LE(c.worst, 1e-6) << "at frame " << c.worstAt;
 }
 
+// With --midi the song is fed through the same path by its times from plughost's first cycle;
+// plughost exits 0 once its voices have fallen silent. Its first cycle is not known to the
+// recorder, so the recording is aligned by the first sound, which must fall on a cycle boundary
+// away from the render's.
+TEST_F(RecordingTest, SongFilePlaysThroughTheSamePathAndExits0WhenSilent) {
+    const std::vector<SongEvent> song = testSong();
+    ASSERT_TRUE(writeSong(song, path("song.mid")));
+    const auto render =
+        testsupport::runPlughost({"render", "--sf2", DEMO_SOUNDFONT, "--midi", path("song.mid"),
+                                  "--rate", "44100", "--block", "64", "-o", path("render.wav")});
+    ASSERT_EQ(render.exitCode, 0) << render.err;
+    const rendertest::Wav wav = rendertest::readWav(path("render.wav"));
+    ASSERT_TRUE(wav.ok);
+
+    Recorder recorder(server_->name(), 10.0);
+    ASSERT_TRUE(recorder.ok());
+    auto play = startPlay({"--sf2", DEMO_SOUNDFONT, "--midi", path("song.mid"), "--connect-audio",
+                           recorder.leftPort() + "," + recorder.rightPort()});
+    ASSERT_EQ(play->wait(30.0), 0) << play->output();
+    recorder.stop();
+
+    const auto firstSound = [](const std::vector<float>& left, int64_t frames) {
+        for (int64_t k = 0; k < frames; ++k) {
+            if (left[size_t(k)] != 0.0f) {
+                return k;
+            }
+        }
+        return int64_t{-1};
+    };
+    std::vector<float> renderLeft;
+    for (size_t k = 0; k < wav.frames(); ++k) {
+        renderLeft.push_back(wav.samples[2 * k]);
+    }
+    const int64_t recorded = firstSound(recorder.left(), recorder.frames());
+    const int64_t rendered = firstSound(renderLeft, static_cast<int64_t>(wav.frames()));
+    ASSERT_GE(recorded, 0) << "nothing was heard";
+    ASSERT_GE(rendered, 0);
+    const int64_t start = recorded - rendered;
+    ASSERT_GE(start, 0);
+    EXPECT_EQ(start % kPeriod, 0) << "the song did not start on a cycle boundary";
+    // Everything it played before exiting: at least the render's sounding part.
+    ASSERT_GE(recorder.frames(), start + rendered + 1);
+    const int64_t frames =
+        std::min<int64_t>(static_cast<int64_t>(wav.frames()), recorder.frames() - start);
+    double worst = 0.0;
+    for (int64_t k = 0; k < frames; ++k) {
+        worst = std::max({worst,
+                          std::fabs(double(recorder.left()[size_t(start + k)]) -
+                                    double(wav.samples[size_t(2 * k)])),
+                          std::fabs(double(recorder.right()[size_t(start + k)]) -
+                                    double(wav.samples[size_t(2 * k + 1)]))});
+    }
+    std::printf("--midi: %lld of %zu frames compared, largest difference %.3g\n",
+                static_cast<long long>(frames), wav.frames(), worst);
+    EXPECT_GT(frames, static_cast<int64_t>(wav.frames()) * 9 / 10);
+    EXPECT_LE(worst, 1e-6);
+}
+
 } // namespace
 } // namespace playtest
