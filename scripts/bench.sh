@@ -33,4 +33,7 @@ scripts/bench-events.sh || status=1
 # Loading FluidR3_GM to play one note, plughost against fluidsynth: CPU time and peak memory.
 echo "== load_render" >&2
 scripts/bench-load.sh || status=1
+# plughost play against the fluidsynth command on a JACK server of its own: DSP load and xruns.
+echo "== play_load" >&2
+scripts/bench-play.sh || status=1
 exit $status

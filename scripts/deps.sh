@@ -8,6 +8,9 @@ packages=(
     libgtest-dev libgmock-dev
     nlohmann-json3-dev libglib2.0-dev libcairo2-dev libfontconfig-dev libsndfile1-dev libstb-dev
     timgm6mb-soundfont openttd-openmsx
+    # plughost play (a JACK client) and its tests, which start their own jackd on the dummy
+    # backend
+    jackd2 libjack-jackd2-dev
     "$@"
 )
 

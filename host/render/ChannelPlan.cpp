@@ -359,4 +359,25 @@ std::vector<ChannelPlan> planChannels(const std::vector<SongMessage>& song,
     return plans;
 }
 
+std::vector<PresetChoice> playablePresets(const std::vector<SoundfontPreset>& presets,
+                                          const ChannelPlanOptions& options, bool percussion,
+                                          std::vector<std::string>& warnings) {
+    LayerBound bound(options.data);
+    const std::optional<PresetChoice> forced =
+        forcedPreset(presets, options.forced, bound, warnings);
+    // Not said for every number a channel could ask for: most are never asked.
+    std::vector<std::string> fallbacks;
+    PresetResolver resolver(presets, bound, fallbacks);
+    const int32_t banks = percussion ? 1 : 128;
+    std::vector<PresetChoice> table;
+    table.reserve(static_cast<size_t>(banks) * 128);
+    for (int32_t bank = 0; bank < banks; ++bank) {
+        for (int32_t program = 0; program < 128; ++program) {
+            const PresetChoice wanted{percussion ? kPercussionBank : bank, program};
+            table.push_back(forced ? *forced : resolver.resolve(wanted, percussion));
+        }
+    }
+    return table;
+}
+
 } // namespace plughost::render

@@ -38,6 +38,14 @@ std::vector<ChannelPlan> planChannels(const std::vector<SongMessage>& song,
                                       const ChannelPlanOptions& options,
                                       std::vector<std::string>& warnings);
 
+// What a live channel plays for each preset its messages may ask for, by the same rules: for a
+// percussion channel (10) the program alone is the index (bank 128), for the others
+// bank * 128 + program, the bank as CC0 sets it (0..127). A forced preset is every entry.
+// warnings: the forced preset's line, as planChannels gives it.
+std::vector<PresetChoice> playablePresets(const std::vector<SoundfontPreset>& presets,
+                                          const ChannelPlanOptions& options, bool percussion,
+                                          std::vector<std::string>& warnings);
+
 // What a channel line says of the presets a channel played: each once, in the order first
 // played, "0:0 Piano, 0:48 Strings"; past the first kPresetsShown, "and N more"; when the channel
 // came back to a preset, the count of its changes after them: "(100000 changes)". So a song of

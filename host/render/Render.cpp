@@ -1,4 +1,5 @@
 #include "host/render/Render.h"
+#include "host/render/RenderPatch.h"
 
 #include "host/common/Utf16.h"
 #include "host/midi/MidiMessage.h"
@@ -8,6 +9,7 @@
 #include "host/nodes/PlayerNode.h"
 #include "host/nodes/PolyphonyNode.h"
 #include "host/nodes/VoiceMuteNode.h"
+#include "host/nodes/ZoneHandleNode.h"
 #include "host/older/OlderPlugin.h"
 #include "host/patch/MixNode.h"
 #include "host/patch/Patch.h"
@@ -71,12 +73,7 @@ std::vector<patch::TimedMessage> resets(const std::vector<SongWideEvent>& songWi
     return out;
 }
 
-// The plug-ins of a render; they outlive every module made from them.
-struct Plugins {
-    std::unique_ptr<newer::NewerPlugin> sampler;
-    std::unique_ptr<older::OlderPlugin> polyglide;
-    std::unique_ptr<older::OlderPlugin> voicemute;
-};
+} // namespace
 
 bool loadPlugins(const RenderOptions& o, Plugins& plugins, std::string& error) {
     const std::string folder = o.pluginFolder.empty() ? "." : o.pluginFolder;
@@ -91,6 +88,8 @@ bool loadPlugins(const RenderOptions& o, Plugins& plugins, std::string& error) {
     plugins.voicemute = older::OlderPlugin::load(folder + "/jqvoicemute" + kSuffix, error);
     return plugins.voicemute != nullptr;
 }
+
+namespace {
 
 // The mix of every voice of every channel: each block it makes is measured into the result,
 // kept there when the options ask for it, and handed to the options' sink.
@@ -196,33 +195,10 @@ std::unique_ptr<patch::MixNode> makeMix(const RenderOptions& o, int32_t voices,
         static_cast<float>(std::pow(10.0, o.gainDb / 20.0)));
 }
 
-// One channel's chain, as the patch holds it.
-struct Chain {
-    std::vector<const LoaderNode*> loaders; // the chain's one, or each voice's
-    PolyphonyNode* poly;
-    VoiceBank* bank;
-    std::vector<const PlayerNode*> players; // by voice
-};
-
-// What every chain is made from and added to.
-struct ChainParts {
-    const RenderOptions& o;
-    const Plugins& plugins;
-    // Each file's voicing and zone SoundFont, by the stack's order, when the host could read
-    // them: each voice's loader then selects its zone's preset there. Empty: each chain's
-    // players read the stack's files through one loader.
-    std::vector<SoundfontVoicing>& voicings;
-    std::vector<LoaderFile> zones;
-    patch::Patch& patch;
-    patch::SongNode& song;
-    patch::SongNode& resets; // the song's resets, for every voice bank
-    patch::MixNode& mix;
-};
-
 // A chain's voice bank: its voices play the zones the SoundFont gives each note (of the preset the
 // channel plays at the note's time, as the loader's selections say), each note at the voice number
 // the chain's polyphony control gave it.
-VoiceBank& addVoiceBank(const ChainParts& c, int32_t voices,
+VoiceBank& addVoiceBank(const ChainParts& c, int32_t channel, int32_t voices,
                         const std::vector<LoaderSelection>& selections, PolyphonyNode& poly) {
     const RenderOptions& o = c.o;
     VoiceBankOptions bankOptions;
@@ -237,19 +213,24 @@ VoiceBank& addVoiceBank(const ChainParts& c, int32_t voices,
         const std::optional<double> release =
             o.releaseForced ? std::optional<double>(o.releaseSeconds) : std::nullopt;
         // The loader's selections say which preset the channel plays: the last one due by then.
-        bankOptions.voicingFor = [&voicings = c.voicings, selections,
-                                  release](int32_t key, int32_t velocity, uint64_t t) {
+        bankOptions.voicingFor = [&voicings = c.voicings, selections, release,
+                                  presetAt = c.presetAt,
+                                  channel](int32_t key, int32_t velocity, uint64_t t) {
             const auto due = std::upper_bound(
                 selections.begin(), selections.end(), t,
                 [](uint64_t time, const LoaderSelection& s) { return time < s.time; });
             const LoaderSelection* current =
                 due == selections.begin() ? &selections.front() : &*std::prev(due);
-            const auto file = static_cast<size_t>(current->file);
+            // Live, the channel's messages so far say it (from the stack's first file).
+            const PresetChoice preset =
+                presetAt ? presetAt(channel, t) : PresetChoice{current->bank, current->preset};
+            const int32_t file = presetAt ? 0 : current->file;
             std::optional<std::vector<ZoneVoicing>> zones =
-                voicings[file].zonesFor(current->bank, current->preset, key, velocity);
+                voicings[static_cast<size_t>(file)].zonesFor(preset.bank, preset.preset, key,
+                                                             velocity);
             for (ZoneVoicing& zone : *zones) {
                 // The zone's preset among the voice's loader's files.
-                zone.playerZone += current->file * LoaderNode::kNumbersPerFile;
+                zone.playerZone += file * LoaderNode::kNumbersPerFile;
             }
             if (release) {
                 for (ZoneVoicing& zone : *zones) {
@@ -277,7 +258,11 @@ bool addVoice(const ChainParts& c, LoaderNode* chainLoader, VoiceBank& bank, int
     const auto rate = static_cast<float>(o.sampleRate);
     const auto out = [v](VoiceBank::VoiceOutput which) { return VoiceBank::output(v, which); };
     LoaderNode* loader = chainLoader;
-    if (loader == nullptr) {
+    patch::PatchNode* handles = loader;
+    if (loader == nullptr && c.zoneHandles) {
+        handles = &patch.add(std::make_unique<nodes::ZoneHandleNode>(c.zoneHandles));
+        patch.connect(bank, out(VoiceBank::PIN_ZONE), *handles, nodes::ZoneHandleNode::PIN_ZONE);
+    } else if (loader == nullptr) {
         loader = &patch.add(std::make_unique<LoaderNode>(*sampler, o.blockSize, rate, c.zones,
                                                          std::vector<LoaderSelection>{}));
         if (!loader->ok()) {
@@ -286,6 +271,7 @@ bool addVoice(const ChainParts& c, LoaderNode* chainLoader, VoiceBank& bank, int
         }
         patch.connect(bank, out(VoiceBank::PIN_ZONE), *loader, LoaderNode::PIN_PRESET_NUMBER);
         loaders.push_back(loader);
+        handles = loader;
     }
     auto& player =
         patch.add(std::make_unique<PlayerNode>(*sampler, o.blockSize, rate, o.interpolation));
@@ -301,7 +287,7 @@ bool addVoice(const ChainParts& c, LoaderNode* chainLoader, VoiceBank& bank, int
     }
     auto& mute = patch.add(std::move(muteNode));
     auto& tone = patch.add(std::make_unique<VoiceToneNode>(o.blockSize, o.sampleRate));
-    patch.connect(*loader, sampler::loader::PIN_HANDLE, player, sampler::PIN_HANDLE);
+    patch.connect(*handles, sampler::loader::PIN_HANDLE, player, sampler::PIN_HANDLE);
     patch.connect(bank, out(VoiceBank::PIN_GATE), player, sampler::PIN_GATE);
     patch.connect(bank, out(VoiceBank::PIN_PITCH), player, sampler::PIN_PITCH);
     patch.connect(bank, out(VoiceBank::PIN_VELOCITY), player, sampler::PIN_VELOCITY);
@@ -328,6 +314,8 @@ bool addVoice(const ChainParts& c, LoaderNode* chainLoader, VoiceBank& bank, int
                   patch::MixNode::input(m, patch::MixNode::PIN_ENVELOPE));
     return true;
 }
+
+} // namespace
 
 // A channel's chain: the polyphony control on the channel, a voice bank of `voices` voices and
 // their players, whose loaders follow the channel's plan (one loader for the chain) or each
@@ -365,10 +353,12 @@ bool addChain(const ChainParts& c, const ChannelPlan& plan, int32_t voices, int3
         return false;
     }
     auto& poly = patch.add(std::move(polyNode));
-    auto& bank = addVoiceBank(c, voices, selections, poly);
+    auto& bank = addVoiceBank(c, plan.channel, voices, selections, poly);
     patch.connect(c.song, patch::SongNode::PIN_MIDI_OUT, poly, polyglide::PIN_MIDI_IN);
     // The resets first: the song's reset acts before the channel's messages of its instant.
-    patch.connect(c.resets, patch::SongNode::PIN_MIDI_OUT, bank, VoiceBank::PIN_MIDI_IN);
+    if (c.resets != nullptr) {
+        patch.connect(*c.resets, patch::SongNode::PIN_MIDI_OUT, bank, VoiceBank::PIN_MIDI_IN);
+    }
     patch.connect(poly, polyglide::PIN_MIDI_NOTES, bank, VoiceBank::PIN_MIDI_IN);
     patch.connect(poly, polyglide::PIN_VOICE_ID, bank, VoiceBank::PIN_VOICE_ID_IN);
     std::vector<const PlayerNode*> players;
@@ -405,6 +395,8 @@ int32_t sounding(const std::vector<Chain>& chains) {
     }
     return n;
 }
+
+namespace {
 
 // Runs the patch block by block for as long as the span says: past its minimum, until the song
 // has ended and every voice has fallen silent or the limit comes, never past its maximum. False
@@ -465,11 +457,14 @@ void summarise(const RenderOptions& o, const std::vector<Chain>& chains, const p
     }
 }
 
+} // namespace
+
 // The zone SoundFonts of the presets the channels play, one per file of the stack, when the host
 // can read every file's voicing (each the loaders' file under a name of its own); the counts of
 // each channel's voices (zones per note x notes) beside them.
 std::vector<LoaderFile> makeZones(const RenderOptions& o, std::vector<SoundfontVoicing>& voicings,
-                                  std::vector<int32_t>& voicesOf, std::string& warning) {
+                                  std::vector<int32_t>& voicesOf, std::string& warning,
+                                  std::vector<int32_t>* zonesPerFile) {
     const int32_t notes = hostVoicesFor(o.voices);
     voicesOf.assign(o.channels.size(), notes);
     voicings = readVoicings(o.soundfonts, voice::DefaultModulatorOptions{o.velocityToCutoff});
@@ -505,11 +500,16 @@ std::vector<LoaderFile> makeZones(const RenderOptions& o, std::vector<SoundfontV
     std::vector<LoaderFile> files;
     for (size_t f = 0; f < zones.size(); ++f) {
         zones[f]->finish();
+        if (zonesPerFile != nullptr) {
+            zonesPerFile->push_back(zones[f]->zones());
+        }
         // A name no file on disk is asked for by: the loaders' file services serve it.
         files.push_back({u"plughost zones of " + common::pathToUtf16(o.soundfonts[f]), zones[f]});
     }
     return files;
 }
+
+namespace {
 
 // A loader for each file of a stack, holding the file's first preset for the whole render, so
 // that the plug-in keeps every file loaded while the voices' loaders move between them.
@@ -572,7 +572,7 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
     if (!addKeepers(o, plugins, zones, patch, error)) {
         return false;
     }
-    const ChainParts parts{o, plugins, voicings, zones, patch, song, resetNode, mix};
+    const ChainParts parts{o, plugins, voicings, zones, patch, song, &resetNode, mix};
     std::vector<Chain> chains;
     int32_t firstVoice = 0;
     for (size_t i = 0; i < o.channels.size(); ++i) {

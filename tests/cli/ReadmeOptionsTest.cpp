@@ -205,6 +205,9 @@ TEST(ReadmeOptions, EveryListAgreesWithTheHelp) {
     // The commands whose options the README lists, each in its section.
     const std::vector<std::pair<std::string, std::string>> lists{
         {"render", "## plughost render"},
+#ifdef PLUGKIT_PLAY
+        {"play", "## plughost play"},
+#endif
     };
     for (const auto& [command, heading] : lists) {
         const auto listed = readmeOptions(readme, heading);

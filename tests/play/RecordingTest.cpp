@@ -1,0 +1,163 @@
+// What plughost play sends to JACK is what plughost render writes for the same events at the same
+// rate and block size: a sender of ours plays the test song into the MIDI input at exact frames,
+// a recorder of ours keeps the two outputs, and from the sender's first cycle on the recording
+// equals the render to float rounding. The song reaches every part of the voice that follows the
+// channel live: program changes (one on the same frame as a note), drums on channel 10, the pedal
+// holding a released note, the wheel.
+//
+// The servers run in synchronous mode (JackRig.h): a late cycle (an xrun; this machine's dummy
+// backend reports some under load) still runs every client to its end, so none loses a cycle
+// against the others and the comparison holds through xruns.
+#include "tests/play/PlayFixture.h"
+#include "tests/render/RenderFixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+
+namespace playtest {
+namespace {
+
+struct Comparison {
+    int64_t xruns = 0;
+    float before = 0.0f; // the largest sample before the first event
+    double worst = 0.0;  // the largest difference from the render
+    int64_t worstAt = -1;
+    float peak = 0.0f; // of the recording over the render's length
+};
+
+class RecordingTest : public PlayTest {
+protected:
+    // One run of the song through plughost play against the render's samples.
+    void playAndCompare(const std::vector<SongEvent>& song, const rendertest::Wav& wav,
+                        Comparison& c) {
+        Recorder recorder(server_->name(), 10.0);
+        Sender sender(server_->name(), senderEvents(song));
+        ASSERT_TRUE(recorder.ok() && sender.ok());
+        auto play =
+            startPlay({"--sf2", DEMO_SOUNDFONT, "--connect-midi", sender.port(), "--connect-audio",
+                       recorder.leftPort() + "," + recorder.rightPort()});
+        ASSERT_TRUE(play->started());
+        ASSERT_TRUE(waitFor(20.0, [&] { return recorder.connected() && sender.connected(); }))
+            << play->output();
+        const int64_t xrunsBefore = recorder.xruns();
+        sender.go();
+        const auto frames = static_cast<int64_t>(wav.frames());
+        ASSERT_TRUE(waitFor(10.0, [&] {
+            const int64_t at = recorder.indexOfCycle(sender.startFrame());
+            return at >= 0 && recorder.frames() >= at + frames + 4410;
+        }));
+        c.xruns = recorder.xruns() - xrunsBefore;
+        recorder.stop();
+        ASSERT_TRUE(play->signal(SIGINT));
+        EXPECT_EQ(play->wait(10.0), 128 + SIGINT) << play->output();
+
+        // Aligned at the sender's first cycle.
+        const int64_t start = recorder.indexOfCycle(sender.startFrame());
+        ASSERT_GE(start, 0);
+        for (int64_t k = 0; k < start; ++k) {
+            c.before = std::max({c.before, std::fabs(recorder.left()[size_t(k)]),
+                                 std::fabs(recorder.right()[size_t(k)])});
+        }
+        for (int64_t k = 0; k < frames; ++k) {
+            for (int side = 0; side < 2; ++side) {
+                const float recorded =
+                    (side == 0 ? recorder.left() : recorder.right())[size_t(start + k)];
+                const double d =
+                    std::fabs(double(recorded) - double(wav.samples[size_t(2 * k + side)]));
+                c.peak = std::max(c.peak, std::fabs(recorded));
+                if (d > c.worst) {
+                    c.worst = d;
+                    c.worstAt = k;
+                }
+            }
+        }
+    }
+};
+
+TEST_F(RecordingTest, RecordingFromTheFirstCycleEqualsTheRender) {
+    const std::vector<SongEvent> song = testSong();
+    ASSERT_TRUE(writeSong(song, path("song.mid")));
+    const auto render =
+        testsupport::runPlughost({"render", "--sf2", DEMO_SOUNDFONT, "--midi", path("song.mid"),
+                                  "--rate", "44100", "--block", "64", "-o", path("render.wav")});
+    ASSERT_EQ(render.exitCode, 0) << render.err;
+    const rendertest::Wav wav = rendertest::readWav(path("render.wav"));
+    ASSERT_TRUE(wav.ok);
+    ASSERT_EQ(wav.channels, 2);
+    ASSERT_GT(wav.peak(), 0.05f);
+
+    Comparison c;
+    playAndCompare(song, wav, c);
+    if (HasFatalFailure()) {
+        return;
+    }
+    std::printf("%lld xruns; %zu frames, peak %.4f (render %.4f), largest difference %.3g at "
+                "frame %lld\n",
+                static_cast<long long>(c.xruns), wav.frames(), double(c.peak), double(wav.peak()),
+                c.worst, static_cast<long long>(c.worstAt));
+    EXPECT_GT(c.peak, 0.05f);
+    EXPECT_EQ(c.before, 0.0f) << "plughost sounded before the first event";
+    EXPECT_LE(c.worst, 1e-6) << "at frame " << c.worstAt;
+}
+
+// With --midi the song is fed through the same path by its times from plughost's first cycle;
+// plughost exits 0 once its voices have fallen silent. Its first cycle is not known to the
+// recorder, so the recording is aligned by the first sound, which must fall on a cycle boundary
+// away from the render's.
+TEST_F(RecordingTest, SongFilePlaysThroughTheSamePathAndExits0WhenSilent) {
+    const std::vector<SongEvent> song = testSong();
+    ASSERT_TRUE(writeSong(song, path("song.mid")));
+    const auto render =
+        testsupport::runPlughost({"render", "--sf2", DEMO_SOUNDFONT, "--midi", path("song.mid"),
+                                  "--rate", "44100", "--block", "64", "-o", path("render.wav")});
+    ASSERT_EQ(render.exitCode, 0) << render.err;
+    const rendertest::Wav wav = rendertest::readWav(path("render.wav"));
+    ASSERT_TRUE(wav.ok);
+
+    Recorder recorder(server_->name(), 10.0);
+    ASSERT_TRUE(recorder.ok());
+    auto play = startPlay({"--sf2", DEMO_SOUNDFONT, "--midi", path("song.mid"), "--connect-audio",
+                           recorder.leftPort() + "," + recorder.rightPort()});
+    ASSERT_EQ(play->wait(30.0), 0) << play->output();
+    recorder.stop();
+
+    const auto firstSound = [](const std::vector<float>& left, int64_t frames) {
+        for (int64_t k = 0; k < frames; ++k) {
+            if (left[size_t(k)] != 0.0f) {
+                return k;
+            }
+        }
+        return int64_t{-1};
+    };
+    std::vector<float> renderLeft;
+    for (size_t k = 0; k < wav.frames(); ++k) {
+        renderLeft.push_back(wav.samples[2 * k]);
+    }
+    const int64_t recorded = firstSound(recorder.left(), recorder.frames());
+    const int64_t rendered = firstSound(renderLeft, static_cast<int64_t>(wav.frames()));
+    ASSERT_GE(recorded, 0) << "nothing was heard";
+    ASSERT_GE(rendered, 0);
+    const int64_t start = recorded - rendered;
+    ASSERT_GE(start, 0);
+    EXPECT_EQ(start % kPeriod, 0) << "the song did not start on a cycle boundary";
+    // Everything it played before exiting: at least the render's sounding part.
+    ASSERT_GE(recorder.frames(), start + rendered + 1);
+    const int64_t frames =
+        std::min<int64_t>(static_cast<int64_t>(wav.frames()), recorder.frames() - start);
+    double worst = 0.0;
+    for (int64_t k = 0; k < frames; ++k) {
+        worst = std::max({worst,
+                          std::fabs(double(recorder.left()[size_t(start + k)]) -
+                                    double(wav.samples[size_t(2 * k)])),
+                          std::fabs(double(recorder.right()[size_t(start + k)]) -
+                                    double(wav.samples[size_t(2 * k + 1)]))});
+    }
+    std::printf("--midi: %lld of %zu frames compared, largest difference %.3g\n",
+                static_cast<long long>(frames), wav.frames(), worst);
+    EXPECT_GT(frames, static_cast<int64_t>(wav.frames()) * 9 / 10);
+    EXPECT_LE(worst, 1e-6);
+}
+
+} // namespace
+} // namespace playtest
