@@ -135,7 +135,10 @@ std::unique_ptr<patch::MixNode> makeMix(const RenderOptions& o, int32_t voices, 
                 o.sink(block);
             }
         },
-        static_cast<float>(std::pow(10.0, o.gainDb / 20.0)));
+        static_cast<float>(std::pow(10.0, o.gainDb / 20.0)),
+        o.reverb || o.chorus
+            ? std::make_unique<effects::SendEffects>(o.reverb, o.chorus, o.sampleRate, o.blockSize)
+            : nullptr);
 }
 
 // One channel's chain, as the patch holds it.
@@ -262,6 +265,10 @@ bool addVoice(const ChainParts& c, LoaderNode* chainLoader, VoiceBank& bank, int
                   patch::MixNode::input(m, patch::MixNode::PIN_LEVEL));
     patch.connect(bank, out(VoiceBank::PIN_ENVELOPE), mix,
                   patch::MixNode::input(m, patch::MixNode::PIN_ENVELOPE));
+    patch.connect(bank, out(VoiceBank::PIN_REVERB_SEND), mix,
+                  patch::MixNode::input(m, patch::MixNode::PIN_REVERB_SEND));
+    patch.connect(bank, out(VoiceBank::PIN_CHORUS_SEND), mix,
+                  patch::MixNode::input(m, patch::MixNode::PIN_CHORUS_SEND));
     return true;
 }
 

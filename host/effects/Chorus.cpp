@@ -1,0 +1,69 @@
+#include "host/effects/Chorus.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plughost::effects {
+
+namespace {
+
+// A triangle over the phase 0..1: 1 at 0, -1 at a half.
+float triangle(double phase) {
+    return static_cast<float>(4.0 * std::fabs(phase - 0.5) - 1.0);
+}
+
+double wrapped(double phase) {
+    return phase >= 1.0 ? phase - 1.0 : phase;
+}
+
+// The copies' sum is scaled by this over their number, times the level: with it a held piano note
+// sent at CC93 127 differs from its dry render by the energy fluidsynth's default chorus adds
+// (fluidsynth -10.7 dB against the dry note; this scale -11.1 dB, 1.0 gave -13.8 dB).
+constexpr double kReturnScale = 1.4;
+
+} // namespace
+
+Chorus::Chorus(const ChorusSettings& settings, double sampleRate)
+    : left_(0), right_(0), increment_(0.0), shortest_(0.0f), depth_(0.0f), gain_(0.0f),
+      tailFrames_(0) {
+    const double rate = std::max(sampleRate, 1.0);
+    const int32_t voices = std::clamp(settings.voices, 0, kMostVoices);
+    const double depthMs = std::clamp(settings.depthMs, 0.0, kMostDepthMs);
+    shortest_ = static_cast<float>(kShortestDelayMs * rate / 1000.0);
+    depth_ = static_cast<float>(depthMs * rate / 1000.0);
+    const auto longest = static_cast<size_t>(std::ceil(shortest_ + depth_)) + 2;
+    left_ = DelayLine(longest);
+    right_ = DelayLine(longest);
+    increment_ = std::clamp(settings.rateHz, 0.0, kMostRateHz) / rate;
+    for (int32_t v = 0; v < voices; ++v) {
+        phases_.push_back(static_cast<double>(v) / voices);
+    }
+    gain_ = voices > 0 ? static_cast<float>(kReturnScale * std::max(settings.level, 0.0) / voices)
+                       : 0.0f;
+    tailFrames_ = longest;
+}
+
+void Chorus::clear() {
+    left_.clear();
+    right_.clear();
+}
+
+void Chorus::addTo(const float* left, const float* right, float* out, size_t n) {
+    for (size_t k = 0; k < n; ++k) {
+        left_.write(left[k]);
+        right_.write(right[k]);
+        float sumLeft = 0.0f;
+        float sumRight = 0.0f;
+        for (double& phase : phases_) {
+            const float l = shortest_ + depth_ * 0.5f * (1.0f + triangle(phase));
+            const float r = shortest_ + depth_ * 0.5f * (1.0f + triangle(wrapped(phase + 0.25)));
+            sumLeft += left_.readFractional(l);
+            sumRight += right_.readFractional(r);
+            phase = wrapped(phase + increment_);
+        }
+        out[2 * k] += gain_ * sumLeft;
+        out[2 * k + 1] += gain_ * sumRight;
+    }
+}
+
+} // namespace plughost::effects

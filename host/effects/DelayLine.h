@@ -1,0 +1,39 @@
+// A delay line of floats: a ring whose length is a power of two, sized once at construction, so
+// that writing and reading while rendering allocate nothing and wrap with a mask.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace plughost::effects {
+
+class DelayLine {
+public:
+    // Room for delays of up to `longest` samples.
+    explicit DelayLine(size_t longest = 1);
+
+    // The sample that entered `delay` writes ago (1 .. longest).
+    float read(size_t delay) const { return ring_[(write_ - delay) & mask_]; }
+    // Between two whole delays: `delay` and a fraction of the next one, linearly.
+    float readFractional(float delay) const {
+        const auto whole = static_cast<size_t>(delay);
+        const float fraction = delay - static_cast<float>(whole);
+        const float a = ring_[(write_ - whole) & mask_];
+        const float b = ring_[(write_ - whole - 1) & mask_];
+        return a + fraction * (b - a);
+    }
+    void write(float sample) {
+        ring_[write_ & mask_] = sample;
+        ++write_;
+    }
+    void clear();
+    size_t longest() const { return mask_; }
+
+private:
+    std::vector<float> ring_;
+    size_t mask_;
+    size_t write_ = 0;
+};
+
+} // namespace plughost::effects
