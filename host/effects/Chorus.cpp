@@ -50,8 +50,6 @@ void Chorus::clear() {
 
 void Chorus::addTo(const float* left, const float* right, float* out, size_t n) {
     for (size_t k = 0; k < n; ++k) {
-        left_.write(left[k]);
-        right_.write(right[k]);
         float sumLeft = 0.0f;
         float sumRight = 0.0f;
         for (double& phase : phases_) {
@@ -61,6 +59,8 @@ void Chorus::addTo(const float* left, const float* right, float* out, size_t n) 
             sumRight += right_.readFractional(r);
             phase = wrapped(phase + increment_);
         }
+        left_.write(left[k]);
+        right_.write(right[k]);
         out[2 * k] += gain_ * sumLeft;
         out[2 * k + 1] += gain_ * sumRight;
     }

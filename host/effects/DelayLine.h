@@ -13,7 +13,7 @@ public:
     // Room for delays of up to `longest` samples.
     explicit DelayLine(size_t longest = 1);
 
-    // The sample that entered `delay` writes ago (1 .. longest).
+    // The sample written `delay` writes ago (1: the last one written; up to longest).
     float read(size_t delay) const { return ring_[(write_ - delay) & mask_]; }
     // Between two whole delays: `delay` and a fraction of the next one, linearly.
     float readFractional(float delay) const {

@@ -130,7 +130,7 @@ void Reverb::addTo(const float* left, const float* right, float* out, size_t n) 
         }
         const float spread = -2.0f / static_cast<float>(kLines) * sum;
         for (size_t i = 0; i < kLines; ++i) {
-            lines_[i].write(feedback_[i] * (y[i] + spread) + inputSigns[i] * x);
+            lines_[i].write(flushed(feedback_[i] * (y[i] + spread) + inputSigns[i] * x));
         }
         out[2 * k] += direct_ * tapLeft + cross_ * tapRight;
         out[2 * k + 1] += direct_ * tapRight + cross_ * tapLeft;

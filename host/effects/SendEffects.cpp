@@ -49,8 +49,10 @@ bool SendEffects::wakes(BusState& bus, size_t tail, size_t n) {
     if (!bus.running) {
         return false;
     }
+    // Runs on while the block starts within the tail of the last input.
+    const bool runs = bus.quietFrames < tail;
     bus.quietFrames += n;
-    return bus.quietFrames <= tail;
+    return runs;
 }
 
 void SendEffects::addReturns(float* out, size_t n) {

@@ -47,6 +47,11 @@ public:
     int64_t repaired() const { return repaired_; }
 
     const effects::SendEffects* effects() const { return effects_.get(); }
+    // Whether an effect still sounds (its tail after the voices that fed it).
+    bool effectsRunning() const {
+        return effects_ && (effects_->running(effects::SendEffects::REVERB) ||
+                            effects_->running(effects::SendEffects::CHORUS));
+    }
 
 private:
     // A voice's sends to the two buses, and the values that replace them at changeAt.
