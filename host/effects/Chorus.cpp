@@ -32,8 +32,11 @@ Chorus::Chorus(const ChorusSettings& settings, double sampleRate)
     shortest_ = static_cast<float>(kShortestDelayMs * rate / 1000.0);
     depth_ = static_cast<float>(depthMs * rate / 1000.0);
     const auto longest = static_cast<size_t>(std::ceil(shortest_ + depth_)) + 2;
-    left_ = DelayLine(longest);
-    right_ = DelayLine(longest);
+    // A chunk is written before it is read: room for it besides the longest delay.
+    left_ = DelayLine(longest + kChunk);
+    right_ = DelayLine(longest + kChunk);
+    sumLeft_.assign(kChunk, 0.0f);
+    sumRight_.assign(kChunk, 0.0f);
     increment_ = std::clamp(settings.rateHz, 0.0, kMostRateHz) / rate;
     for (int32_t v = 0; v < voices; ++v) {
         phases_.push_back(static_cast<double>(v) / voices);
@@ -49,20 +52,47 @@ void Chorus::clear() {
 }
 
 void Chorus::addTo(const float* left, const float* right, float* out, size_t n) {
+    for (size_t done = 0; done < n;) {
+        const size_t m = std::min(kChunk, n - done);
+        runChunk(left + done, right + done, out + 2 * done, m);
+        done += m;
+    }
+}
+
+void Chorus::runChunk(const float* left, const float* right, float* out, size_t n) {
+    left_.write(left, n);
+    right_.write(right, n);
+    std::fill_n(sumLeft_.begin(), n, 0.0f);
+    std::fill_n(sumRight_.begin(), n, 0.0f);
+    const double advance = increment_ * static_cast<double>(n);
+    const auto delay = [this](double phase) {
+        return shortest_ + depth_ * 0.5f * (1.0f + triangle(phase));
+    };
+    for (double& phase : phases_) {
+        const double end = wrapped(phase + advance);
+        addVoice(left_, delay(phase), delay(end), sumLeft_.data(), n);
+        addVoice(right_, delay(wrapped(phase + 0.25)), delay(wrapped(end + 0.25)), sumRight_.data(),
+                 n);
+        phase = end;
+    }
     for (size_t k = 0; k < n; ++k) {
-        float sumLeft = 0.0f;
-        float sumRight = 0.0f;
-        for (double& phase : phases_) {
-            const float l = shortest_ + depth_ * 0.5f * (1.0f + triangle(phase));
-            const float r = shortest_ + depth_ * 0.5f * (1.0f + triangle(wrapped(phase + 0.25)));
-            sumLeft += left_.readFractional(l);
-            sumRight += right_.readFractional(r);
-            phase = wrapped(phase + increment_);
-        }
-        left_.write(left[k]);
-        right_.write(right[k]);
-        out[2 * k] += gain_ * sumLeft;
-        out[2 * k + 1] += gain_ * sumRight;
+        out[2 * k] += gain_ * sumLeft_[k];
+        out[2 * k + 1] += gain_ * sumRight_[k];
+    }
+}
+
+void Chorus::addVoice(const DelayLine& line, float from, float to, float* sum, size_t n) const {
+    // Frame k of the chunk is write number first + k; its echo is read `delay` samples earlier.
+    const size_t first = line.written() - n;
+    const float step = (to - from) / static_cast<float>(n);
+    for (size_t k = 0; k < n; ++k) {
+        const float back = from + step * static_cast<float>(k); // samples before frame k
+        const auto whole = static_cast<size_t>(back);
+        const float fraction = back - static_cast<float>(whole);
+        const size_t at = first + k - whole;
+        const float a = line.at(at);
+        const float b = line.at(at - 1);
+        sum[k] += a + fraction * (b - a);
     }
 }
 

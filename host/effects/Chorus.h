@@ -41,6 +41,18 @@ public:
     size_t tailFrames() const { return tailFrames_; }
 
 private:
+    // Frames worked on at once: written into the lines first, then each voice reads the chunk
+    // with its delay moving linearly from where its LFO stands at the chunk's start to where it
+    // stands at its end (a triangle is linear but at its corners, which a chunk rounds off by
+    // far less than a sample).
+    static constexpr size_t kChunk = 128;
+
+    void runChunk(const float* left, const float* right, float* out, size_t n);
+    // One voice of one side over the chunk into sum: delays from `from` to `to` (samples).
+    void addVoice(const DelayLine& line, float from, float to, float* sum, size_t n) const;
+
+    std::vector<float> sumLeft_;  // kChunk
+    std::vector<float> sumRight_; // kChunk
     DelayLine left_;
     DelayLine right_;
     std::vector<double> phases_; // each voice's LFO phase, 0..1 (its left side)

@@ -27,6 +27,14 @@ public:
         ring_[write_ & mask_] = sample;
         ++write_;
     }
+    // n samples in a row: from the one written `delay` writes ago on (n <= delay: all written).
+    void read(size_t delay, float* out, size_t n) const;
+    void write(const float* samples, size_t n);
+    // The sample of write number `index` (counting from 0 since the line was cleared), for a
+    // reader that keeps its own positions; the last `longest` writes are there.
+    float at(size_t index) const { return ring_[index & mask_]; }
+    // How many samples were written since the line was cleared.
+    size_t written() const { return write_; }
     void clear();
     size_t longest() const { return mask_; }
 

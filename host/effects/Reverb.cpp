@@ -89,6 +89,10 @@ Reverb::Reverb(const ReverbSettings& settings, double sampleRate) {
         longest = std::max(longest, length);
     }
     tailFrames_ = static_cast<size_t>(2.0 * decaySeconds_ * rate) + 2 * longest;
+    chunk_ = kChunk;
+    for (const size_t delay : taken) {
+        chunk_ = std::min(chunk_, delay);
+    }
 }
 
 void Reverb::clear() {
@@ -102,38 +106,78 @@ void Reverb::clear() {
 }
 
 void Reverb::addTo(const float* left, const float* right, float* out, size_t n) {
+    for (size_t done = 0; done < n;) {
+        const size_t m = std::min(chunk_, n - done);
+        runChunk(left + done, right + done, out + 2 * done, m);
+        done += m;
+    }
+}
+
+// The allpass chain over the chunk's input, in place.
+void Reverb::diffuse(float* x, size_t n) {
+    for (Allpass& a : diffusers_) {
+        const float g = a.gain;
+        a.line.read(a.delay, delayed_.data(), n);
+        for (size_t k = 0; k < n; ++k) {
+            const float v = flushed(x[k] - g * delayed_[k]);
+            x[k] = delayed_[k] + g * v;
+            delayed_[k] = v; // what enters the line
+        }
+        a.line.write(delayed_.data(), n);
+    }
+}
+
+void Reverb::runChunk(const float* left, const float* right, float* out, size_t n) {
     // The left tap's signs over the lines, and the right's: orthogonal, each half plus and half
     // minus, so neither carries what all lines share.
     constexpr std::array<float, kLines> leftSigns = {1, -1, 1, -1, 1, -1, 1, -1};
     constexpr std::array<float, kLines> rightSigns = {1, 1, -1, -1, 1, 1, -1, -1};
     constexpr std::array<float, kLines> inputSigns = {1, 1, 1, 1, -1, -1, -1, -1};
-    const float damping = dampCoefficient_;
+    float* x = input_.data();
     for (size_t k = 0; k < n; ++k) {
-        float x = (left[k] + right[k]) * inputGain_;
-        for (Allpass& a : diffusers_) {
-            const float delayed = a.line.read(a.delay);
-            const float v = flushed(x - a.gain * delayed);
-            a.line.write(v);
-            x = delayed + a.gain * v;
+        x[k] = (left[k] + right[k]) * inputGain_;
+    }
+    diffuse(x, n);
+    std::fill_n(spread_.begin(), n, 0.0f);
+    std::fill_n(tapLeft_.begin(), n, 0.0f);
+    std::fill_n(tapRight_.begin(), n, 0.0f);
+    const float damping = dampCoefficient_;
+    for (size_t i = 0; i < kLines; ++i) {
+        float* y = outputs_[i].data();
+        lines_[i].read(lengths_[i], y, n);
+        if (damping != 0.0f) {
+            float state = lowpass_[i];
+            for (size_t k = 0; k < n; ++k) {
+                state = flushed(y[k] + damping * (state - y[k]));
+                y[k] = state;
+            }
+            lowpass_[i] = state;
         }
-        std::array<float, kLines> y{};
-        float sum = 0.0f;
-        float tapLeft = 0.0f;
-        float tapRight = 0.0f;
-        for (size_t i = 0; i < kLines; ++i) {
-            const float o = lines_[i].read(lengths_[i]);
-            y[i] = flushed(o + damping * (lowpass_[i] - o));
-            lowpass_[i] = y[i];
-            sum += y[i];
-            tapLeft += leftSigns[i] * y[i];
-            tapRight += rightSigns[i] * y[i];
+        const float l = leftSigns[i];
+        const float r = rightSigns[i];
+        for (size_t k = 0; k < n; ++k) {
+            spread_[k] += y[k];
+            tapLeft_[k] += l * y[k];
+            tapRight_[k] += r * y[k];
         }
-        const float spread = -2.0f / static_cast<float>(kLines) * sum;
-        for (size_t i = 0; i < kLines; ++i) {
-            lines_[i].write(flushed(feedback_[i] * (y[i] + spread) + inputSigns[i] * x));
+    }
+    // The Householder matrix: each line gets its own output less 2/8 of the lines' sum.
+    const float toSpread = -2.0f / static_cast<float>(kLines);
+    for (size_t k = 0; k < n; ++k) {
+        spread_[k] *= toSpread;
+    }
+    for (size_t i = 0; i < kLines; ++i) {
+        float* y = outputs_[i].data();
+        const float g = feedback_[i];
+        const float s = inputSigns[i];
+        for (size_t k = 0; k < n; ++k) {
+            y[k] = flushed(g * (y[k] + spread_[k]) + s * x[k]);
         }
-        out[2 * k] += direct_ * tapLeft + cross_ * tapRight;
-        out[2 * k + 1] += direct_ * tapRight + cross_ * tapLeft;
+        lines_[i].write(y, n);
+    }
+    for (size_t k = 0; k < n; ++k) {
+        out[2 * k] += direct_ * tapLeft_[k] + cross_ * tapRight_[k];
+        out[2 * k + 1] += direct_ * tapRight_[k] + cross_ * tapLeft_[k];
     }
 }
 

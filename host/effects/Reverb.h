@@ -52,11 +52,27 @@ private:
         size_t delay;
         float gain;
     };
+    // Samples worked on at once: each stage runs over a chunk before the next, in loops over
+    // contiguous samples, which needs a chunk no longer than the shortest delay (every sample a
+    // stage reads was written before the chunk).
+    static constexpr size_t kChunk = 128;
+    using Chunk = std::array<float, kChunk>;
+
+    void diffuse(float* x, size_t n);
+    void runChunk(const float* left, const float* right, float* out, size_t n);
+
     std::vector<Allpass> diffusers_;
     std::array<DelayLine, kLines> lines_;
     std::array<size_t, kLines> lengths_{};
     std::array<float, kLines> feedback_{}; // each line's gain per pass
     std::array<float, kLines> lowpass_{};  // each line's damping state
+    size_t chunk_ = 1;                     // kChunk, or less where a delay is shorter
+    Chunk input_{};                        // the chunk's diffused input
+    Chunk delayed_{};
+    Chunk spread_{};
+    Chunk tapLeft_{};
+    Chunk tapRight_{};
+    std::array<Chunk, kLines> outputs_{}; // each line's output through its damping
     float dampCoefficient_;
     float inputGain_;
     float direct_; // the return's gain on its own side

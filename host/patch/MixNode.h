@@ -62,7 +62,9 @@ private:
         bool pending = false;
     };
     std::vector<std::span<const float>> inputs_; // this block's, by input
-    std::vector<float> block_;
+    std::vector<float> block_;                   // interleaved, as the sink gets it
+    std::vector<float> left_;  // the voices' sum, each side apart (the loops run several frames
+    std::vector<float> right_; // at once)
     std::function<void(std::span<const float>)> sink_;
     float masterGain_;
     int64_t frames_ = 0;
@@ -70,9 +72,20 @@ private:
     std::unique_ptr<effects::SendEffects> effects_;
     std::vector<Sends> sends_; // by voice
 
+    // A voice's audio inputs in this block.
+    struct VoiceSound {
+        std::span<const float> left;
+        std::span<const float> right;
+        std::span<const float> level;
+        std::span<const float> envelope;
+    };
+
     void repair(size_t n);
-    // Voice v's sound (its inputs from `first`) into the buses, n frames from blockStart.
-    void sendVoice(Sends& sends, size_t first, uint64_t blockStart, size_t n);
+    // Frames [from, to) of a voice into the mix, and into the buses it sends to at these sends
+    // (one loop per combination, chosen outside it).
+    template <bool kReverb, bool kChorus>
+    void mixPart(const VoiceSound& sound, size_t from, size_t to, float reverb, float chorus);
+    void mixWithSends(const VoiceSound& sound, size_t from, size_t to, const float sends[2]);
 };
 
 } // namespace plughost::patch
