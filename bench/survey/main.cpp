@@ -16,6 +16,11 @@
 //       Compares two renders of that note; prints one line:
 //         spectrum=C spectrum_ok=0|1 ours_hz=F reference_hz=G pitch_ok=0|1|- cause=...
 //       (pitch_ok "-" where the reference has no clear period, cause "-" when both checks pass).
+//   soundfont_survey tail-midi OUT.mid
+//       Writes the staccato note whose reverb tail `tail` measures (bench/survey/TailDecay.h).
+//   soundfont_survey tail RENDER.wav
+//       The render of that file: prints the seconds from its note-off to 60 dB below its level
+//       there (tail_s=T).
 //   soundfont_survey song OURS.wav REFERENCE.wav
 //       Compares two renders of a whole song (bench/survey/SongCompare.h); prints one line:
 //         env_corr=C level_db=L centroid_ratio=R last_sound_diff=D
@@ -32,6 +37,7 @@
 #include "bench/survey/Pitch.h"
 #include "bench/survey/SongCompare.h"
 #include "bench/survey/Spectrum.h"
+#include "bench/survey/TailDecay.h"
 #include "bench/survey/WavFile.h"
 
 #include <algorithm>
@@ -247,12 +253,27 @@ int compareSongRenders(const std::string& oursPath, const std::string& reference
     return 0;
 }
 
+int measureTail(const std::string& path) {
+    survey::Audio audio;
+    std::string error;
+    double seconds = 0.0;
+    if (!survey::readWav(path, audio, error) ||
+        !survey::tailSeconds(audio, survey::kTailNoteSeconds, seconds, error)) {
+        std::fprintf(stderr, "soundfont_survey: %s: %s\n", path.c_str(), error.c_str());
+        return 1;
+    }
+    std::printf("tail_s=%.3f\n", seconds);
+    return 0;
+}
+
 int usage() {
     std::fprintf(stderr, "usage: soundfont_survey presets FILE LISTING\n"
                          "       soundfont_survey spread FILE\n"
                          "       soundfont_survey note-midi OUT.mid CHANNEL BANK PROGRAM KEY\n"
                          "       soundfont_survey compare OURS.wav REFERENCE.wav\n"
-                         "       soundfont_survey song OURS.wav REFERENCE.wav\n");
+                         "       soundfont_survey song OURS.wav REFERENCE.wav\n"
+                         "       soundfont_survey tail-midi OUT.mid\n"
+                         "       soundfont_survey tail RENDER.wav\n");
     return 2;
 }
 
@@ -271,6 +292,16 @@ int main(int argc, char** argv) {
     }
     if (args.size() == 3 && args[0] == "song") {
         return compareSongRenders(args[1], args[2]);
+    }
+    if (args.size() == 2 && args[0] == "tail-midi") {
+        if (!survey::writeStaccatoMidi(args[1])) {
+            std::fprintf(stderr, "soundfont_survey: cannot write %s\n", args[1].c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (args.size() == 2 && args[0] == "tail") {
+        return measureTail(args[1]);
     }
     int channel = 0;
     int bank = 0;

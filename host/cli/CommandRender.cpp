@@ -266,6 +266,14 @@ void applySettings(const RenderArgs& a, RenderInputs& in) {
     o.muteFadeMs = a.muteFade;
     o.gainDb = a.gainDb;
     o.velocityToCutoff = a.velocityFilter;
+    if (!a.noReverb) {
+        o.reverb =
+            effects::ReverbSettings{a.reverbRoom, a.reverbDamp, a.reverbWidth, a.reverbLevel};
+    }
+    if (!a.noChorus) {
+        o.chorus =
+            effects::ChorusSettings{a.chorusVoices, a.chorusDepth, a.chorusRate, a.chorusLevel};
+    }
     o.pluginFolder = a.plugins.empty() ? render::executableFolder() + "/../plugins" : a.plugins;
     o.maxSeconds = a.maxLength;
     o.tailSeconds = a.tail;

@@ -1,6 +1,7 @@
 #include "host/cli/RenderArgs.h"
 
 #include "host/cli/OptionTable.h"
+#include "host/effects/Chorus.h"
 #include "host/nodes/PolyphonyControl.h"
 #include "host/render/Render.h"
 
@@ -73,6 +74,30 @@ OptionTable renderOptions(RenderArgs& a) {
             {"--velocity-filter", "", flag(), &a.velocityFilter, "",
              "soft notes close the filter by up to 2400 cents, as the SoundFont 2.04 default "
              "modulators have it (default: off, as fluidsynth plays them)"},
+            // The effects' defaults make the songs of scripts/bench-songs.sh measure as
+            // fluidsynth's default render (effects on) does: docs/general-midi.md.
+            {"--no-reverb", "", flag(), &a.noReverb, "",
+             "leave the reverb out (default: on, each voice sending to it as its zone and CC91 "
+             "say)"},
+            {"--reverb-room", "R", number(0.0, 1.0), &a.reverbRoom, "0.2",
+             "the reverb's room size, {range} (default {default}): longer lines, longer decay"},
+            {"--reverb-damp", "D", number(0.0, 1.0), &a.reverbDamp, "0",
+             "how much faster the reverb's highs decay, {range} (default {default})"},
+            {"--reverb-width", "W", number(0.0, 1.0), &a.reverbWidth, "0.5",
+             "the reverb's stereo width, {range} (default {default})"},
+            {"--reverb-level", "L", number(0.0, 1.0), &a.reverbLevel, "0.9",
+             "the reverb's return level, {range} (default {default})"},
+            {"--no-chorus", "", flag(), &a.noChorus, "",
+             "leave the chorus out (default: on, each voice sending to it as its zone and CC93 "
+             "say)"},
+            {"--chorus-voices", "N", integer(0, effects::Chorus::kMostVoices), &a.chorusVoices, "3",
+             "the chorus's copies of its bus, {range} (default {default})"},
+            {"--chorus-depth", "MS", number(0.0, effects::Chorus::kMostDepthMs), &a.chorusDepth,
+             "8", "how far each copy's delay sweeps, in ms, {range} (default {default})"},
+            {"--chorus-rate", "HZ", number(0.0, effects::Chorus::kMostRateHz), &a.chorusRate, "0.3",
+             "how fast the copies' delays sweep, {range} (default {default})"},
+            {"--chorus-level", "L", number(0.0, 10.0), &a.chorusLevel, "2",
+             "the chorus's return level, {range} (default {default})"},
             {"--pcm16", "", flag(), &a.pcm16, "",
              "16-bit PCM instead of 32-bit float; samples over full scale are clamped to it"},
             {"--plugins", "DIR", text(), &a.plugins, "",

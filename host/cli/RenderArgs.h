@@ -28,6 +28,16 @@ struct RenderArgs {
     double gainDb = 0.0;
     double maxLength = 0.0;
     double tail = 0.0;
+    bool noReverb = false;
+    bool noChorus = false;
+    double reverbRoom = 0.0;
+    double reverbDamp = 0.0;
+    double reverbWidth = 0.0;
+    double reverbLevel = 0.0;
+    int32_t chorusVoices = 0;
+    double chorusDepth = 0.0;
+    double chorusRate = 0.0;
+    double chorusLevel = 0.0;
     bool pcm16 = false;
     bool velocityFilter = false;
 };

@@ -102,6 +102,10 @@ public:
         : cut_(cut),
           fade_(std::max<uint64_t>(1, static_cast<uint64_t>(kCutFadeSeconds * sampleRate + 0.5))) {}
 
+    // The cut comes later (the effects ring on past the limit); before the fade has begun.
+    void moveCut(uint64_t cut) { cut_ = cut; }
+    uint64_t fadeFrames() const { return fade_; }
+
     // The block as the file gets it; frames_ counts the frames passed.
     std::span<const float> apply(std::span<const float> block) {
         const uint64_t first = frames_;
@@ -192,7 +196,10 @@ std::unique_ptr<patch::MixNode> makeMix(const RenderOptions& o, int32_t voices,
                 o.sink(block);
             }
         },
-        static_cast<float>(std::pow(10.0, o.gainDb / 20.0)));
+        static_cast<float>(std::pow(10.0, o.gainDb / 20.0)),
+        o.reverb || o.chorus
+            ? std::make_unique<effects::SendEffects>(o.reverb, o.chorus, o.sampleRate, o.blockSize)
+            : nullptr);
 }
 
 // A chain's voice bank: its voices play the zones the SoundFont gives each note (of the preset the
@@ -312,6 +319,10 @@ bool addVoice(const ChainParts& c, LoaderNode* chainLoader, VoiceBank& bank, int
                   patch::MixNode::input(m, patch::MixNode::PIN_LEVEL));
     patch.connect(bank, out(VoiceBank::PIN_ENVELOPE), mix,
                   patch::MixNode::input(m, patch::MixNode::PIN_ENVELOPE));
+    patch.connect(bank, out(VoiceBank::PIN_REVERB_SEND), mix,
+                  patch::MixNode::input(m, patch::MixNode::PIN_REVERB_SEND));
+    patch.connect(bank, out(VoiceBank::PIN_CHORUS_SEND), mix,
+                  patch::MixNode::input(m, patch::MixNode::PIN_CHORUS_SEND));
     return true;
 }
 
@@ -399,17 +410,29 @@ int32_t sounding(const std::vector<Chain>& chains) {
 namespace {
 
 // Runs the patch block by block for as long as the span says: past its minimum, until the song
-// has ended and every voice has fallen silent or the limit comes, never past its maximum. False
-// when a loader could not load the SoundFont (known after the first block).
+// has ended, every voice has fallen silent and the effects' tails have died away, or the limit
+// comes, never past its maximum. False when a loader could not load the SoundFont (known after
+// the first block).
 bool runUntilSilent(patch::Patch& patch, const patch::SongNode& song,
-                    const std::vector<Chain>& chains, const RenderOptions& o,
-                    const RenderSpan& span, RenderResult& result, std::string& error) {
+                    const std::vector<Chain>& chains, const patch::MixNode& mix, CutFade& fade,
+                    const RenderOptions& o, const RenderSpan& span, RenderResult& result,
+                    std::string& error) {
     const uint64_t minimum = std::min(span.minimum, span.maximum); // for the progress shown
-    // Blocks as long as the options say, the last one cut at the limit or the maximum.
-    const uint64_t end = std::min(span.limit, span.maximum);
-    const auto nextBlock = [&patch, &o, end] {
+    // Blocks as long as the options say, the last one cut at the limit or the maximum; when the
+    // effects still ring as the limit's fade would begin, at their limit instead.
+    uint64_t limit = span.limit;
+    bool decided = span.effectsLimit == span.limit;
+    const auto nextBlock = [&] {
+        const auto block = static_cast<uint64_t>(o.blockSize);
+        if (!decided && patch.now() + block + fade.fadeFrames() >= std::min(limit, span.maximum)) {
+            decided = true;
+            if (mix.effectsRunning()) {
+                limit = span.effectsLimit;
+                fade.moveCut(std::min(limit, span.maximum));
+            }
+        }
         return static_cast<int32_t>(
-            std::min<uint64_t>(static_cast<uint64_t>(o.blockSize), end - patch.now()));
+            std::min<uint64_t>(block, std::min(limit, span.maximum) - patch.now()));
     };
     patch.runBlock(nextBlock());
     result.maxVoices = sounding(chains);
@@ -423,8 +446,8 @@ bool runUntilSilent(patch::Patch& patch, const patch::SongNode& song,
     const auto progressEvery = static_cast<uint64_t>(o.sampleRate) / 4;
     uint64_t nextProgress = progressEvery;
     const auto goesOn = [&] {
-        return patch.now() < span.limit &&
-               (patch.now() < span.minimum || !song.finished() || !allSilent(chains));
+        return patch.now() < limit && (patch.now() < span.minimum || !song.finished() ||
+                                       !allSilent(chains) || mix.effectsRunning());
     };
     while (patch.now() < span.maximum && goesOn()) {
         patch.runBlock(nextBlock());
@@ -436,8 +459,7 @@ bool runUntilSilent(patch::Patch& patch, const patch::SongNode& song,
         }
     }
     result.stoppedAtMaximum = patch.now() >= span.maximum && goesOn();
-    result.stoppedAtTail =
-        !result.stoppedAtMaximum && patch.now() >= span.limit && !allSilent(chains);
+    result.stoppedAtTail = !result.stoppedAtMaximum && patch.now() >= limit && !allSilent(chains);
     return true;
 }
 
@@ -581,7 +603,8 @@ bool render(const RenderOptions& o, RenderResult& result, std::string& error) {
         }
         firstVoice += voicesOf[i];
     }
-    if (!patch.prepare(error) || !runUntilSilent(patch, song, chains, o, span, result, error)) {
+    if (!patch.prepare(error) ||
+        !runUntilSilent(patch, song, chains, mix, fade, o, span, result, error)) {
         return false;
     }
     summarise(o, chains, mix, result);

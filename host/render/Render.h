@@ -3,16 +3,21 @@
 //   song ─▶ "Polyphony_Glide_NoteMod_JQ2010" on the channel ─▶ MIDI-to-voltage voices (N + 8)
 //           ─▶ per voice: "QO Sample Player" (handle from the channel's "QO Sample Loader",
 //           whose bank and preset follow the channel's plan) and "Mute_Voice_Control_ID_JQ2008"
-//   every voice of every channel ─▶ mix (player × mute level × envelope, summed, master gain)
+//   every voice of every channel ─▶ mix (player × mute level × envelope, summed, master gain),
+//           and times each voice's sends into the reverb and chorus buses, whose returns join
+//           the sum before the master gain
 //
 // Every module is created through its plug-in's exports. The result is the mix as interleaved
 // stereo float samples, handed to a sink block by block.
 #pragma once
 
+#include "host/effects/Chorus.h"
+#include "host/effects/Reverb.h"
 #include "host/midi/SystemExclusive.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -76,6 +81,9 @@ struct RenderOptions {
     // Applies the velocity-to-cutoff modulator of the SoundFont 2.04 defaults (fluidsynth leaves
     // it out).
     bool velocityToCutoff = false;
+    // The send effects: each voice's reverb and chorus sends feed them; none, no bus.
+    std::optional<effects::ReverbSettings> reverb;
+    std::optional<effects::ChorusSettings> chorus;
     double maxSeconds = 0.0; // the render stops there, sounding or not; 0: no limit
     // The longest the render goes on after the song's last message for the voices to fall silent
     // (with the SoundFont's voicing; never less than releaseSeconds + 2 s); a note still sounding

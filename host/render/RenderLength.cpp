@@ -73,6 +73,18 @@ std::optional<uint64_t> silentWithin(const RenderOptions& o,
     return static_cast<uint64_t>(std::ceil(seconds * o.sampleRate)) + kModuleDelay + 2 * block;
 }
 
+// The frames within which the send effects fall silent after their last input.
+uint64_t effectsTail(const RenderOptions& o) {
+    size_t frames = 0;
+    if (o.reverb) {
+        frames = std::max(frames, effects::Reverb(*o.reverb, o.sampleRate).tailFrames());
+    }
+    if (o.chorus) {
+        frames = std::max(frames, effects::Chorus(*o.chorus, o.sampleRate).tailFrames());
+    }
+    return frames;
+}
+
 } // namespace
 
 RenderSpan renderSpan(const RenderOptions& o, uint64_t last,
@@ -89,6 +101,7 @@ RenderSpan renderSpan(const RenderOptions& o, uint64_t last,
         tail = std::min(tail, silentWithin(o, voicings).value_or(tail));
     }
     span.limit = std::max(span.minimum, last + tail);
+    span.effectsLimit = span.limit + effectsTail(o);
     if (o.maxSeconds > 0.0) {
         span.maximum = std::max<uint64_t>(1, hostTime(o.maxSeconds, o.sampleRate));
     }
@@ -103,8 +116,9 @@ uint64_t renderFramesAtMost(const RenderOptions& o) {
     // The span render() takes: the same SoundFont read the same way gives the same figure, and a
     // SoundFont the host cannot read leaves the whole tail.
     const RenderSpan span = renderSpan(o, last, readVoicings(o.soundfonts));
-    // render() stops at the limit, and at the maximum, to the frame.
-    return std::min(span.limit, span.maximum);
+    // render() stops at the limit (the effects' limit while they ring), and at the maximum, to
+    // the frame.
+    return std::min(span.effectsLimit, span.maximum);
 }
 
 } // namespace plughost::render

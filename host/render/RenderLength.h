@@ -18,10 +18,13 @@ uint64_t hostTime(double seconds, int32_t rate);
 // How long a render runs: at least `minimum` frames (the song to its end, and past its last
 // message for the module's delayed note-offs); then on until every voice has fallen silent, at
 // most until `limit`, the tail after the last message (or sooner, when every voice is known to be
-// silent by then); never past `maximum`.
+// silent by then); never past `maximum`. When the send effects still ring as the limit comes near,
+// the render goes on until they fall silent, at most until `effectsLimit` (the limit and the
+// effects' tail).
 struct RenderSpan {
     uint64_t minimum = 0;
     uint64_t limit = 0;
+    uint64_t effectsLimit = 0;
     uint64_t maximum = UINT64_MAX;
 };
 

@@ -48,6 +48,7 @@ VoiceBank::VoiceBank(const VoiceBankOptions& options)
     rendered_.assign(n, false);
     pitchRendered_.assign(n, false);
     cutoffRendered_.assign(n, false);
+    effectSends_.assign(n, EffectSends{});
     minimumNote_ = std::llround(std::max(0.0, options_.minimumNoteSeconds) * options_.sampleRate);
 }
 
@@ -246,6 +247,8 @@ NoteVoicing VoiceBank::settingsFor(const Voice& voice) const {
     settings.attenuationDb =
         std::clamp(modulated[sf2::GEN_INITIAL_ATTENUATION], 0.0, 1440.0) / 10.0;
     settings.pitchCents = modulated[sf2::GEN_FINE_TUNE] + 100.0 * modulated[sf2::GEN_COARSE_TUNE];
+    settings.reverbSend = std::clamp(modulated[sf2::GEN_REVERB_EFFECTS_SEND], 0.0, 1000.0) / 1000.0;
+    settings.chorusSend = std::clamp(modulated[sf2::GEN_CHORUS_EFFECTS_SEND], 0.0, 1000.0) / 1000.0;
     return settings;
 }
 
@@ -263,7 +266,9 @@ void VoiceBank::update(uint64_t t, int32_t v) {
     Voice& voice = voices_[index];
     const Voice::Pan before = voice.pan();
     const double pitchBefore = pitchOf(voice);
-    voice.apply(settingsFor(voice));
+    const NoteVoicing settings = settingsFor(voice);
+    voice.apply(settings);
+    sendEffects(t, v, settings, false);
     const Voice::Pan after = voice.pan();
     if (after.leftToLeft != before.leftToLeft || after.rightToLeft != before.rightToLeft ||
         after.leftToRight != before.leftToRight || after.rightToRight != before.rightToRight) {
@@ -403,6 +408,7 @@ void VoiceBank::startVoice(uint64_t t, int32_t key, int32_t velocity,
         cutoffRendered_[index] = true;
     }
     sendPan(t, v);
+    sendEffects(t, v, settings, true);
     send(v, PIN_VOICE_ID, t, note.voiceNumber);
     send(v, PIN_PITCH, t, pitchOf(voice));
     send(v, PIN_VELOCITY, t, velocity / 127.0);
@@ -415,6 +421,18 @@ void VoiceBank::sendPan(uint64_t t, int32_t v) {
     send(v, PIN_RIGHT_TO_LEFT, t, pan.rightToLeft);
     send(v, PIN_LEFT_TO_RIGHT, t, pan.leftToRight);
     send(v, PIN_RIGHT_TO_RIGHT, t, pan.rightToRight);
+}
+
+void VoiceBank::sendEffects(uint64_t t, int32_t v, const NoteVoicing& settings, bool always) {
+    EffectSends& last = effectSends_[static_cast<size_t>(v)];
+    if (always || settings.reverbSend != last.reverb) {
+        send(v, PIN_REVERB_SEND, t, settings.reverbSend);
+        last.reverb = settings.reverbSend;
+    }
+    if (always || settings.chorusSend != last.chorus) {
+        send(v, PIN_CHORUS_SEND, t, settings.chorusSend);
+        last.chorus = settings.chorusSend;
+    }
 }
 
 void VoiceBank::noteOff(uint64_t t, int32_t key) {

@@ -4,7 +4,8 @@
 // the voices play to their outputs: the zone's preset in the render's zone SoundFont (for the
 // voice's loader), a gate (1 while the key is held), a pitch (0.1 per octave, note 69 at 0.5), a
 // velocity (0..1), the amplitude envelope whose samples the mix multiplies the voice by (so that
-// looping samples stop), the filter's cutoff and resonance and the pan factors. A note plays the
+// looping samples stop), the filter's cutoff and resonance, the pan factors and the reverb and
+// chorus sends. A note plays the
 // zones the SoundFont gives it, each with its generators and modulators (ZoneVoicing), or, where
 // the host cannot read the SoundFont, one voice of the host's own (plainVoicing: short linear
 // attack, full level while the gate is high, a linear release).
@@ -87,7 +88,11 @@ public:
         // The preset number of the voice's zone in the render's zone SoundFont, sent before each
         // note's gate rises (ZoneSoundfont: bank = number / 128, preset = number % 128).
         PIN_ZONE = 12,
-        PINS_PER_VOICE = 13,
+        // The voice's reverb and chorus sends (0..1: NoteVoicing::reverbSend, chorusSend), sent
+        // at each note-on and whenever a controller changes them.
+        PIN_REVERB_SEND = 13,
+        PIN_CHORUS_SEND = 14,
+        PINS_PER_VOICE = 15,
     };
     static int32_t output(int32_t voice, VoiceOutput o) { return voice * PINS_PER_VOICE + o; }
 
@@ -132,6 +137,9 @@ private:
     int32_t chooseVoice() const;
     void wake(uint64_t t, int32_t v); // a suspended voice takes a note
     void sendPan(uint64_t t, int32_t v);
+    // The voice's effect sends from its settings, when they differ from what it last sent (or
+    // always, at a note-on).
+    void sendEffects(uint64_t t, int32_t v, const NoteVoicing& settings, bool always);
     // What a channel message changed, followed by the sounding voices (ChannelState::Follow).
     void follow(uint64_t t, uint32_t changes);
     void releaseSustained(uint64_t t); // the hold pedal lifted
@@ -156,6 +164,11 @@ private:
     std::vector<float> cutoffs_;       // voices x block size: cutoff samples
     std::vector<bool> pitchRendered_;  // the voice's pitch output carries audio this block
     std::vector<bool> cutoffRendered_; // the voice's cutoff output carries audio this block
+    struct EffectSends {
+        double reverb = -1.0; // none sent yet
+        double chorus = -1.0;
+    };
+    std::vector<EffectSends> effectSends_; // by voice: the sends last sent
     uint64_t blockStart_ = 0;
     int32_t frames_ = 0;
     int32_t position_ = 0; // where the envelopes have been rendered to in this block

@@ -133,7 +133,9 @@ TEST_F(RenderTest, RenderThatCannotFitIsRefusedBeforeItStarts) {
         if (c.bytes < 1e12 && c.bytes > available) {
             continue; // this file system is too full to tell the other reason apart
         }
-        std::vector<std::string> args{"render", "--midi", path("endless.mid"), "-o", path("o.wav")};
+        // Without the effects, whose tail would add its seconds to the longest render.
+        std::vector<std::string> args{"render",      "--midi",      path("endless.mid"), "-o",
+                                      path("o.wav"), "--no-reverb", "--no-chorus"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const auto run = plughost(args);
         EXPECT_EQ(run.exitCode, 1) << c.what;
