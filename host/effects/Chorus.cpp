@@ -18,7 +18,7 @@ double wrapped(double phase) {
 
 // The copies' sum is scaled by this over their number, times the level: with it a held piano note
 // sent at CC93 127 differs from its dry render by the energy fluidsynth's default chorus adds
-// (fluidsynth -10.7 dB against the dry note; this scale -11.1 dB, 1.0 gave -13.8 dB).
+// (fluidsynth -10.7 dB against the dry note; this scale -10.9 dB, 1.0 gave -13.8 dB).
 constexpr double kReturnScale = 1.4;
 
 } // namespace

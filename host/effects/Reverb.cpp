@@ -22,7 +22,8 @@ constexpr float kDiffuserGain = 0.6f;
 // The most the damping's lowpass keeps of its last output (damp 1).
 constexpr float kMostDamping = 0.7f;
 // The bus's level into the lines: with it, a staccato piano note sent at CC91 127 gets a return
-// of the energy fluidsynth's default reverb gives it (scripts/bench-songs.sh, tail lines).
+// of about the energy fluidsynth's default reverb gives it (-0.5 to +2.1 dB with the song
+// benchmark's four SoundFonts: docs/general-midi.md).
 constexpr float kInputGain = 0.57f;
 // Below this a decaying state is flushed to zero: adding and taking away a number this large
 // leaves exactly zero of anything below about 1e-25, long before a float turns denormal.

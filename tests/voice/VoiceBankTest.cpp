@@ -159,3 +159,40 @@ TEST(VoiceBank, KeyStruckTwiceIsReleasedByOneNoteOff) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(VoiceBank, EffectSendsGoOutAtTheNoteOnAndWhenTheirControllerMoves) {
+    // The host's own voice, with the default modulators: CC91 and CC93 send up to 200 (0.1 %), in
+    // 128ths of it by the controller's value.
+    VoiceBankOptions o = options(2);
+    o.generalMidi = true;
+    Fed fed(o);
+    VoiceBank& bank = fed.bank;
+    bank.receive(VoiceBank::PIN_MIDI_IN, midi(0, 0xB0, 91, 127));
+    bank.receive(VoiceBank::PIN_MIDI_IN, midi(0, 0xB0, 93, 0));
+    fed.noteOn(5, 60, 100, 1, 1);
+    bank.process(0, 64);
+    const auto reverb = [&bank] {
+        return bank.sent(VoiceBank::output(0, VoiceBank::PIN_REVERB_SEND));
+    };
+    const auto chorus = [&bank] {
+        return bank.sent(VoiceBank::output(0, VoiceBank::PIN_CHORUS_SEND));
+    };
+    ASSERT_EQ(reverb().size(), 1u);
+    EXPECT_EQ(reverb()[0].time, 5u);
+    EXPECT_NEAR(reverb()[0].value, 0.2 * 127.0 / 128.0, 1e-9);
+    ASSERT_EQ(chorus().size(), 1u);
+    EXPECT_EQ(chorus()[0].value, 0.0);
+    // CC93 moves: the chorus send follows at its time, the reverb send is not sent again; a
+    // controller that moves neither sends nothing.
+    bank.receive(VoiceBank::PIN_MIDI_IN, midi(70, 0xB0, 93, 64));
+    bank.receive(VoiceBank::PIN_MIDI_IN, midi(80, 0xB0, 7, 90));
+    bank.process(64, 64);
+    EXPECT_TRUE(reverb().empty());
+    ASSERT_EQ(chorus().size(), 1u);
+    EXPECT_EQ(chorus()[0].time, 70u);
+    EXPECT_NEAR(chorus()[0].value, 0.1, 1e-9);
+}
+
+} // namespace
