@@ -8,7 +8,7 @@
 #   - one note of each of a spread of presets (eight melodic ones over the program range, 0:0
 #     first where the file has it, key 60 on channel 1; the first kit of bank 128, key 38 on
 #     channel 10) is rendered by `plughost render` (cubic interpolation, close to fluidsynth's
-#     default fourth-order one) and by fluidsynth with reverb and chorus off (32-bit float output:
+#     default fourth-order one) and by fluidsynth, both with reverb and chorus off (fluidsynth in 32-bit float:
 #     some notes sit below 16-bit's last step, -93 dBFS, such as the "Expr." presets of
 #     MuseScore_General_Lite, whose CC2 modulator takes 80 dB off at CC2 0), from a one-note MIDI
 #     file that selects the bank and program on the note's channel;
@@ -71,7 +71,8 @@ render_and_compare() { # <soundfont> <bank> <preset> <key> <channel>
     local sf=$1 bank=$2 preset=$3 key=$4 channel=$5
     "$survey" note-midi "$work/note.mid" "$channel" "$bank" "$preset" "$key"
     if ! "$plughost" render --sf2 "$sf" --midi "$work/note.mid" --bank "$bank" \
-        --preset "$preset" --channel "$channel" --interp 4 --rate 44100 -o "$work/ours.wav" \
+        --preset "$preset" --channel "$channel" --interp 4 --rate 44100 --no-reverb --no-chorus \
+        -o "$work/ours.wav" \
         >"$work/ours.log" 2>&1; then
         echo "spectrum_ok=0 pitch_ok=0 cause=plughost render failed: $(tail -n 1 "$work/ours.log")"
         return
