@@ -462,10 +462,11 @@ int runRender(const std::vector<std::string>& args) {
 
 const bool registered = registerCommand(
     {"render",
-     "render [--sf2 FILE] [--bank B] [--preset P] [--midi FILE] [--channel C] [--voices N] "
+     "render [--sf2 FILE]... [--bank B] [--preset P] [--midi FILE] [--channel C] [--voices N] "
      "[--interp 0|1|4|8] [--rate R] [--block B] [--release SECONDS] [--mute-fade MS] "
-     "[--gain DB] [--max-length SECONDS] [--tail SECONDS] [--plot PNG] [--pcm16] [--plugins DIR] "
-     "-o OUT.wav",
+     "[--gain DB] [--max-length SECONDS] [--tail SECONDS] [--plot PNG] [--velocity-filter] "
+     "[--no-reverb] [--reverb-room|-damp|-width|-level X] [--no-chorus] "
+     "[--chorus-voices|-depth|-rate|-level X] [--pcm16] [--plugins DIR] -o OUT.wav",
      runRender, renderHelp()});
 
 } // namespace

@@ -108,13 +108,15 @@ OptionTable renderOptions(RenderArgs& a) {
 // What `plughost help render` prints before and after the options.
 constexpr const char* kAbout =
     "Renders a MIDI file (or the built-in tune) through the four plug-ins as a host patch runs\n"
-    "them, one chain per channel that has notes: a sample loader following the channel's bank\n"
-    "select (CC0) and program changes (channel 10: bank 128), the polyphony control on the\n"
-    "channel, MIDI-to-voltage voices, a sample player and a voice mute per voice. The voices\n"
-    "play as a General MIDI synthesizer's do: how presets are chosen and fall back, what the\n"
-    "controllers and the SoundFont's zones do, and what is left out are in\n"
-    "docs/general-midi.md. Inputs must be regular files; the SoundFont smaller than 2 GB (the\n"
-    "loader's file size holds 32 bits).\n"
+    "them, one chain per channel that has notes: the polyphony control on the channel and\n"
+    "MIDI-to-voltage voices, one for each zone of a note, each with a sample loader (on the\n"
+    "zone's preset of a SoundFont the host makes from the song's presets, which follow the\n"
+    "channel's bank select and program changes; channel 10: bank 128), a sample player and a\n"
+    "voice mute; then reverb and chorus on send buses. The voices play as a General MIDI\n"
+    "synthesizer's do: how presets are chosen and fall back, what the controllers and the\n"
+    "SoundFont's zones and modulators do, and what is left out are in docs/general-midi.md.\n"
+    "Inputs must be regular files; each SoundFont smaller than 2 GB (the loader's file size\n"
+    "holds 32 bits).\n"
     "Writes a stereo WAV file that lasts to the end of the song's longest track,\n"
     "then until every voice has fallen silent (at most --tail after its last message), and\n"
     "prints each channel with its presets.\n";
