@@ -220,33 +220,32 @@ VoiceBank& addVoiceBank(const ChainParts& c, int32_t channel, int32_t voices,
         const std::optional<double> release =
             o.releaseForced ? std::optional<double>(o.releaseSeconds) : std::nullopt;
         // The loader's selections say which preset the channel plays: the last one due by then.
-        bankOptions.voicingFor = [&voicings = c.voicings, selections, release,
-                                  presetAt = c.presetAt,
-                                  channel](int32_t key, int32_t velocity, uint64_t t) {
-            const auto due = std::upper_bound(
-                selections.begin(), selections.end(), t,
-                [](uint64_t time, const LoaderSelection& s) { return time < s.time; });
-            const LoaderSelection* current =
-                due == selections.begin() ? &selections.front() : &*std::prev(due);
-            // Live, the channel's messages so far say it (from the stack's first file).
-            const PresetChoice preset =
-                presetAt ? presetAt(channel, t) : PresetChoice{current->bank, current->preset};
-            const int32_t file = presetAt ? 0 : current->file;
-            std::optional<std::vector<ZoneVoicing>> zones =
+        bankOptions.voicingFor =
+            [&voicings = c.voicings, selections, release, presetAt = c.presetAt,
+             channel](int32_t key, int32_t velocity, uint64_t t, std::vector<ZoneVoicing>& zones) {
+                const auto due = std::upper_bound(
+                    selections.begin(), selections.end(), t,
+                    [](uint64_t time, const LoaderSelection& s) { return time < s.time; });
+                const LoaderSelection* current =
+                    due == selections.begin() ? &selections.front() : &*std::prev(due);
+                // Live, the channel's messages so far say it (from the stack's first file).
+                const PresetChoice preset =
+                    presetAt ? presetAt(channel, t) : PresetChoice{current->bank, current->preset};
+                const int32_t file = presetAt ? 0 : current->file;
                 voicings[static_cast<size_t>(file)].zonesFor(preset.bank, preset.preset, key,
-                                                             velocity);
-            for (ZoneVoicing& zone : *zones) {
-                // The zone's preset among the voice's loader's files.
-                zone.playerZone += file * LoaderNode::kNumbersPerFile;
-            }
-            if (release) {
-                for (ZoneVoicing& zone : *zones) {
-                    // As the volume envelope reads it: timecents.
-                    zone.generators[sf2::GEN_RELEASE_VOL_ENV] = 1200.0 * std::log2(*release);
+                                                             velocity, zones);
+                for (ZoneVoicing& zone : zones) {
+                    // The zone's preset among the voice's loader's files.
+                    zone.playerZone += file * LoaderNode::kNumbersPerFile;
                 }
-            }
-            return zones;
-        };
+                if (release) {
+                    for (ZoneVoicing& zone : zones) {
+                        // As the volume envelope reads it: timecents.
+                        zone.generators[sf2::GEN_RELEASE_VOL_ENV] = 1200.0 * std::log2(*release);
+                    }
+                }
+                return true;
+            };
     }
     return c.patch.add(std::make_unique<VoiceBank>(bankOptions));
 }

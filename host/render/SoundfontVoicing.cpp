@@ -116,111 +116,116 @@ bool isLeftHalf(const sf2::PresetData& records, uint32_t index) {
 } // namespace
 
 bool SoundfontVoicing::prepareZones(int32_t bank, int32_t preset, ZoneSoundfont& zones) {
-    zones_ = &zones;
     const sf2::PresetData records = recordsOf(data_);
     uint32_t index = 0;
     if (!presets_.find(bank, preset, index)) {
         return true;
     }
+    auto [list, added] = prepared_.try_emplace(index);
     bool room = true;
     uint64_t pairs = 0;
     const auto every = [](const sf2::ZoneGenerators&) { return true; };
+    // The merged modulators, one set per pair of zones, shared by every note of the pair.
+    std::map<std::pair<uint32_t, uint32_t>, std::shared_ptr<const voice::ModulatorSet>> merged;
     forEachZonePair(records, index, every, [&](const ZonePair& pair) {
         if (++pairs > kMostZonePairs) {
             return false;
         }
-        if (pair.instrument.link >= 0) {
-            room = zones.add(playerZoneOf(pair)) >= 0 && room;
+        if (pair.instrument.link < 0) {
+            return true;
         }
+        const int32_t number = zones.add(playerZoneOf(pair));
+        room = number >= 0 && room;
+        const auto sample = uint32_t(pair.instrument.link);
+        sf2::SampleHeader header;
+        if (!added || !records.sampleHeader(sample, header) ||
+            (header.sampleType & sf2::kSampleRom)) {
+            return true; // prepared before, or the player makes no layer of it
+        }
+        PreparedZone z;
+        z.lowKey = std::max(pair.preset.lowKey, pair.instrument.lowKey);
+        z.highKey = std::min(pair.preset.highKey, pair.instrument.highKey);
+        z.lowVelocity = std::max(pair.preset.lowVelocity, pair.instrument.lowVelocity);
+        z.highVelocity = std::min(pair.preset.highVelocity, pair.instrument.highVelocity);
+        z.sample = int32_t(sample);
+        z.partner = stereoPartner(records, sample);
+        z.leftHalf = isLeftHalf(records, sample);
+        z.pan = pair.value(GEN_PAN);
+        ZoneVoicing& v = z.voicing;
+        v.playerZone = number;
+        v.preset = index;
+        for (int g = 0; g < sf2::kGeneratorCount; ++g) {
+            v.generators[size_t(g)] = pair.value(g);
+        }
+        auto [set, fresh] = merged.try_emplace(std::pair(pair.presetZone, pair.instrumentZone));
+        if (fresh) {
+            static const std::vector<sf2::Modulator> none;
+            set->second = std::make_shared<const voice::ModulatorSet>(voice::ModulatorSet::merged(
+                defaults_,
+                pair.instrumentGlobal != nullptr ? &pair.instrumentGlobal->modulators : nullptr,
+                pair.instrument.modulators,
+                pair.presetGlobal != nullptr ? &pair.presetGlobal->modulators : nullptr,
+                pair.preset.modulators));
+        }
+        v.modulators = set->second;
+        const double root = v.generators[GEN_OVERRIDING_ROOT_KEY];
+        // As the player reads them: 16-bit values.
+        v.scale = std::clamp(v.generators[GEN_SCALE_TUNING], -32768.0, 32767.0) / 100.0;
+        v.rootKey = root >= 0.0 ? std::min(root, 32767.0) : double(header.originalPitch);
+        v.correction = header.pitchCorrection / 100.0;
+        v.tuning =
+            v.generators[GEN_COARSE_TUNE] + v.generators[GEN_FINE_TUNE] / 100.0 + v.correction;
+        v.stereo = z.partner >= 0;
+        if (v.stereo) {
+            // Until the other half's zone shows up (it need not), the pair plays as the player
+            // plays it, each half on its side, moved by this zone's pan.
+            v.leftPan = -500.0 + z.pan;
+            v.rightPan = 500.0 + z.pan;
+        }
+        list->second.push_back(std::move(z));
         return true;
     });
+    partners_.reserve(size_t(kMostLayersPerNote));
+    ownPans_.reserve(size_t(kMostLayersPerNote));
     return room;
 }
 
-std::vector<ZoneVoicing> SoundfontVoicing::zonesFor(int32_t bank, int32_t preset, int32_t key,
-                                                    int32_t velocity) const {
-    std::vector<ZoneVoicing> out;
-    const sf2::PresetData records = recordsOf(data_);
+void SoundfontVoicing::zonesFor(int32_t bank, int32_t preset, int32_t key, int32_t velocity,
+                                std::vector<ZoneVoicing>& out) const {
+    out.clear();
+    partners_.clear(); // each voice's stereo partner sample, -1: none, -2: found
+    ownPans_.clear();  // each voice's zone's pan
     uint32_t index = 0;
-    if (zones_ == nullptr || !presets_.find(bank, preset, index)) {
-        return out;
+    const auto list = presets_.find(bank, preset, index) ? prepared_.find(index) : prepared_.end();
+    if (list == prepared_.end()) {
+        return;
     }
-    // The render plans no preset of more layers on one note or more zone pairs than these
-    // (ChannelPlan.h); the walk stops there all the same, so no file makes a note's look-up
-    // unbounded in time or memory.
-    uint64_t pairs = 0;
-    std::vector<int32_t> partners; // each voice's stereo partner sample, -1: none, -2: found
-    std::vector<double> ownPans;   // each voice's zone's pan
-    const auto plays = [&](const sf2::ZoneGenerators& z) { return z.plays(key, velocity); };
-    forEachZonePair(records, index, plays, [&](const ZonePair& zones) {
-        if (++pairs > kMostZonePairs || int32_t(out.size()) >= kMostLayersPerNote) {
-            return false;
+    for (const PreparedZone& z : list->second) {
+        if (int32_t(out.size()) >= kMostLayersPerNote) {
+            break;
         }
-        if (zones.instrument.link < 0 || !plays(zones.instrument)) {
-            return true;
+        if (key < z.lowKey || key > z.highKey || velocity < z.lowVelocity ||
+            velocity > z.highVelocity) {
+            continue;
         }
-        const auto sample = uint32_t(zones.instrument.link);
-        sf2::SampleHeader header;
-        if (!records.sampleHeader(sample, header) || (header.sampleType & sf2::kSampleRom)) {
-            return true; // the player makes no layer of it
-        }
-        const double pan = zones.value(GEN_PAN);
         // The other half of a pair already voiced: that voice plays both halves; this zone
         // gives its half's pan.
-        for (size_t v = 0; v < out.size(); ++v) {
-            if (partners[v] == int32_t(sample)) {
-                const bool left = isLeftHalf(records, sample);
-                (left ? out[v].leftPan : out[v].rightPan) = pan;
-                (left ? out[v].rightPan : out[v].leftPan) = ownPans[v];
-                partners[v] = -2; // the pair is complete
-                return true;
+        bool paired = false;
+        for (size_t v = 0; v < out.size() && !paired; ++v) {
+            if (partners_[v] == z.sample) {
+                (z.leftHalf ? out[v].leftPan : out[v].rightPan) = z.pan;
+                (z.leftHalf ? out[v].rightPan : out[v].leftPan) = ownPans_[v];
+                partners_[v] = -2; // the pair is complete
+                paired = true;
             }
         }
-        const int32_t number = zones_->find(playerZoneOf(zones));
-        if (number < 0) {
-            return true;
+        if (paired || z.voicing.playerZone < 0) {
+            continue;
         }
-        ZoneVoicing zone;
-        zone.playerZone = number;
-        zone.preset = index;
-        for (int g = 0; g < sf2::kGeneratorCount; ++g) {
-            zone.generators[size_t(g)] = zones.value(g);
-        }
-        auto [cached, added] =
-            modulators_.try_emplace(std::make_tuple(index, zones.presetZone, zones.instrumentZone));
-        if (added) {
-            static const std::vector<sf2::Modulator> none;
-            cached->second =
-                std::make_shared<const voice::ModulatorSet>(voice::ModulatorSet::merged(
-                    defaults_,
-                    zones.instrumentGlobal != nullptr ? &zones.instrumentGlobal->modulators
-                                                      : nullptr,
-                    zones.instrument.modulators,
-                    zones.presetGlobal != nullptr ? &zones.presetGlobal->modulators : nullptr,
-                    zones.preset.modulators));
-        }
-        zone.modulators = cached->second;
-        const double root = zone.generators[GEN_OVERRIDING_ROOT_KEY];
-        // As the player reads them: 16-bit values.
-        zone.scale = std::clamp(zone.generators[GEN_SCALE_TUNING], -32768.0, 32767.0) / 100.0;
-        zone.rootKey = root >= 0.0 ? std::min(root, 32767.0) : double(header.originalPitch);
-        zone.correction = header.pitchCorrection / 100.0;
-        zone.tuning = zone.generators[GEN_COARSE_TUNE] + zone.generators[GEN_FINE_TUNE] / 100.0 +
-                      zone.correction;
-        const int32_t partner = stereoPartner(records, sample);
-        zone.stereo = partner >= 0;
-        if (zone.stereo) {
-            // Until the other half's zone shows up (it need not), the pair plays as the player
-            // plays it, each half on its side, moved by this zone's pan.
-            zone.leftPan = -500.0 + pan;
-            zone.rightPan = 500.0 + pan;
-        }
-        out.push_back(zone);
-        partners.push_back(partner);
-        ownPans.push_back(pan);
-        return true;
-    });
-    return out;
+        out.push_back(z.voicing);
+        partners_.push_back(z.partner);
+        ownPans_.push_back(z.pan);
+    }
 }
 
 std::vector<SoundfontVoicing> readVoicings(const std::vector<std::string>& paths,

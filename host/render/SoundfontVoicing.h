@@ -31,13 +31,15 @@ class SoundfontVoicing {
 public:
     // False when the file cannot be read as a SoundFont.
     bool read(const std::string& path, const voice::DefaultModulatorOptions& defaults = {});
-    // Adds the zones of the preset to the zone SoundFont, so that zonesFor can name their presets
-    // there. False when the file has no room left for one of them (it then plays silence).
+    // Adds the zones of the preset to the zone SoundFont and keeps the preset's zone pairs, each
+    // with what a voice of it plays, so that zonesFor looks up, allocates and walks nothing. False
+    // when the file has no room left for one of them (it then plays silence).
     bool prepareZones(int32_t bank, int32_t preset, ZoneSoundfont& zones);
-    // The note's zones, each with its preset in the zone SoundFont given to prepareZones (a zone
-    // that was not prepared is left out); none when no zone of the preset plays it.
-    std::vector<ZoneVoicing> zonesFor(int32_t bank, int32_t preset, int32_t key,
-                                      int32_t velocity) const;
+    // The note's zones into `zones` (emptied first), each with its preset in the zone SoundFont
+    // given to prepareZones; none for a preset that was not prepared or none of whose zones plays
+    // the note. Allocates nothing once `zones` has room for them.
+    void zonesFor(int32_t bank, int32_t preset, int32_t key, int32_t velocity,
+                  std::vector<ZoneVoicing>& zones) const;
     // The most voices one note of the preset takes (at least its zones on the note; a stereo pair
     // counted as two), at most kMostLayersPerNote.
     int32_t mostZonesPerNote(int32_t bank, int32_t preset) const;
@@ -52,12 +54,20 @@ private:
     PresetData data_;
     sf2::PresetIndex presets_; // of data_, built once: a note's look-up does not scan the headers
     std::vector<sf2::Modulator> defaults_;
-    const ZoneSoundfont* zones_ = nullptr;
-    // The merged modulators of each pair of a preset zone and an instrument zone (by preset
-    // header, preset zone and instrument zone, counted in their lists), made once.
-    mutable std::map<std::tuple<uint32_t, uint32_t, uint32_t>,
-                     std::shared_ptr<const voice::ModulatorSet>>
-        modulators_;
+    // One pair of a preset zone and an instrument zone that reaches a sample the player plays, in
+    // the walk's order: where it plays, its stereo pairing and the voice it gives.
+    struct PreparedZone {
+        int lowKey, highKey, lowVelocity, highVelocity; // both zones' ranges
+        int32_t sample;
+        int32_t partner; // the stereo partner's sample, -1: plays alone
+        bool leftHalf;
+        double pan;
+        ZoneVoicing voicing; // its player zone -1 when the zone SoundFont had no room
+    };
+    std::map<uint32_t, std::vector<PreparedZone>> prepared_; // by preset header
+    // A note's pairing, kept between calls so that zonesFor allocates nothing.
+    mutable std::vector<int32_t> partners_;
+    mutable std::vector<double> ownPans_;
 };
 
 // The voicing of every file of a stack, each read with the defaults; empty when the host cannot

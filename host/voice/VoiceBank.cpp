@@ -28,6 +28,7 @@ constexpr float kSilent = 1.5848932e-5f;
 VoiceBank::VoiceBank(const VoiceBankOptions& options)
     : options_(options), plain_(plainVoicing(options.attackSeconds, options.releaseSeconds)),
       channel_(options.generalMidi) {
+    noteZones_.reserve(16); // a note of more zones makes room once
     for (int g = 0; g < sf2::kGeneratorCount; ++g) {
         plainZone_.generators[static_cast<size_t>(g)] = sf2::defaultAmount(g);
     }
@@ -347,18 +348,14 @@ float* VoiceBank::samplesOf(std::vector<float>& samples, int32_t v) {
 void VoiceBank::noteOn(uint64_t t, int32_t key, int32_t velocity,
                        const NoteVoiceNumbers::Note& note) {
     ++notes_;
-    std::optional<std::vector<ZoneVoicing>> zones;
-    if (options_.voicingFor) {
-        zones = options_.voicingFor(key, velocity, t);
-    }
-    if (!zones) {
+    if (!options_.voicingFor || !options_.voicingFor(key, velocity, t, noteZones_)) {
         startVoice(t, key, velocity, note, nullptr);
         return;
     }
-    for (const ZoneVoicing& zone : *zones) {
+    for (const ZoneVoicing& zone : noteZones_) {
         cutExclusive(t, zone);
     }
-    for (const ZoneVoicing& zone : *zones) {
+    for (const ZoneVoicing& zone : noteZones_) {
         startVoice(t, key, velocity, note, &zone);
     }
 }

@@ -52,7 +52,9 @@ struct VoiceBankOptions {
     // The zones the SoundFont plays for a note (key, velocity, host time of its note-on), each
     // its own voice; an empty list plays nothing. None, or no answer, gives the note one voice of
     // the host's own: a short linear attack, full level, a linear release, no filter.
-    std::function<std::optional<std::vector<ZoneVoicing>>(int32_t, int32_t, uint64_t)> voicingFor;
+    // It fills the list it is given (key, velocity, host time, zones) and returns true, or
+    // returns false for the host's own voice.
+    std::function<bool(int32_t, int32_t, uint64_t, std::vector<ZoneVoicing>&)> voicingFor;
     // Applies the velocity-to-cutoff modulator of the SoundFont 2.04 defaults, which fluidsynth
     // leaves out (docs/general-midi.md).
     bool velocityToCutoff = false;
@@ -155,6 +157,7 @@ private:
     VoiceBankOptions options_;
     NoteVoicing plain_;     // the host's own voice, for the notes no voicing describes
     ZoneVoicing plainZone_; // its generators (the defaults) and modulators (the default ones)
+    std::vector<ZoneVoicing> noteZones_; // the zones of the note being started, room kept
     ChannelState channel_;
     std::vector<Voice> voices_;
     patch::TimedQueue pending_;
