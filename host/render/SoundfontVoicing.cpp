@@ -121,7 +121,10 @@ bool SoundfontVoicing::prepareZones(int32_t bank, int32_t preset, ZoneSoundfont&
     if (!presets_.find(bank, preset, index)) {
         return true;
     }
-    auto [list, added] = prepared_.try_emplace(index);
+    // Not structured bindings: a lambda below uses them, which C++20 lets only some compilers do.
+    const auto inserted = prepared_.try_emplace(index);
+    const auto list = inserted.first;
+    const bool added = inserted.second;
     bool room = true;
     uint64_t pairs = 0;
     const auto every = [](const sf2::ZoneGenerators&) { return true; };
