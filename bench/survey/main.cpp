@@ -18,6 +18,8 @@
 //       (pitch_ok "-" where the reference has no clear period, cause "-" when both checks pass).
 //   soundfont_survey tail-midi OUT.mid
 //       Writes the staccato note whose reverb tail `tail` measures (bench/survey/TailDecay.h).
+//   soundfont_survey long-song OUT.mid
+//       Writes the twenty-minute song of the speed benchmark (bench/survey/LongSong.h).
 //   soundfont_survey tail RENDER.wav
 //       The render of that file: prints the seconds from its note-off to 60 dB below its level
 //       there (tail_s=T).
@@ -32,6 +34,7 @@
 // both attacks, and ends before the note-off; the spectrum check is gain-blind, so the decay to a
 // sustain level moves the levels of both sides but not the shape compared. Those differences are
 // left to show in the figures: the thresholds are not widened for them.
+#include "bench/survey/LongSong.h"
 #include "bench/survey/OneNoteMidi.h"
 #include "bench/survey/PhdrReader.h"
 #include "bench/survey/Pitch.h"
@@ -273,7 +276,8 @@ int usage() {
                          "       soundfont_survey compare OURS.wav REFERENCE.wav\n"
                          "       soundfont_survey song OURS.wav REFERENCE.wav\n"
                          "       soundfont_survey tail-midi OUT.mid\n"
-                         "       soundfont_survey tail RENDER.wav\n");
+                         "       soundfont_survey tail RENDER.wav\n"
+                         "       soundfont_survey long-song OUT.mid\n");
     return 2;
 }
 
@@ -295,6 +299,13 @@ int main(int argc, char** argv) {
     }
     if (args.size() == 2 && args[0] == "tail-midi") {
         if (!survey::writeStaccatoMidi(args[1])) {
+            std::fprintf(stderr, "soundfont_survey: cannot write %s\n", args[1].c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (args.size() == 2 && args[0] == "long-song") {
+        if (!survey::writeLongSong(args[1])) {
             std::fprintf(stderr, "soundfont_survey: cannot write %s\n", args[1].c_str());
             return 1;
         }
