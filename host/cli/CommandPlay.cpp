@@ -104,25 +104,8 @@ std::string playHelp() {
 bool parsePlayArgs(const std::vector<std::string>& args, PlayArgs& a, std::string& error) {
     const OptionTable table = playOptions(a);
     table.setDefaults();
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& name = args[i];
-        const Option* option = table.find(name);
-        if (option != nullptr && !option->takesValue()) {
-            OptionTable::take(*option, "", error);
-            continue;
-        }
-        if (i + 1 >= args.size()) {
-            error = name + (name.rfind("-", 0) == 0 ? " needs a value" : ": unexpected argument");
-            return false;
-        }
-        const std::string& v = args[++i];
-        if (option == nullptr) {
-            error = "unknown option " + name;
-            return false;
-        }
-        if (!OptionTable::take(*option, v, error)) {
-            return false;
-        }
+    if (!table.parse(args, error)) {
+        return false;
     }
     if (!a.connectAudio.empty() && a.connectAudio.find(',') == std::string::npos) {
         error = "--connect-audio takes two ports, left and right, with a comma between";

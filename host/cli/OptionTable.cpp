@@ -258,6 +258,30 @@ void OptionTable::setDefaults() const {
     }
 }
 
+bool OptionTable::parse(const std::vector<std::string>& args, std::string& error) const {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& name = args[i];
+        const Option* option = find(name);
+        if (option != nullptr && !option->takesValue()) {
+            take(*option, "", error);
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            error = name + (name.rfind("-", 0) == 0 ? " needs a value" : ": unexpected argument");
+            return false;
+        }
+        const std::string& v = args[++i];
+        if (option == nullptr) {
+            error = "unknown option " + name;
+            return false;
+        }
+        if (!take(*option, v, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool OptionTable::take(const Option& option, const std::string& value, std::string& error) {
     const Takes& t = option.takes;
     if (t.kind == Kind::Custom) {

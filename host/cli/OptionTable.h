@@ -100,6 +100,11 @@ public:
     // not take it.
     static bool take(const Option& option, const std::string& value, std::string& error);
 
+    // A command line of options alone (flags, and options each followed by its value), stored
+    // into their variables; false with the one-line error at the first word it cannot take (an
+    // unknown option, a missing value, a value the option does not take).
+    bool parse(const std::vector<std::string>& args, std::string& error) const;
+
     // The help lines: "  NAME VALUE" and the option's help text from the column on, wrapped
     // before column 89; a name that reaches the column stands on a line of its own.
     std::string help() const;

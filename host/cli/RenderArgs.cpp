@@ -133,25 +133,8 @@ constexpr const char* kAfterOptions =
 bool parseRenderArgs(const std::vector<std::string>& args, RenderArgs& a, std::string& error) {
     const OptionTable table = renderOptions(a);
     table.setDefaults();
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& name = args[i];
-        const Option* option = table.find(name);
-        if (option != nullptr && !option->takesValue()) {
-            OptionTable::take(*option, "", error);
-            continue;
-        }
-        if (i + 1 >= args.size()) {
-            error = name + (name.rfind("-", 0) == 0 ? " needs a value" : ": unexpected argument");
-            return false;
-        }
-        const std::string& v = args[++i];
-        if (option == nullptr) {
-            error = "unknown option " + name;
-            return false;
-        }
-        if (!OptionTable::take(*option, v, error)) {
-            return false;
-        }
+    if (!table.parse(args, error)) {
+        return false;
     }
     if (a.out.empty()) {
         error = "no output file given (-o OUT.wav)";

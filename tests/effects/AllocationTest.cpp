@@ -1,101 +1,14 @@
 // The effects and the mix that feeds them allocate nothing while they process: counted with a
-// replacement of the global allocation functions (this test program's own).
+// replacement of the global allocation functions (tests/support/allocation).
 #include "host/effects/SendEffects.h"
 #include "host/patch/MixNode.h"
 #include "tests/effects/EffectsRig.h"
+#include "tests/support/CountedAllocation.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstddef>
-#include <cstdlib>
-#include <new>
 
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// Every form of the allocation functions is replaced, so that each new meets its own delete (the
-// sanitizers check that pairs match).
-namespace {
-void* counted(std::size_t size, std::size_t alignment = 0) {
-    ++allocations;
-    void* p = alignment > alignof(std::max_align_t)
-                  ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
-                  : std::malloc(size ? size : 1);
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return p;
-}
-void* countedNoThrow(std::size_t size, std::size_t alignment = 0) noexcept {
-    try {
-        return counted(size, alignment);
-    } catch (...) {
-        return nullptr;
-    }
-}
-} // namespace
-
-void* operator new(std::size_t n) {
-    return counted(n);
-}
-void* operator new[](std::size_t n) {
-    return counted(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    return countedNoThrow(n);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    return countedNoThrow(n);
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-    return counted(n, std::size_t(a));
-}
-void* operator new[](std::size_t n, std::align_val_t a) {
-    return counted(n, std::size_t(a));
-}
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-    return countedNoThrow(n, std::size_t(a));
-}
-void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-    return countedNoThrow(n, std::size_t(a));
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
 namespace {
 
 using namespace effectstest;
@@ -134,9 +47,9 @@ TEST(EffectsAllocation, TheMixWithItsEffectsAllocatesNothingWhileItRuns) {
         }
     };
     runBlocks(0, 2);
-    const long before = allocations.load();
+    const long before = testsupport::allocationsSoFar();
     runBlocks(2, 400);
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(testsupport::allocationsSoFar() - before, 0);
     EXPECT_EQ(blocks, 402u);
     EXPECT_TRUE(mix.effects()->running(SendEffects::REVERB));
 }
@@ -144,9 +57,9 @@ TEST(EffectsAllocation, TheMixWithItsEffectsAllocatesNothingWhileItRuns) {
 TEST(EffectsAllocation, TheCounterSeesAnAllocation) {
     // Making an effect allocates its lines: if the count does not move, the replacement is not
     // in place and the test above would prove nothing.
-    const long before = allocations.load();
+    const long before = testsupport::allocationsSoFar();
     const plughost::effects::Reverb reverb(ReverbSettings{}, kRate);
-    EXPECT_GT(allocations.load(), before);
+    EXPECT_GT(testsupport::allocationsSoFar(), before);
     EXPECT_GT(reverb.tailFrames(), 0u);
 }
 

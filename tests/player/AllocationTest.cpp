@@ -1,97 +1,9 @@
 // In steady state the player's ProcessBlock allocates nothing: counted with a replacement of the
 // global allocation functions, which the plug-in's own allocations also reach.
 #include "tests/player/PlayerRig.h"
+#include "tests/support/CountedAllocation.h"
 
-#include <atomic>
 #include <cstddef>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// Every form of the allocation functions is replaced, so that each new meets its own delete (the
-// sanitizers check that pairs match).
-namespace {
-void* counted(std::size_t size, std::size_t alignment = 0) {
-    ++allocations;
-    void* p = alignment > alignof(std::max_align_t)
-                  ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
-                  : std::malloc(size ? size : 1);
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return p;
-}
-void* countedNoThrow(std::size_t size, std::size_t alignment = 0) noexcept {
-    try {
-        return counted(size, alignment);
-    } catch (...) {
-        return nullptr;
-    }
-}
-} // namespace
-
-void* operator new(std::size_t n) {
-    return counted(n);
-}
-void* operator new[](std::size_t n) {
-    return counted(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    return countedNoThrow(n);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    return countedNoThrow(n);
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-    return counted(n, std::size_t(a));
-}
-void* operator new[](std::size_t n, std::align_val_t a) {
-    return counted(n, std::size_t(a));
-}
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-    return countedNoThrow(n, std::size_t(a));
-}
-void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-    return countedNoThrow(n, std::size_t(a));
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
 
 using namespace playertest;
 
@@ -156,9 +68,9 @@ TEST_F(PlayerRig, ProcessBlockAllocatesNothingAfterTheFirstNote) {
         // Once to let the host's own record of calls grow; emptied, it keeps its room.
         rounds();
         playerAudio_.clearCalls();
-        const long before = allocations.load();
+        const long before = testsupport::allocationsSoFar();
         rounds();
-        EXPECT_EQ(allocations.load() - before, 0) << "interpolation " << interpolation;
+        EXPECT_EQ(testsupport::allocationsSoFar() - before, 0) << "interpolation " << interpolation;
         EXPECT_GT(playerAudio_.callsOf(AudioHostCall::Kind::PinStreaming).size(), 40u)
             << "notes were started";
         playerAudio_.clearCalls();
@@ -174,9 +86,9 @@ TEST(AllocationCounter, SeesThePluginsOwnAllocations) {
     ASSERT_NE(plugin, nullptr) << error;
     plughost::common::HostObject host;
     mp::IMpUnknown* module = nullptr;
-    const long before = allocations.load();
+    const long before = testsupport::allocationsSoFar();
     ASSERT_EQ(plugin->createModule(u"QO Sample Player", mp::MP_KIND_PROCESSING, &host, &module),
               mp::STATUS_OK);
-    EXPECT_GT(allocations.load(), before);
+    EXPECT_GT(testsupport::allocationsSoFar(), before);
     module->Release();
 }
