@@ -49,6 +49,11 @@ public:
 
     void process(uint64_t blockStart, int32_t frames) override;
     void receive(int32_t input, const patch::PatchEvent& event) override;
+    // Every selection made and none asked for: the module, moved by its pins alone, has nothing
+    // to do.
+    bool resting() const override {
+        return started_ && nextSelection_ >= selections_.size() && asked_.empty();
+    }
 
     // The last handle the module sent; -1 before it sent one or when it could not load the file.
     int32_t handle() const { return handle_; }

@@ -13,9 +13,11 @@
 #include "host/older/OlderModuleHost.h"
 #include "host/older/OlderPlugin.h"
 #include "host/patch/Patch.h"
+#include "host/patch/TimedQueue.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace plughost::nodes {
 
@@ -25,9 +27,24 @@ public:
 
 protected:
     explicit OlderModuleNode(std::unique_ptr<older::OlderModuleHost> made)
-        : host_(std::move(made)) {}
+        : host_(std::move(made)) {
+        arrived_.reserve(kArrivalRoom);
+    }
+
+    // What reaches a module pin is kept until the node's next process call (the patch may have
+    // left a resting node uncalled: the module's clock lags until then, and the host dates what
+    // is queued no earlier than its clock).
+    void arrive(int32_t pin, const patch::PatchEvent& event) { arrived_.push_back({pin, event}); }
+    // The first thing a process call does: the module's clock moved to blockStart as suspended or
+    // sleeping blocks would have moved it, then what arrived handed to the module in its order
+    // (values as pin changes, MIDI queued on the pin).
+    void catchUp(uint64_t blockStart);
 
     std::unique_ptr<older::OlderModuleHost> host_;
+
+private:
+    static constexpr size_t kArrivalRoom = 64; // a block's worth without growing
+    std::vector<patch::TimedInput> arrived_;
 };
 
 // Module 0 of plugin, which must be the module `id`, made (not yet opened). Null with one line in

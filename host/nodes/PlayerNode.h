@@ -42,6 +42,8 @@ public:
     void process(uint64_t blockStart, int32_t frames) override;
     void receive(int32_t input, const patch::PatchEvent& event) override;
     void receiveAudio(int32_t input, std::span<const float> samples) override;
+    // A suspended voice with nothing queued: its process calls return at once.
+    bool resting() const override { return started_ && suspended_ && pending_.empty(); }
 
 private:
     // The input buffers that changed part-way through the last block, filled with their values.

@@ -31,12 +31,13 @@ PolyphonyNode::PolyphonyNode(std::unique_ptr<older::OlderModuleHost> made,
 
 void PolyphonyNode::receive(int32_t input, const PatchEvent& event) {
     if (input == polyglide::PIN_MIDI_IN && event.kind == PatchEvent::Kind::Midi) {
-        host_->queueMidi(polyglide::PIN_MIDI_IN, event.time, static_cast<int32_t>(event.message));
+        arrive(polyglide::PIN_MIDI_IN, event);
     }
 }
 
 void PolyphonyNode::process(uint64_t blockStart, int32_t frames) {
     clearOutputs();
+    catchUp(blockStart);
     blockStart_ = blockStart;
     host_->processBlock(frames);
     // A note-on whose report did not come, or came without a value: the output's value now.

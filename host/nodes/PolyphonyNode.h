@@ -25,6 +25,9 @@ public:
     // The made module, its inputs set from settings (see makeOlderModuleNode).
     PolyphonyNode(std::unique_ptr<older::OlderModuleHost> made, const PolyphonySettings& settings);
 
+    // The module asleep with nothing queued: a block would only hold its outputs and move its
+    // clock.
+    bool resting() const override { return host_->asleep() && host_->resting(); }
     void process(uint64_t blockStart, int32_t frames) override;
     void receive(int32_t input, const patch::PatchEvent& event) override;
 

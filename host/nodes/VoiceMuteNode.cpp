@@ -18,7 +18,7 @@ void VoiceMuteNode::receive(int32_t input, const PatchEvent& event) {
     switch (input) {
     case voicemute::PIN_GATE:
     case voicemute::PIN_ID_IN:
-        host_->setInput(input, event.value, event.time);
+        arrive(input, event);
         break;
     case PIN_VOICE_ACTIVE:
         activity_.insert(input, event);
@@ -31,6 +31,7 @@ void VoiceMuteNode::receive(int32_t input, const PatchEvent& event) {
 void VoiceMuteNode::process(uint64_t blockStart, int32_t frames) {
     clearOutputs();
     const uint64_t end = blockStart + static_cast<uint64_t>(frames);
+    catchUp(blockStart);
     bool suspendAfter = suspended_;
     bool wakes = false;
     for (const TimedInput& change : activity_.take(end)) {

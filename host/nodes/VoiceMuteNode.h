@@ -26,6 +26,9 @@ public:
 
     void process(uint64_t blockStart, int32_t frames) override;
     void receive(int32_t input, const patch::PatchEvent& event) override;
+    // A suspended voice whose module has nothing queued: each block would only move its clock,
+    // which the next call catches up.
+    bool resting() const override { return suspended_ && activity_.empty() && host_->resting(); }
 
 private:
     patch::TimedQueue activity_; // the voice's "active" changes

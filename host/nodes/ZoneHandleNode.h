@@ -28,6 +28,7 @@ public:
 
     void process(uint64_t blockStart, int32_t frames) override;
     void receive(int32_t input, const patch::PatchEvent& event) override;
+    bool resting() const override { return started_ && pending_.empty(); }
 
 private:
     int32_t handleOf(int32_t zone) const;

@@ -324,6 +324,14 @@ bool OlderModuleHost::suspendBlock(int32_t frames) {
     return true;
 }
 
+void OlderModuleHost::restUntil(uint64_t time) {
+    if (time <= now_ || !pending_.empty()) {
+        return;
+    }
+    blockStart_ = time - std::min(static_cast<uint64_t>(std::max(lastFrames_, 0)), time);
+    now_ = time;
+}
+
 uint64_t OlderModuleHost::hostTimeOf(uint32_t moduleClock) const {
     // During a block now_ is its start; between blocks, the start of the next.
     const auto offset = static_cast<int32_t>(moduleClock - static_cast<uint32_t>(now_));

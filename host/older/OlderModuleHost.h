@@ -16,8 +16,8 @@
 // drives one host.
 #pragma once
 
-#include "host/older/OlderPlugin.h"
 #include "host/common/TimeOrderedQueue.h"
+#include "host/older/OlderPlugin.h"
 #include "sdk2/HostEvent.h"
 #include "sdk2/Opcodes.h"
 #include "sdk2/PinTypes.h"
@@ -175,6 +175,12 @@ public:
     // the clock moves on by frames with no call into the module and its outputs hold. When an
     // event falls in that stretch the block is processed as usual instead. True when skipped.
     bool suspendBlock(int32_t frames);
+    // Nothing is queued for the module: suspended blocks would only move its clock.
+    bool resting() const { return pending_.empty(); }
+    // The clock moved to host time `time` as suspended blocks of the last block's length would
+    // move it, when the module was left uncalled while resting (nothing for a time already
+    // passed).
+    void restUntil(uint64_t time);
 
     uint64_t now() const { return now_; }                          // host time of the next sample
     uint32_t clock() const { return static_cast<uint32_t>(now_); } // the same as the module sees it
@@ -224,7 +230,7 @@ private:
         std::vector<float> buffer;
         std::vector<float> history;
         common::TimeOrderedQueue<SampleChange> changes; // sample inputs: pending steps, by time
-        float current = 0.0f;                   // sample inputs: the value before the next step
+        float current = 0.0f; // sample inputs: the value before the next step
         // Sample inputs: the buffer holds `current` over its whole length. A static input's
         // buffer is filled once, not every block: the module reads its inputs, never writes them.
         bool holdsCurrent = false;

@@ -15,7 +15,9 @@ MixNode::MixNode(int32_t voices, int32_t blockSize,
       left_(static_cast<size_t>(std::max(blockSize, 1))),
       right_(static_cast<size_t>(std::max(blockSize, 1))), sink_(std::move(sink)),
       masterGain_(masterGain), effects_(std::move(effects)),
-      sends_(static_cast<size_t>(std::max(voices, 0))) {
+      sends_(static_cast<size_t>(std::max(voices, 0))),
+      marked_(static_cast<size_t>(std::max(voices, 0)), false) {
+    busy_.reserve(marked_.size());
     if (effects_ && effects_->blockSize() < std::max(blockSize, 1)) {
         effects_.reset(); // too small for the blocks: the mix stays dry rather than overrun it
     }
@@ -32,6 +34,7 @@ void MixNode::receive(int32_t input, const PatchEvent& event) {
     if (pin != PIN_REVERB_SEND && pin != PIN_CHORUS_SEND) {
         return;
     }
+    mark(input / PINS_PER_VOICE);
     Sends& s = sends_[static_cast<size_t>(input / PINS_PER_VOICE)];
     const size_t bus = pin == PIN_REVERB_SEND ? SendEffects::REVERB : SendEffects::CHORUS;
     if (!s.pending) {
@@ -47,6 +50,14 @@ void MixNode::receive(int32_t input, const PatchEvent& event) {
 void MixNode::receiveAudio(int32_t input, std::span<const float> samples) {
     if (input >= 0 && static_cast<size_t>(input) < inputs_.size()) {
         inputs_[static_cast<size_t>(input)] = samples;
+        mark(input / PINS_PER_VOICE);
+    }
+}
+
+void MixNode::mark(int32_t voice) {
+    if (!marked_[static_cast<size_t>(voice)]) {
+        marked_[static_cast<size_t>(voice)] = true;
+        busy_.push_back(voice);
     }
 }
 
@@ -59,7 +70,10 @@ void MixNode::process(uint64_t blockStart, int32_t frames) {
     if (effects_) {
         effects_->clear(n);
     }
-    for (size_t v = 0; v + PINS_PER_VOICE <= inputs_.size(); v += PINS_PER_VOICE) {
+    // The voices that sent something, in the order of the voices (the sum's order).
+    std::sort(busy_.begin(), busy_.end());
+    for (const int32_t voice : busy_) {
+        const size_t v = static_cast<size_t>(voice) * PINS_PER_VOICE;
         const VoiceSound sound{inputs_[v + PIN_LEFT], inputs_[v + PIN_RIGHT],
                                inputs_[v + PIN_LEVEL], inputs_[v + PIN_ENVELOPE]};
         const bool sounds = sound.left.size() >= n && sound.right.size() >= n &&
@@ -105,7 +119,19 @@ void MixNode::process(uint64_t blockStart, int32_t frames) {
     if (check[0] + check[1] + check[2] + check[3] != 0.0f) {
         repair(n);
     }
-    std::fill(inputs_.begin(), inputs_.end(), std::span<const float>());
+    // Every input empty again; a voice whose sends change in a later block stays marked.
+    size_t kept = 0;
+    for (const int32_t voice : busy_) {
+        const auto v = static_cast<size_t>(voice);
+        std::fill_n(inputs_.begin() + static_cast<ptrdiff_t>(v * PINS_PER_VOICE), PINS_PER_VOICE,
+                    std::span<const float>());
+        if (sends_[v].pending) {
+            busy_[kept++] = voice;
+        } else {
+            marked_[v] = false;
+        }
+    }
+    busy_.resize(kept);
     frames_ += static_cast<int64_t>(n);
     if (sink_) {
         sink_(std::span<const float>(out, 2 * n));
@@ -187,7 +213,8 @@ void MixNode::repair(size_t n) {
         }
         const size_t side = k % 2 == 0 ? PIN_LEFT : PIN_RIGHT;
         float sum = 0.0f;
-        for (size_t v = 0; v + PINS_PER_VOICE <= inputs_.size(); v += PINS_PER_VOICE) {
+        for (const int32_t voice : busy_) {
+            const size_t v = static_cast<size_t>(voice) * PINS_PER_VOICE;
             const auto sound = inputs_[v + side];
             const auto level = inputs_[v + PIN_LEVEL];
             const auto envelope = inputs_[v + PIN_ENVELOPE];

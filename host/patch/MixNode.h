@@ -71,6 +71,11 @@ private:
     int64_t repaired_ = 0;
     std::unique_ptr<effects::SendEffects> effects_;
     std::vector<Sends> sends_; // by voice
+    // The voices that sent sound or a send in this block, or wait for a send's change: the block
+    // visits these alone.
+    std::vector<int32_t> busy_;
+    std::vector<bool> marked_; // by voice: in busy_
+    void mark(int32_t voice);
 
     // A voice's audio inputs in this block.
     struct VoiceSound {

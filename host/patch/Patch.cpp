@@ -1,16 +1,15 @@
 #include "host/patch/Patch.h"
 
 #include <algorithm>
+#include <bit>
+#include <functional>
+#include <queue>
 
 namespace plughost::patch {
 
 int32_t Patch::indexOf(const PatchNode& node) const {
-    for (size_t i = 0; i < nodes_.size(); ++i) {
-        if (nodes_[i].node.get() == &node) {
-            return static_cast<int32_t>(i);
-        }
-    }
-    return -1;
+    const auto found = indexOf_.find(&node);
+    return found != indexOf_.end() ? found->second : -1;
 }
 
 void Patch::connect(const PatchNode& from, int32_t output, const PatchNode& to, int32_t input) {
@@ -34,6 +33,10 @@ bool Patch::prepare(std::string& error) {
         return false;
     }
     buildFanouts();
+    awake_.assign((order_.size() + 63) / 64, 0);
+    for (size_t p = 0; p < order_.size(); ++p) {
+        wake(static_cast<int32_t>(p)); // every node runs its first block
+    }
     prepared_ = true;
     return true;
 }
@@ -49,40 +52,48 @@ bool Patch::orderNodes(std::string& error) {
         }
     }
     order_.clear();
-    std::vector<bool> done(n, false);
-    while (order_.size() < n) {
-        size_t next = n;
-        for (size_t i = 0; i < n; ++i) {
-            if (!done[i] && feeding[i] == 0) {
-                next = i;
-                break;
-            }
+    // The ready nodes, the one added first on top.
+    std::priority_queue<int32_t, std::vector<int32_t>, std::greater<>> ready;
+    for (size_t i = 0; i < n; ++i) {
+        if (feeding[i] == 0) {
+            ready.push(static_cast<int32_t>(i));
         }
-        if (next == n) {
-            error = "the patch's connections form a loop";
-            order_.clear();
-            return false;
-        }
-        done[next] = true;
+    }
+    while (!ready.empty()) {
+        const auto next = static_cast<size_t>(ready.top());
+        ready.pop();
         order_.push_back(static_cast<int32_t>(next));
         for (const Link& l : nodes_[next].links) {
-            --feeding[static_cast<size_t>(indexOf(*l.to))];
+            const auto to = static_cast<size_t>(indexOf(*l.to));
+            if (--feeding[to] == 0) {
+                ready.push(static_cast<int32_t>(to));
+            }
         }
+    }
+    if (order_.size() < n) {
+        error = "the patch's connections form a loop";
+        order_.clear();
+        return false;
     }
     return true;
 }
 
 void Patch::buildFanouts() {
+    std::vector<int32_t> position(nodes_.size(), 0);
+    for (size_t p = 0; p < order_.size(); ++p) {
+        position[static_cast<size_t>(order_[p])] = static_cast<int32_t>(p);
+    }
+    std::unordered_map<int32_t, size_t> fanoutOfOutput; // one node's, while its links are read
     for (Entry& e : nodes_) {
         e.fanouts.clear();
+        fanoutOfOutput.clear();
         for (const Link& l : e.links) {
-            auto f = std::find_if(e.fanouts.begin(), e.fanouts.end(),
-                                  [&](const Fanout& x) { return x.output == l.output; });
-            if (f == e.fanouts.end()) {
+            const auto [f, added] = fanoutOfOutput.emplace(l.output, e.fanouts.size());
+            if (added) {
                 e.fanouts.push_back(Fanout{l.output, {}});
-                f = e.fanouts.end() - 1;
             }
-            f->targets.push_back(Target{l.to, l.input});
+            e.fanouts[f->second].targets.push_back(
+                Target{l.to, l.input, position[static_cast<size_t>(indexOf(*l.to))]});
         }
         e.fanoutOf.clear();
         for (size_t i = 0; i < e.fanouts.size(); ++i) {
@@ -114,9 +125,25 @@ void Patch::runBlock(int32_t frames) {
         }
     }
     frames = std::clamp(frames, 1, blockSize_);
-    for (const int32_t index : order_) {
-        Entry& e = nodes_[static_cast<size_t>(index)];
+    // The awake nodes in order; a node woken by a delivery lies further on (downstream), so its
+    // word is read again after each node.
+    const auto count = static_cast<int32_t>(order_.size());
+    for (int32_t position = 0; position < count; ++position) {
+        const size_t word = static_cast<size_t>(position) / 64;
+        const uint64_t ahead = awake_[word] >> (position % 64);
+        if (ahead == 0) {
+            position = static_cast<int32_t>(word * 64 + 63); // nothing awake in the rest of it
+            continue;
+        }
+        position += std::countr_zero(ahead);
+        if (position >= count) {
+            break;
+        }
+        Entry& e = nodes_[static_cast<size_t>(order_[static_cast<size_t>(position)])];
         e.node->process(now_, frames);
+        if (e.node->resting()) {
+            awake_[word] &= ~(uint64_t(1) << (position % 64));
+        }
         // The connected outputs the node wrote to, delivered in the order they were connected
         // (so that what reaches one input at one time keeps its order from block to block).
         busy_.clear();
@@ -135,6 +162,7 @@ void Patch::runBlock(int32_t frames) {
                 continue;
             }
             for (const Target& t : f.targets) {
+                wake(t.position);
                 for (const PatchEvent& event : events) {
                     t.to->receive(t.input, event);
                 }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace plughost::patch {
@@ -39,6 +40,12 @@ public:
     virtual void process(uint64_t blockStart, int32_t frames) = 0;
     virtual void receive(int32_t /*input*/, const PatchEvent& /*event*/) {}
     virtual void receiveAudio(int32_t /*input*/, std::span<const float> /*samples*/) {}
+    // After a process call: the node holds nothing for later blocks and, until something reaches
+    // one of its inputs, its process calls would send nothing and change nothing but the time.
+    // The patch then leaves it uncalled until something is delivered to it; the next call's
+    // blockStart tells it how much time passed. An idle voice's nodes rest, so a patch with
+    // thousands of voice slots costs what its sounding voices cost.
+    virtual bool resting() const { return false; }
 
     // What the node sent on an output during its last process call, in time order (times may
     // lie beyond the block).
@@ -116,6 +123,8 @@ public:
     // Adds a node; the patch owns it. The reference stays valid for the patch's life.
     template <class Node> Node& add(std::unique_ptr<Node> node) {
         Node& added = *node;
+        indexOf_.emplace(static_cast<const PatchNode*>(&added),
+                         static_cast<int32_t>(nodes_.size()));
         nodes_.push_back(Entry{std::move(node), {}, {}, {}});
         prepared_ = false;
         return added;
@@ -144,6 +153,7 @@ private:
     struct Target {
         PatchNode* to;
         int32_t input;
+        int32_t position; // the target's place in order_
     };
     struct Fanout {
         int32_t output;
@@ -158,14 +168,19 @@ private:
     int32_t indexOf(const PatchNode& node) const;
     bool orderNodes(std::string& error); // order_, upstream first; false for a loop
     void buildFanouts();                 // each node's links by output
+    void wake(int32_t position) {
+        awake_[static_cast<size_t>(position) / 64] |= uint64_t(1) << (position % 64);
+    }
 
     int32_t blockSize_;
     uint64_t now_ = 0;
     bool prepared_ = false;
     bool broken_ = false; // a connection named a node outside the patch
     std::vector<Entry> nodes_;
-    std::vector<int32_t> order_; // indices into nodes_, upstream first
-    std::vector<int32_t> busy_;  // runBlock's scratch: the fanouts of a node's touched outputs
+    std::unordered_map<const PatchNode*, int32_t> indexOf_; // place in nodes_
+    std::vector<int32_t> order_;                            // indices into nodes_, upstream first
+    std::vector<int32_t> busy_;   // runBlock's scratch: the fanouts of a node's touched outputs
+    std::vector<uint64_t> awake_; // by place in order_: the nodes the next block calls
 };
 
 } // namespace plughost::patch

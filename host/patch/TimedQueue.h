@@ -28,6 +28,7 @@ class TimedQueue {
 public:
     // Keeps the event after every event of the same time.
     void insert(int32_t input, const PatchEvent& event) { queue_.insert(TimedInput{input, event}); }
+    bool empty() const { return queue_.empty(); }
     // Something falls before host time end.
     bool due(uint64_t end) const { return queue_.due(end); }
     // Takes out everything that falls before host time end, in order. The span stays valid until

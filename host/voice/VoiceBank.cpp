@@ -47,6 +47,7 @@ VoiceBank::VoiceBank(const VoiceBankOptions& options)
     pitches_.assign(envelopes_.size(), 0.0f);
     cutoffs_.assign(envelopes_.size(), 0.0f);
     rendered_.assign(n, false);
+    awake_.reserve(n);
     pitchRendered_.assign(n, false);
     cutoffRendered_.assign(n, false);
     effectSends_.assign(n, EffectSends{});
@@ -73,12 +74,19 @@ void VoiceBank::process(uint64_t blockStart, int32_t frames) {
     blockStart_ = blockStart;
     frames_ = std::clamp(frames, 1, options_.blockSize);
     clearOutputs();
-    for (size_t v = 0; v < voices_.size(); ++v) {
+    // Only the voices of the last block can sound in this one (every note-on passes wake).
+    size_t kept = 0;
+    for (const int32_t index : awake_) {
+        const auto v = static_cast<size_t>(index);
         const Voice& voice = voices_[v];
         rendered_[v] = !voice.idle();
         pitchRendered_[v] = rendered_[v] && voice.pitchStreams;
         cutoffRendered_[v] = rendered_[v] && voice.filtered;
+        if (rendered_[v]) {
+            awake_[kept++] = index;
+        }
     }
+    awake_.resize(kept);
     const uint64_t end = blockStart + static_cast<uint64_t>(frames_);
     position_ = 0;
     for (const TimedInput& p : pending_.take(end)) {
@@ -124,8 +132,8 @@ void VoiceBank::publishAudio() {
         return std::span<const float>(samples.data() + v * static_cast<size_t>(options_.blockSize),
                                       static_cast<size_t>(frames_));
     };
-    for (size_t v = 0; v < voices_.size(); ++v) {
-        const auto voice = static_cast<int32_t>(v);
+    for (const int32_t voice : awake_) {
+        const auto v = static_cast<size_t>(voice);
         if (rendered_[v]) {
             ++sounding;
             setAudio(output(voice, PIN_ENVELOPE), block(envelopes_, v));
@@ -190,7 +198,8 @@ void VoiceBank::voiceNumberReported(const PatchEvent& report, uint64_t t) {
     // A new note's voice number: every other sounding voice hears it.
     const uint32_t about =
         options_.voiceNumbers != nullptr ? options_.voiceNumbers->takeReport(report.time) : 0;
-    for (size_t v = 0; v < voices_.size(); ++v) {
+    for (const int32_t index : awake_) {
+        const auto v = static_cast<size_t>(index);
         if (!voices_[v].idle() && voices_[v].note != about) {
             send(static_cast<int32_t>(v), PIN_VOICE_ID, t, report.value);
         }
@@ -204,7 +213,8 @@ void VoiceBank::follow(uint64_t t, uint32_t changes) {
     if ((changes & (ChannelState::FOLLOW_SOURCE | ChannelState::FOLLOW_ALL_SOURCES)) != 0) {
         const ChannelState::Source& source = channel_.changed();
         const bool all = (changes & ChannelState::FOLLOW_ALL_SOURCES) != 0;
-        for (size_t v = 0; v < voices_.size(); ++v) {
+        for (const int32_t index : awake_) {
+            const auto v = static_cast<size_t>(index);
             const Voice& voice = voices_[v];
             if (voice.idle() || !voice.zone.modulators) {
                 continue;
@@ -338,6 +348,7 @@ void VoiceBank::wake(uint64_t t, int32_t v) {
         // Silent up to the note in this block.
         std::fill_n(samplesOf(envelopes_, v), position_, 0.0f);
         rendered_[static_cast<size_t>(v)] = true;
+        awake_.insert(std::lower_bound(awake_.begin(), awake_.end(), v), v);
     }
 }
 
@@ -452,7 +463,8 @@ void VoiceBank::cutExclusive(uint64_t t, const ZoneVoicing& zone) {
     if (exclusiveClass == 0.0) {
         return;
     }
-    for (size_t v = 0; v < voices_.size(); ++v) {
+    for (const int32_t index : awake_) {
+        const auto v = static_cast<size_t>(index);
         Voice& voice = voices_[v];
         if (voice.idle() || voice.plain || voice.zone.preset != zone.preset ||
             voice.zone.generators[sf2::GEN_EXCLUSIVE_CLASS] != exclusiveClass) {
@@ -504,7 +516,8 @@ void VoiceBank::renderVoices(int32_t from, int32_t to) {
     if (to <= from) {
         return;
     }
-    for (size_t v = 0; v < voices_.size(); ++v) {
+    for (const int32_t index : awake_) {
+        const auto v = static_cast<size_t>(index);
         if (!rendered_[v]) {
             continue;
         }

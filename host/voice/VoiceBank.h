@@ -161,8 +161,11 @@ private:
     ChannelState channel_;
     std::vector<Voice> voices_;
     patch::TimedQueue pending_;
-    std::vector<float> envelopes_;     // voices x block size
-    std::vector<bool> rendered_;       // the voice's envelope is audible in this block
+    std::vector<float> envelopes_; // voices x block size
+    std::vector<bool> rendered_;   // the voice's envelope is audible in this block
+    // In ascending order, the voices rendered in this block: every voice not idle is among them
+    // (a block's loops visit these, not every voice of the bank).
+    std::vector<int32_t> awake_;
     std::vector<float> pitches_;       // voices x block size: pitch samples
     std::vector<float> cutoffs_;       // voices x block size: cutoff samples
     std::vector<bool> pitchRendered_;  // the voice's pitch output carries audio this block

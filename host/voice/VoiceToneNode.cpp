@@ -80,6 +80,7 @@ void VoiceToneNode::process(uint64_t blockStart, int32_t frames) {
         }
     }
     finish(n);
+    quiet_ = n == 0;
     if (n > 0) {
         setAudio(PIN_LEFT, std::span<const float>(left_.data(), static_cast<size_t>(n)));
         setAudio(PIN_RIGHT, std::span<const float>(right_.data(), static_cast<size_t>(n)));

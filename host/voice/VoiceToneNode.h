@@ -35,6 +35,8 @@ public:
     void process(uint64_t blockStart, int32_t frames) override;
     void receive(int32_t input, const patch::PatchEvent& event) override;
     void receiveAudio(int32_t input, std::span<const float> samples) override;
+    // No sound came in the last block (the filter is at rest) and no value waits.
+    bool resting() const override { return quiet_ && pending_.empty(); }
 
 private:
     LowpassFilter filter_;
@@ -43,6 +45,7 @@ private:
     std::span<const float> inLeft_, inRight_, cutoff_; // this block's
     patch::TimedQueue pending_;
     LowpassFilter::Pan pan_;
+    bool quiet_ = false; // the last block passed no sound
 };
 
 } // namespace plughost::voice
