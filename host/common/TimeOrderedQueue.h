@@ -1,8 +1,9 @@
 // The host's one time-ordered queue: items kept in time order, those of one time in their order of
 // arrival. Taken from the front one at a time, each in constant time, or as everything that falls
 // before a time. Inserting in time order appends; an item for an earlier time is placed after
-// every item of its time. A deque: taking from the front frees storage as it goes, and growing
-// never moves what is queued.
+// every item of its time. A ring (common::Ring): once it has held as many items as it will hold
+// at once (or `reserve` made the room), queueing and taking allocate nothing, so a queue may live
+// on a real-time thread.
 //
 // Items that arrive out of order wait in a run of their own, in their order of arrival, until the
 // queue is next read; then the run is sorted by time (keeping that order within a time) and merged
@@ -17,10 +18,11 @@
 // TimeOf reads an item's time; by default its member `at`.
 #pragma once
 
+#include "host/common/Ring.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <iterator>
 #include <span>
 #include <type_traits>
@@ -65,13 +67,19 @@ public:
         items_.clear();
         arrived_.clear();
     }
+    // Room for `count` items queued at once, arriving out of order and taken in one go, without
+    // allocating.
+    void reserve(size_t count) {
+        items_.reserve(count);
+        arrived_.reserve(count);
+        later_.reserve(count);
+        taken_.reserve(count);
+    }
 
     // Takes the front item out (the queue must not be empty).
     T pop() {
         settle();
-        T item = std::move(items_.front());
-        items_.pop_front();
-        return item;
+        return items_.pop_front();
     }
 
     // Takes out everything that falls before `end`, in order. The span stays valid until the next
@@ -104,22 +112,51 @@ private:
         }
         const TimeOf timeOf{};
         const auto byTime = [&timeOf](const T& a, const T& b) { return timeOf(a) < timeOf(b); };
-        std::stable_sort(arrived_.begin(), arrived_.end(), byTime);
-        const auto from = std::upper_bound(
-            items_.begin(), items_.end(), timeOf(arrived_.front()),
-            [&timeOf](const Time& t, const T& other) { return t < timeOf(other); });
-        later_.assign(std::make_move_iterator(from), std::make_move_iterator(items_.end()));
-        items_.erase(from, items_.end());
-        std::merge(std::make_move_iterator(later_.begin()), std::make_move_iterator(later_.end()),
-                   std::make_move_iterator(arrived_.begin()),
-                   std::make_move_iterator(arrived_.end()), std::back_inserter(items_), byTime);
+        if (arrived_.size() <= kInsertionSortMost) {
+            // In place, allocating nothing (a few items are the usual run).
+            for (size_t i = 1; i < arrived_.size(); ++i) {
+                for (size_t j = i; j > 0 && byTime(arrived_[j], arrived_[j - 1]); --j) {
+                    std::swap(arrived_[j], arrived_[j - 1]);
+                }
+            }
+        } else {
+            std::stable_sort(arrived_.begin(), arrived_.end(), byTime);
+        }
+        // The first queued item later than the earliest arrival.
+        const Time earliest = timeOf(arrived_.front());
+        size_t from = 0;
+        size_t to = items_.size();
+        while (from < to) {
+            const size_t middle = from + (to - from) / 2;
+            if (timeOf(items_[middle]) <= earliest) {
+                from = middle + 1;
+            } else {
+                to = middle;
+            }
+        }
+        later_.clear();
+        for (size_t i = from; i < items_.size(); ++i) {
+            later_.push_back(std::move(items_[i]));
+        }
+        items_.truncate(from);
+        // The queued ones first within a time: they came earlier.
+        size_t a = 0;
+        size_t b = 0;
+        while (a < later_.size() || b < arrived_.size()) {
+            if (b == arrived_.size() || (a < later_.size() && !byTime(arrived_[b], later_[a]))) {
+                items_.push_back(std::move(later_[a++]));
+            } else {
+                items_.push_back(std::move(arrived_[b++]));
+            }
+        }
         later_.clear();
         arrived_.clear();
     }
 
     // Reading the queue merges what arrived out of order: the order of the items is all a
     // reader sees, so the const accessors may do it.
-    mutable std::deque<T> items_;
+    static constexpr size_t kInsertionSortMost = 32;
+    mutable Ring<T> items_;
     mutable std::vector<T> arrived_; // out of order, in their order of arrival
     mutable std::vector<T> later_;   // settle's scratch: the queued items it merges with
     std::vector<T> taken_;

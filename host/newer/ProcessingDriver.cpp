@@ -70,6 +70,10 @@ ProcessingDriver::ProcessingDriver(const NewerPlugin& plugin, const std::u16stri
             std::vector<float>& b = buffers_[pin.index];
             b.assign(static_cast<size_t>(blockSize), 0.0f);
             attached_[pin.index] = module_->AttachBuffer(pin.index, b.data());
+            if (pin.index >= 0) {
+                bufferOf_.resize(std::max(bufferOf_.size(), static_cast<size_t>(pin.index) + 1));
+                bufferOf_[static_cast<size_t>(pin.index)] = b.data();
+            }
         }
     }
     activated_ = module_->Activate();
@@ -81,17 +85,40 @@ ProcessingDriver::~ProcessingDriver() {
     }
 }
 
+ProcessingDriver::ValueBytes ProcessingDriver::ValueBytes::of(const void* data, size_t size) {
+    ValueBytes v;
+    v.size = size;
+    const auto* p = static_cast<const uint8_t*>(data);
+    if (size <= kInPlace) {
+        std::copy_n(p, size, v.inPlace.begin());
+    } else {
+        v.longer.assign(p, p + size);
+    }
+    return v;
+}
+
 void ProcessingDriver::queue(Pending event) {
     pending_.insert(std::move(event));
 }
 
+void ProcessingDriver::queueValue(int32_t pin, const void* data, size_t size, int32_t time,
+                                  Storage storage) {
+    queue({time, mp::EVT_PIN_SET, pin, ValueBytes::of(data, size), storage});
+}
+
+void ProcessingDriver::makeRoom(int32_t events) {
+    const auto room = static_cast<size_t>(std::max(events, 0));
+    pending_.reserve(room);
+    records_.reserve(room);
+}
+
 void ProcessingDriver::setBytes(int32_t pin, std::vector<uint8_t> bytes, int32_t time,
                                 Storage storage) {
-    queue({time, mp::EVT_PIN_SET, pin, std::move(bytes), storage});
+    queueValue(pin, bytes.data(), bytes.size(), time, storage);
 }
 
 void ProcessingDriver::setInt(int32_t pin, int32_t value, int32_t time) {
-    setBytes(pin, bytesOf(&value, sizeof value), time);
+    queueValue(pin, &value, sizeof value, time, Storage::Auto);
 }
 
 void ProcessingDriver::setText(int32_t pin, const std::u16string& value, int32_t time) {
@@ -134,8 +161,9 @@ void ProcessingDriver::start() {
 }
 
 float* ProcessingDriver::buffer(int32_t pin) {
-    const auto found = buffers_.find(pin);
-    return found == buffers_.end() ? nullptr : found->second.data();
+    return pin >= 0 && static_cast<size_t>(pin) < bufferOf_.size()
+               ? bufferOf_[static_cast<size_t>(pin)]
+               : nullptr;
 }
 
 void ProcessingDriver::fill(int32_t pin, float value) {
@@ -146,28 +174,27 @@ void ProcessingDriver::fill(int32_t pin, float value) {
 }
 
 void ProcessingDriver::processBlock(int32_t count) {
-    // Events at one time keep the order they were queued in.
-    blockData_.clear();
-    std::vector<mp::MpEventRecord> records;
-    records.reserve(pending_.size());
-    for (Pending& p : pending_.takeAll()) {
+    // Events at one time keep the order they were queued in. A value by pointer points into
+    // its taken event, which stays until the next block's take.
+    std::vector<mp::MpEventRecord>& records = records_;
+    records.clear();
+    for (const Pending& p : pending_.takeAll()) {
         mp::MpEventRecord r{};
         r.time = p.time;
         r.type = p.type;
         r.pinId = p.pin;
-        r.size = static_cast<int32_t>(p.bytes.size());
+        r.size = static_cast<int32_t>(p.bytes.size);
         const bool inlined = p.storage == Storage::Inline ||
-                             (p.storage == Storage::Auto && p.bytes.size() <= sizeof r.inlineData);
+                             (p.storage == Storage::Auto && p.bytes.size <= sizeof r.inlineData);
         if (inlined) {
-            if (!p.bytes.empty()) {
+            if (p.bytes.size > 0) {
                 std::memcpy(r.inlineData, p.bytes.data(),
-                            std::min(p.bytes.size(), sizeof r.inlineData));
+                            std::min(p.bytes.size, sizeof r.inlineData));
             }
         } else {
             // An empty value still travels by a valid pointer, as the host's would.
             static const uint8_t kNoBytes = 0;
-            blockData_.push_back(std::move(p.bytes));
-            r.dataPtr = blockData_.back().empty() ? &kNoBytes : blockData_.back().data();
+            r.dataPtr = p.bytes.size == 0 ? &kNoBytes : p.bytes.data();
         }
         records.push_back(r);
     }

@@ -15,6 +15,8 @@
 // One AudioHost per driver: sleep requests are read from its record.
 #pragma once
 
+#include <array>
+
 #include "host/common/HostObject.h"
 #include "host/common/TimeOrderedQueue.h"
 #include "host/newer/AudioHost.h"
@@ -78,6 +80,9 @@ public:
     // Runs one block with exactly these records, linked in the order given (not sorted), after
     // any queued events are dropped. For lists a host would not build.
     void processEvents(int32_t count, std::vector<mp::MpEventRecord> records);
+    // Room for `events` events queued for one block, so that queueing numbers and running blocks
+    // allocate nothing.
+    void makeRoom(int32_t events);
 
     bool sleeping() const { return asleep_; }
     // ProcessBlock calls made so far, and blocks run (called or skipped while asleep).
@@ -85,14 +90,25 @@ public:
     int32_t blocksRun() const { return blocks_; }
 
 private:
+    // A value's bytes: a number's few in place, a longer value (a text) on the heap, so that
+    // queueing a number allocates nothing.
+    struct ValueBytes {
+        static constexpr size_t kInPlace = 16;
+        std::array<uint8_t, kInPlace> inPlace{};
+        std::vector<uint8_t> longer;
+        size_t size = 0;
+        static ValueBytes of(const void* data, size_t size);
+        const uint8_t* data() const { return size <= kInPlace ? inPlace.data() : longer.data(); }
+    };
     struct Pending {
-        int32_t time;
-        int32_t type;
-        int32_t pin;
-        std::vector<uint8_t> bytes;
-        Storage storage;
+        int32_t time = 0;
+        int32_t type = 0;
+        int32_t pin = 0;
+        ValueBytes bytes;
+        Storage storage = Storage::Auto;
     };
     void queue(Pending event);
+    void queueValue(int32_t pin, const void* data, size_t size, int32_t time, Storage storage);
     void runBlock(int32_t count, std::vector<mp::MpEventRecord>& records);
     void holdOutputs(int32_t count);
 
@@ -105,11 +121,12 @@ private:
     std::string failure_;
     std::map<int32_t, int32_t> attached_;
     std::map<int32_t, std::vector<float>> buffers_; // audio pin -> block buffer
+    std::vector<float*> bufferOf_;                  // the same by pin, for the blocks' lookups
     struct TimeOfPending {
         int32_t operator()(const Pending& p) const { return p.time; }
     };
     common::TimeOrderedQueue<Pending, TimeOfPending> pending_; // by time, then queue order
-    std::vector<std::vector<uint8_t>> blockData_; // value bytes referenced by dataPtr this block
+    std::vector<mp::MpEventRecord> records_;                   // the block's event list, room kept
     bool asleep_ = false;
     int32_t calls_ = 0;
     int32_t blocks_ = 0;

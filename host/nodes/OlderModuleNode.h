@@ -15,6 +15,7 @@
 #include "host/patch/Patch.h"
 #include "host/patch/TimedQueue.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ namespace plughost::nodes {
 class OlderModuleNode : public patch::PatchNode {
 public:
     older::OlderModuleHost& host() { return *host_; }
+    void makeRoom(int32_t events) override {
+        PatchNode::makeRoom(events);
+        arrived_.reserve(static_cast<size_t>(std::max(events, 0)));
+        host_->makeRoom(events, std::min(events, patch::kVoiceEventRoom));
+    }
 
 protected:
     explicit OlderModuleNode(std::unique_ptr<older::OlderModuleHost> made)

@@ -41,6 +41,13 @@ void PlayerNode::receiveAudio(int32_t input, std::span<const float> samples) {
     }
 }
 
+void PlayerNode::makeRoom(int32_t events) {
+    events = std::min(events, patch::kVoiceEventRoom);
+    PatchNode::makeRoom(events);
+    pending_.reserve(events);
+    driver_->makeRoom(events);
+}
+
 void PlayerNode::process(uint64_t blockStart, int32_t frames) {
     clearOutputs();
     const std::span<const float> pitchAudio = pitchAudio_;

@@ -43,6 +43,7 @@ public:
     void receive(int32_t input, const patch::PatchEvent& event) override;
     void receiveAudio(int32_t input, std::span<const float> samples) override;
     // A suspended voice with nothing queued: its process calls return at once.
+    void makeRoom(int32_t events) override;
     bool resting() const override { return started_ && suspended_ && pending_.empty(); }
 
 private:

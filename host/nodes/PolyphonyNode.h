@@ -28,6 +28,14 @@ public:
     // The module asleep with nothing queued: a block would only hold its outputs and move its
     // clock.
     bool resting() const override { return host_->asleep() && host_->resting(); }
+    void makeRoom(int32_t events) override {
+        OlderModuleNode::makeRoom(events);
+        const auto room = static_cast<size_t>(std::max(events, 0));
+        notes_.reserve(room);
+        voiceIds_.reserve(room);
+        sentNotes_.reserve(room);
+        waiting_.reserve(room);
+    }
     void process(uint64_t blockStart, int32_t frames) override;
     void receive(int32_t input, const patch::PatchEvent& event) override;
 

@@ -10,6 +10,7 @@
 #include "host/patch/TimedQueue.h"
 #include "voicemute/VoiceMutePinIndex.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace plughost::nodes {
@@ -26,6 +27,11 @@ public:
 
     void process(uint64_t blockStart, int32_t frames) override;
     void receive(int32_t input, const patch::PatchEvent& event) override;
+    void makeRoom(int32_t events) override {
+        events = std::min(events, patch::kVoiceEventRoom);
+        OlderModuleNode::makeRoom(events);
+        activity_.reserve(events);
+    }
     // A suspended voice whose module has nothing queued: each block would only move its clock,
     // which the next call catches up.
     bool resting() const override { return suspended_ && activity_.empty() && host_->resting(); }

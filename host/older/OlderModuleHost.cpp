@@ -324,6 +324,21 @@ bool OlderModuleHost::suspendBlock(int32_t frames) {
     return true;
 }
 
+void OlderModuleHost::makeRoom(int32_t events, int32_t steps) {
+    if (!described_) {
+        describePins();
+    }
+    if (state_.size() < pins_.size()) {
+        state_.resize(pins_.size());
+    }
+    pending_.reserve(static_cast<size_t>(std::max(events, 0)));
+    for (size_t i = 0; i < pins_.size(); ++i) {
+        if (pins_[i].direction == sdk2::DR_IN && pins_[i].datatype == sdk2::DT_FSAMPLE) {
+            state_[i].changes.reserve(static_cast<size_t>(std::max(steps, 0)));
+        }
+    }
+}
+
 void OlderModuleHost::restUntil(uint64_t time) {
     if (time <= now_ || !pending_.empty()) {
         return;

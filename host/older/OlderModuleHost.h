@@ -177,6 +177,9 @@ public:
     bool suspendBlock(int32_t frames);
     // Nothing is queued for the module: suspended blocks would only move its clock.
     bool resting() const { return pending_.empty(); }
+    // Room for `events` events and, on each sample input, `steps` value steps queued at once, so
+    // that a real-time run queues and delivers without allocating.
+    void makeRoom(int32_t events, int32_t steps);
     // The clock moved to host time `time` as suspended blocks of the last block's length would
     // move it, when the module was left uncalled while resting (nothing for a time already
     // passed).

@@ -109,6 +109,21 @@ void Patch::buildFanouts() {
     }
 }
 
+void Patch::makeRoom(int32_t events) {
+    if (!prepared_) {
+        std::string ignored;
+        if (!prepare(ignored)) {
+            return;
+        }
+    }
+    size_t most = 0;
+    for (Entry& e : nodes_) {
+        e.node->makeRoom(events);
+        most = std::max(most, e.fanouts.size());
+    }
+    busy_.reserve(most);
+}
+
 void Patch::run(int64_t frames) {
     while (frames > 0) {
         const auto block = static_cast<int32_t>(std::min<int64_t>(frames, blockSize_));

@@ -23,6 +23,11 @@
 
 namespace plughost::patch {
 
+// The room a voice's node makes (PatchNode::makeRoom) for each of its inputs and outputs, however
+// many messages a block brings the patch: a voice takes a note or two in a block, each a handful
+// of values (a flood of notes on one channel spreads over its voices).
+inline constexpr int32_t kVoiceEventRoom = 16;
+
 // A timed value or MIDI message travelling along a connection.
 struct PatchEvent {
     enum class Kind : uint8_t { Value, Midi };
@@ -46,6 +51,14 @@ public:
     // blockStart tells it how much time passed. An idle voice's nodes rest, so a patch with
     // thousands of voice slots costs what its sounding voices cost.
     virtual bool resting() const { return false; }
+    // Room for `events` events queued at once on each input and sent in a block on each output,
+    // made before a real-time run so that processing allocates nothing (a node that queues
+    // adds its own queues and calls this).
+    virtual void makeRoom(int32_t events) {
+        for (Output& o : outputs_) {
+            o.events.reserve(static_cast<size_t>(std::max(events, 0)));
+        }
+    }
 
     // What the node sent on an output during its last process call, in time order (times may
     // lie beyond the block).
@@ -67,7 +80,10 @@ protected:
     // Sizes the output table, once: a node with outputs calls it in its constructor. Nothing else
     // sizes the table, so references from events() stay valid while a process call fills several
     // outputs.
-    void declareOutputs(int32_t count) { outputs_.resize(static_cast<size_t>(std::max(count, 0))); }
+    void declareOutputs(int32_t count) {
+        outputs_.resize(static_cast<size_t>(std::max(count, 0)));
+        touched_.reserve(outputs_.size());
+    }
     // The node's outputs, filled during process (read by the patch afterwards). An output that was
     // not declared is refused: what is written to it goes nowhere.
     std::vector<PatchEvent>& events(int32_t output) {
@@ -140,6 +156,9 @@ public:
     void run(int64_t frames);
     // One block of 1 .. block size samples.
     void runBlock(int32_t frames);
+    // Every node's room for `events` events per input and output (PatchNode::makeRoom), and the
+    // patch's own: for a real-time run, before its first block.
+    void makeRoom(int32_t events);
 
     int32_t blockSize() const { return blockSize_; }
     uint64_t now() const { return now_; }

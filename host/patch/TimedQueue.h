@@ -13,6 +13,7 @@
 #include "host/common/TimeOrderedQueue.h"
 #include "host/patch/Patch.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -29,6 +30,7 @@ public:
     // Keeps the event after every event of the same time.
     void insert(int32_t input, const PatchEvent& event) { queue_.insert(TimedInput{input, event}); }
     bool empty() const { return queue_.empty(); }
+    void reserve(int32_t events) { queue_.reserve(static_cast<size_t>(std::max(events, 0))); }
     // Something falls before host time end.
     bool due(uint64_t end) const { return queue_.due(end); }
     // Takes out everything that falls before host time end, in order. The span stays valid until

@@ -146,6 +146,9 @@ bool PlayPatch::build(const PlayOptions& po, std::vector<std::string>& warnings,
     if (!patch.prepare(error)) {
         return false;
     }
+    // Nothing the blocks queue or send grows on the process thread: the most a block brings,
+    // the live messages and the song's, twice over for what the nodes add.
+    patch.makeRoom(static_cast<int32_t>(std::min<size_t>(midiRoom_ * 4, 1 << 16)));
     for (const render::SongMessage& m : po.song) {
         song_.push_back({render::hostTime(m.seconds, o.sampleRate), m.message});
     }

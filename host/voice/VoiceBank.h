@@ -27,6 +27,7 @@
 #include "host/voice/Voice.h"
 #include "host/voice/ZoneVoicing.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -102,6 +103,10 @@ public:
 
     void process(uint64_t blockStart, int32_t frames) override;
     void receive(int32_t input, const patch::PatchEvent& event) override;
+    void makeRoom(int32_t events) override {
+        PatchNode::makeRoom(std::min(events, patch::kVoiceEventRoom)); // each voice's outputs
+        pending_.reserve(events);
+    }
 
     int32_t voiceCount() const { return static_cast<int32_t>(voices_.size()); }
     bool allIdle() const;

@@ -13,6 +13,7 @@
 #include "host/patch/TimedQueue.h"
 #include "host/voice/LowpassFilter.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace plughost::voice {
@@ -36,6 +37,11 @@ public:
     void receive(int32_t input, const patch::PatchEvent& event) override;
     void receiveAudio(int32_t input, std::span<const float> samples) override;
     // No sound came in the last block (the filter is at rest) and no value waits.
+    void makeRoom(int32_t events) override {
+        events = std::min(events, patch::kVoiceEventRoom);
+        PatchNode::makeRoom(events);
+        pending_.reserve(events);
+    }
     bool resting() const override { return quiet_ && pending_.empty(); }
 
 private:

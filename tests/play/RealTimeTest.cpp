@@ -22,9 +22,7 @@ std::map<std::string, long> readCounts(const std::string& path) {
     return counts;
 }
 
-// Disabled: the host still allocates on the process thread (see docs/architecture.md, "Play");
-// run it with --gtest_also_run_disabled_tests to count.
-TEST_F(PlayTest, DISABLED_ProcessThreadNeitherAllocatesNorFreesAfterTheFirstCycles) {
+TEST_F(PlayTest, ProcessThreadNeitherAllocatesNorFreesAfterTheFirstCycles) {
     // The song twice over, the second time with notes on every channel that have other zones.
     std::vector<SongEvent> song = testSong();
     for (int channel = 0; channel < 16; ++channel) {
