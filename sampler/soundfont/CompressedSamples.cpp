@@ -23,6 +23,10 @@ constexpr size_t kGuardSamples = 46; // zeros after each sample, as the file for
 constexpr size_t kSamplesPerByte = 64;
 constexpr size_t kMaxTotalSamples = size_t(1) << 30;
 constexpr size_t kFreeAllowance = size_t(1) << 20;
+// A stream may decode a little past the length its last page states (the last block's samples
+// past it, in some real files): each slot has this much room more. What is left over is given back
+// once the samples have moved down.
+constexpr size_t kSlotSlack = 2048;
 
 constexpr size_t kStartOffset = 20, kEndOffset = 24, kStartLoopOffset = 28, kEndLoopOffset = 32,
                  kTypeOffset = 44;
@@ -234,7 +238,8 @@ public:
 
     size_t stream(size_t index, size_t room, size_t at) override {
         const ChunkContents::Stream& s = chunk_.streams()[index];
-        const size_t stated = oggStatedLength(chunk_.bytes() + s.start, s.end - s.start);
+        const size_t stated =
+            oggStatedLength(chunk_.bytes() + s.start, s.end - s.start) + kSlotSlack;
         budgetBound_ |= stated > room;
         slots_[index] = {at, std::min(stated, room)};
         return slots_[index].count;
@@ -399,6 +404,8 @@ void decodeCompressedSamples(SoundfontData& data, uint32_t smplBytes, unsigned t
         const SampleWalk walk(data, chunk, sink);
         moveHeaders(data, walk.placements());
         data.smplCount = uint32_t(walk.total());
+        releasePages(buffer.get() + walk.total() * sizeof(int16_t),
+                     (slotWalk.total() - walk.total()) * sizeof(int16_t));
     } else {
         CopySink sink(chunk, jobs, slots, slotWalk.total());
         const SampleWalk walk(data, chunk, sink);
