@@ -26,6 +26,10 @@ bool hasCompressedSamples(const SoundfontData& data);
 // Every sample is followed by 46 zero samples, as in an ordinary file (where samples overlap,
 // the last of them). A stream shared by several headers is decoded once. The decoded total is
 // bounded by the chunk's size, so a small file cannot ask for gigabytes.
+// The streams decode on one thread per core, each straight into its place in the one buffer of
+// decoded samples; the samples are the same whatever the number of threads.
 void decodeCompressedSamples(SoundfontData& data, uint32_t smplBytes);
+// The same on at most threads threads (at least one).
+void decodeCompressedSamples(SoundfontData& data, uint32_t smplBytes, unsigned threads);
 
 } // namespace sampler

@@ -17,6 +17,9 @@ VorbisStreamDecoder::VorbisStreamDecoder()
 
 namespace {
 
+// Samples asked of the decoder at a time.
+constexpr size_t kPiece = 4096;
+
 // The stream opened with every allocation in the given workspace; null when it does not open.
 stb_vorbis* openStream(const uint8_t* bytes, size_t size, char* workspace) {
     if (bytes == nullptr || size == 0 || size > size_t(INT_MAX) ||
@@ -30,23 +33,12 @@ stb_vorbis* openStream(const uint8_t* bytes, size_t size, char* workspace) {
 
 } // namespace
 
-size_t VorbisStreamDecoder::statedLength(const uint8_t* bytes, size_t size) {
-    stb_vorbis* stream = openStream(bytes, size, workspace_.get());
-    if (stream == nullptr) {
-        return 0;
-    }
-    const size_t length = stb_vorbis_stream_length_in_samples(stream);
-    stb_vorbis_close(stream);
-    return length;
-}
-
 bool VorbisStreamDecoder::decode(const uint8_t* bytes, size_t size, size_t maxSamples,
                                  PcmBuffer& out) {
     stb_vorbis* stream = openStream(bytes, size, workspace_.get());
     if (stream == nullptr) {
         return false;
     }
-    constexpr size_t kPiece = 4096;
     size_t decoded = 0;
     while (decoded < maxSamples) {
         const size_t want = std::min(kPiece, maxSamples - decoded);
@@ -61,6 +53,26 @@ bool VorbisStreamDecoder::decode(const uint8_t* bytes, size_t size, size_t maxSa
     }
     stb_vorbis_close(stream);
     return true;
+}
+
+size_t VorbisStreamDecoder::decodeInto(const uint8_t* bytes, size_t size, int16_t* out,
+                                       size_t maxSamples) {
+    stb_vorbis* stream = openStream(bytes, size, workspace_.get());
+    if (stream == nullptr) {
+        return 0;
+    }
+    size_t decoded = 0;
+    while (decoded < maxSamples) {
+        const size_t want = std::min(kPiece, maxSamples - decoded);
+        short* channel = out + decoded;
+        const int got = stb_vorbis_get_samples_short(stream, 1, &channel, int(want));
+        if (got <= 0) {
+            break;
+        }
+        decoded += size_t(got);
+    }
+    stb_vorbis_close(stream);
+    return decoded;
 }
 
 } // namespace sampler

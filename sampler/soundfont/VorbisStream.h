@@ -18,14 +18,14 @@ public:
 
     VorbisStreamDecoder();
 
-    // The stream's length in samples as its last page states it (0 when it does not open): what
-    // a buffer is sized from. The decoded count may differ slightly.
-    size_t statedLength(const uint8_t* bytes, size_t size);
-
     // Appends the 16-bit samples of the stream's first channel to out, at most maxSamples of
     // them. Returns false when the stream does not open as Ogg Vorbis (nothing appended); a stream
     // that breaks off later keeps what decoded until then.
     bool decode(const uint8_t* bytes, size_t size, size_t maxSamples, PcmBuffer& out);
+
+    // The same samples written to out[0, maxSamples): returns how many (0 when the stream does not
+    // open). Whether the samples arrive in one call or in pieces, their values are the same.
+    size_t decodeInto(const uint8_t* bytes, size_t size, int16_t* out, size_t maxSamples);
 
 private:
     std::unique_ptr<char[]> workspace_;
