@@ -17,8 +17,8 @@
 #include "host/render/RenderLength.h"
 #include "host/render/SoundfontVoicing.h"
 #include "host/render/ZoneSoundfont.h"
+#include "host/voice/ToneBank.h"
 #include "host/voice/VoiceBank.h"
-#include "host/voice/VoiceToneNode.h"
 #include "polyglide/PolyglidePinIndex.h"
 #include "sampler/SoundfontOscillator2PinIndex.h"
 #include "voicemute/VoiceMutePinIndex.h"
@@ -37,9 +37,9 @@ using nodes::PlayerNode;
 using nodes::PolyphonyNode;
 using nodes::PolyphonySettings;
 using nodes::VoiceMuteNode;
+using voice::ToneBank;
 using voice::VoiceBank;
 using voice::VoiceBankOptions;
-using voice::VoiceToneNode;
 } // namespace plughost::render
 
 namespace plughost::render {
@@ -253,9 +253,9 @@ VoiceBank& addVoiceBank(const ChainParts& c, int32_t channel, int32_t voices,
 // Voice v of a chain: a player (of the chain's loader, or of a loader of its own that follows the
 // voice's zone), a voice mute and a tone node, driven by the bank's voice v, into place m of the
 // mix.
-bool addVoice(const ChainParts& c, LoaderNode* chainLoader, VoiceBank& bank, int32_t v, int32_t m,
-              std::vector<const PlayerNode*>& players, std::vector<const LoaderNode*>& loaders,
-              std::string& error) {
+bool addVoice(const ChainParts& c, LoaderNode* chainLoader, VoiceBank& bank, ToneBank& tones,
+              int32_t v, int32_t m, std::vector<const PlayerNode*>& players,
+              std::vector<const LoaderNode*>& loaders, std::string& error) {
     const RenderOptions& o = c.o;
     patch::Patch& patch = c.patch;
     patch::MixNode& mix = c.mix;
@@ -292,7 +292,6 @@ bool addVoice(const ChainParts& c, LoaderNode* chainLoader, VoiceBank& bank, int
         return false;
     }
     auto& mute = patch.add(std::move(muteNode));
-    auto& tone = patch.add(std::make_unique<VoiceToneNode>(o.blockSize, o.sampleRate));
     patch.connect(*handles, sampler::loader::PIN_HANDLE, player, sampler::PIN_HANDLE);
     patch.connect(bank, out(VoiceBank::PIN_GATE), player, sampler::PIN_GATE);
     patch.connect(bank, out(VoiceBank::PIN_PITCH), player, sampler::PIN_PITCH);
@@ -301,18 +300,21 @@ bool addVoice(const ChainParts& c, LoaderNode* chainLoader, VoiceBank& bank, int
     patch.connect(bank, out(VoiceBank::PIN_GATE), mute, voicemute::PIN_GATE);
     patch.connect(bank, out(VoiceBank::PIN_VOICE_ID), mute, voicemute::PIN_ID_IN);
     patch.connect(bank, out(VoiceBank::PIN_ACTIVE), mute, VoiceMuteNode::PIN_VOICE_ACTIVE);
-    patch.connect(player, sampler::PIN_LEFT, tone, VoiceToneNode::PIN_LEFT);
-    patch.connect(player, sampler::PIN_RIGHT, tone, VoiceToneNode::PIN_RIGHT);
-    patch.connect(bank, out(VoiceBank::PIN_CUTOFF), tone, VoiceToneNode::PIN_CUTOFF);
-    patch.connect(bank, out(VoiceBank::PIN_RESONANCE), tone, VoiceToneNode::PIN_RESONANCE);
-    patch.connect(bank, out(VoiceBank::PIN_LEFT_TO_LEFT), tone, VoiceToneNode::PIN_LEFT_TO_LEFT);
-    patch.connect(bank, out(VoiceBank::PIN_RIGHT_TO_LEFT), tone, VoiceToneNode::PIN_RIGHT_TO_LEFT);
-    patch.connect(bank, out(VoiceBank::PIN_LEFT_TO_RIGHT), tone, VoiceToneNode::PIN_LEFT_TO_RIGHT);
-    patch.connect(bank, out(VoiceBank::PIN_RIGHT_TO_RIGHT), tone,
-                  VoiceToneNode::PIN_RIGHT_TO_RIGHT);
-    patch.connect(tone, VoiceToneNode::PIN_LEFT, mix,
+    const auto tone = [v](ToneBank::VoiceInput which) { return ToneBank::input(v, which); };
+    patch.connect(player, sampler::PIN_LEFT, tones, tone(ToneBank::PIN_LEFT));
+    patch.connect(player, sampler::PIN_RIGHT, tones, tone(ToneBank::PIN_RIGHT));
+    for (const auto& [from, to] :
+         {std::pair{VoiceBank::PIN_CUTOFF, ToneBank::PIN_CUTOFF},
+          std::pair{VoiceBank::PIN_RESONANCE, ToneBank::PIN_RESONANCE},
+          std::pair{VoiceBank::PIN_LEFT_TO_LEFT, ToneBank::PIN_LEFT_TO_LEFT},
+          std::pair{VoiceBank::PIN_RIGHT_TO_LEFT, ToneBank::PIN_RIGHT_TO_LEFT},
+          std::pair{VoiceBank::PIN_LEFT_TO_RIGHT, ToneBank::PIN_LEFT_TO_RIGHT},
+          std::pair{VoiceBank::PIN_RIGHT_TO_RIGHT, ToneBank::PIN_RIGHT_TO_RIGHT}}) {
+        patch.connect(bank, out(from), tones, tone(to));
+    }
+    patch.connect(tones, ToneBank::output(v, ToneBank::OUT_LEFT), mix,
                   patch::MixNode::input(m, patch::MixNode::PIN_LEFT));
-    patch.connect(tone, VoiceToneNode::PIN_RIGHT, mix,
+    patch.connect(tones, ToneBank::output(v, ToneBank::OUT_RIGHT), mix,
                   patch::MixNode::input(m, patch::MixNode::PIN_RIGHT));
     patch.connect(mute, voicemute::PIN_LEVEL_OUT, mix,
                   patch::MixNode::input(m, patch::MixNode::PIN_LEVEL));
@@ -376,8 +378,9 @@ bool addChain(const ChainParts& c, const ChannelPlan& plan, int32_t voices, int3
     if (chainLoader != nullptr) {
         loaders.push_back(chainLoader);
     }
+    auto& tones = patch.add(std::make_unique<ToneBank>(voices, o.blockSize, o.sampleRate));
     for (int32_t v = 0; v < voices; ++v) {
-        if (!addVoice(c, chainLoader, bank, v, firstVoice + v, players, loaders, error)) {
+        if (!addVoice(c, chainLoader, bank, tones, v, firstVoice + v, players, loaders, error)) {
             return false;
         }
     }

@@ -77,6 +77,79 @@ void runPeriod(const LowpassFilter::Stereo& io, int32_t k, int32_t end,
     s2 = y;
 }
 
+// Two voices whose sides are alike (a mono sample: both sides' inputs and memories the same
+// bits), one lane each: the same arithmetic as runPeriod gives each side, so each voice's results
+// are the bits it gets alone, at half the work (one lane per voice instead of two) and with the
+// two voices' recurrences overlapping instead of each waiting on itself.
+void runMonoPair(const LowpassFilter::Stereo& ioA, const LowpassFilter::Stereo& ioB, int32_t k,
+                 int32_t end, const LowpassFilter::Coefficients& a,
+                 const LowpassFilter::Coefficients& b, double gainA, double gainB, Pair& s1,
+                 Pair& s2) {
+    const float* inA = ioA.inLeft;
+    const float* inB = ioB.inLeft;
+    float* leftA = ioA.outLeft;
+    float* rightA = ioA.outRight;
+    float* leftB = ioB.outLeft;
+    float* rightB = ioB.outRight;
+    // Each side's output is y * direct + y * cross (the pan's factors, the mean's half and the
+    // gain folded in), as runPeriod's placing comes to when both sides are alike.
+    const double halfA = 0.5 * gainA, halfB = 0.5 * gainB;
+    const Pair directLeft = {halfA * ioA.pan.leftToLeft, halfB * ioB.pan.leftToLeft};
+    const Pair crossLeft = {halfA * ioA.pan.rightToLeft, halfB * ioB.pan.rightToLeft};
+    const Pair directRight = {halfA * ioA.pan.rightToRight, halfB * ioB.pan.rightToRight};
+    const Pair crossRight = {halfA * ioA.pan.leftToRight, halfB * ioB.pan.leftToRight};
+    const Pair a11 = {a.a11, b.a11}, a12 = {a.a12, b.a12}, a21 = {a.a21, b.a21},
+               a22 = {a.a22, b.a22}, b1 = {a.b1, b.b1}, b2 = {a.b2, b.b2};
+    const Pair aa11 = {a.a11 * a.a11 + a.a12 * a.a21, b.a11 * b.a11 + b.a12 * b.a21};
+    const Pair aa12 = {a.a11 * a.a12 + a.a12 * a.a22, b.a11 * b.a12 + b.a12 * b.a22};
+    const Pair aa21 = {a.a21 * a.a11 + a.a22 * a.a21, b.a21 * b.a11 + b.a22 * b.a21};
+    const Pair aa22 = {a.a21 * a.a12 + a.a22 * a.a22, b.a21 * b.a12 + b.a22 * b.a22};
+    const Pair ab1 = {a.a11 * a.b1 + a.a12 * a.b2, b.a11 * b.b1 + b.a12 * b.b2};
+    const Pair ab2 = {a.a21 * a.b1 + a.a22 * a.b2, b.a21 * b.b1 + b.a22 * b.b2};
+    // Both voices' two samples to single precision at once, each voice's pair in one store.
+    const auto store = [&](Pair p0, Pair p1, const Pair& direct, const Pair& cross, float* outA,
+                           float* outB, int32_t i) {
+        const Floats f0 = __builtin_convertvector(p0 * direct + p0 * cross, Floats);
+        const Floats f1 = __builtin_convertvector(p1 * direct + p1 * cross, Floats);
+        const Floats pairA = __builtin_shufflevector(f0, f1, 0, 2);
+        const Floats pairB = __builtin_shufflevector(f0, f1, 1, 3);
+        std::memcpy(outA + i, &pairA, sizeof pairA);
+        std::memcpy(outB + i, &pairB, sizeof pairB);
+    };
+    Pair x = s1, y = s2;
+    int32_t i = k;
+    for (; i + 1 < end; i += 2) {
+        const Pair in0 = {inA[i], inB[i]};
+        const Pair in1 = {inA[i + 1], inB[i + 1]};
+        const Pair u1 = ab1 * in0 + b1 * in1;
+        const Pair u2 = ab2 * in0 + b2 * in1;
+        const Pair middle = a21 * x + a22 * y + b2 * in0;
+        const Pair nextX = aa11 * x + (aa12 * y + u1);
+        const Pair nextY = aa21 * x + (aa22 * y + u2);
+        const Pair out0 = y + middle, out1 = middle + nextY;
+        x = nextX;
+        y = nextY;
+        store(out0, out1, directLeft, crossLeft, leftA, leftB, i);
+        store(out0, out1, directRight, crossRight, rightA, rightB, i);
+    }
+    for (; i < end; ++i) {
+        const Pair in = {inA[i], inB[i]};
+        const Pair nextX = a11 * x + a12 * y + b1 * in;
+        const Pair nextY = a21 * x + a22 * y + b2 * in;
+        const Pair out = y + nextY;
+        x = nextX;
+        y = nextY;
+        const Pair l = out * directLeft + out * crossLeft;
+        const Pair r = out * directRight + out * crossRight;
+        leftA[i] = static_cast<float>(l[0]);
+        leftB[i] = static_cast<float>(l[1]);
+        rightA[i] = static_cast<float>(r[0]);
+        rightB[i] = static_cast<float>(r[1]);
+    }
+    s1 = x;
+    s2 = y;
+}
+
 // A state that has died away to nothing is set to zero before it turns subnormal, where the
 // arithmetic would crawl; one that is no longer finite (which the coefficients never lead to, but
 // a non-finite input would) starts again from rest, so one bad sample cannot silence the voice
@@ -136,10 +209,7 @@ void LowpassFilter::setCutoff(float cents) {
 void LowpassFilter::process(const Stereo& io, int32_t from, int32_t to) {
     Pair s1 = {s1_[0], s1_[1]}, s2 = {s2_[0], s2_[1]};
     for (int32_t k = from; k < to;) {
-        const float cents = io.cutoff[k];
-        if (std::fabs(cents - coefficientsCents_) > kCutoffTolerance) {
-            setCutoff(cents);
-        }
+        followCutoff(io.cutoff[k]);
         const int32_t end = std::min(to, k + kCoefficientPeriod);
         runPeriod(io, k, end, c_, gain_, s1, s2);
         if (!settle(s1, s2)) {
@@ -149,6 +219,43 @@ void LowpassFilter::process(const Stereo& io, int32_t from, int32_t to) {
     }
     s1_ = {s1[0], s1[1]};
     s2_ = {s2[0], s2[1]};
+}
+
+bool LowpassFilter::sidesAlike(const Stereo& io, int32_t from, int32_t to) const {
+    return s1_[0] == s1_[1] && s2_[0] == s2_[1] &&
+           std::memcmp(io.inLeft + from, io.inRight + from,
+                       sizeof(float) * static_cast<size_t>(std::max(to - from, 0))) == 0;
+}
+
+void LowpassFilter::processTwoAlike(LowpassFilter& a, const Stereo& ioA, LowpassFilter& b,
+                                    const Stereo& ioB, int32_t from, int32_t to) {
+    Pair s1 = {a.s1_[0], b.s1_[0]}, s2 = {a.s2_[0], b.s2_[0]};
+    for (int32_t k = from; k < to;) {
+        a.followCutoff(ioA.cutoff[k]);
+        b.followCutoff(ioB.cutoff[k]);
+        const int32_t end = std::min(to, k + kCoefficientPeriod);
+        runMonoPair(ioA, ioB, k, end, a.c_, b.c_, a.gain_, b.gain_, s1, s2);
+        // Each voice's memory settled on its own, both its sides alike, as when filtered alone.
+        for (const auto& [filter, lane] : {std::pair{&a, 0}, std::pair{&b, 1}}) {
+            Pair v1 = {s1[lane], s1[lane]}, v2 = {s2[lane], s2[lane]};
+            if (!settle(v1, v2)) {
+                ++filter->resets_;
+            }
+            s1[lane] = v1[0];
+            s2[lane] = v2[0];
+        }
+        k = end;
+    }
+    a.s1_ = {s1[0], s1[0]};
+    a.s2_ = {s2[0], s2[0]};
+    b.s1_ = {s1[1], s1[1]};
+    b.s2_ = {s2[1], s2[1]};
+}
+
+void LowpassFilter::followCutoff(float cents) {
+    if (std::fabs(cents - coefficientsCents_) > kCutoffTolerance) {
+        setCutoff(cents);
+    }
 }
 
 } // namespace plughost::voice

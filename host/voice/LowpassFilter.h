@@ -45,6 +45,14 @@ public:
     };
     // Samples [from, to) of both sides through the filter.
     void process(const Stereo& io, int32_t from, int32_t to);
+    // Both sides the same bits over [from, to), in the input and in the memory: a mono sample,
+    // whose two sides the filter takes the same way.
+    bool sidesAlike(const Stereo& io, int32_t from, int32_t to) const;
+    // Two voices whose sides are alike (sidesAlike) filtered at once over the same samples: each
+    // voice's results are the bits its own process call gives, in less time than the two calls
+    // (one side computed for both, and the two voices' recurrences fill each other's waits).
+    static void processTwoAlike(LowpassFilter& a, const Stereo& ioA, LowpassFilter& b,
+                                const Stereo& ioB, int32_t from, int32_t to);
     // How many times the memory had to start again from rest because it was no longer finite.
     int64_t resets() const { return resets_; }
 
@@ -57,6 +65,7 @@ public:
 
 private:
     void setCutoff(float cents);
+    void followCutoff(float cents); // new coefficients when the cutoff moved by over a cent
 
     double sampleRate_;
     double q_ = 0.70710678; // the filter's Q

@@ -5,7 +5,7 @@
 // filter's cutoff, the pans, and the note's bookkeeping (key, gate, hold pedal, order). The voice
 // bank decides which voice plays a zone, renders the volume envelope at audio rate and steps the
 // modulation once per control period, as a synthesizer computes its modulators at control rate.
-// The filter itself runs where the sound passes, in the voice's VoiceToneNode.
+// The filter itself runs where the sound passes, in its channel's ToneBank.
 #pragma once
 
 #include "host/voice/Envelope.h"

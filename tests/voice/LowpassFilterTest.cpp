@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -180,6 +181,93 @@ TEST(LowpassFilter, StartsAgainFromRestAfterAnInputThatIsNotFinite) {
         }
         EXPECT_NEAR(left[255], 0.5f * std::pow(10.0f, -12.0f / 40.0f), 0.1f); // DC passes again
     }
+}
+
+// Two voices of mono samples filtered at once give each voice the very bits it gets alone:
+// cutoffs that move differently, different resonances and pans, odd lengths, a voice whose input
+// turns non-finite (its restart stays its own), in pieces that end inside a coefficient period.
+// A stereo voice's sides are not alike; a mono one's are until its memory parts them.
+TEST(LowpassFilter, TwoMonoVoicesAtOnceGiveEachTheBitsItGetsAlone) {
+    constexpr int32_t n = 1001;
+    struct Voice {
+        float resonance;
+        LowpassFilter::Pan pan;
+        double hz;
+        double cutoffHz;
+        double sweep; // octaves over the run
+        bool bad;     // one sample not finite
+    };
+    const Voice voices[][2] = {
+        {{0.0f, {}, 440.0, 800.0, 0.0, false},
+         {12.0f, {0.7f, 0.2f, 0.3f, 0.9f}, 97.0, 3000.0, 3.0, false}},
+        {{20.0f, {0.5f, 0.5f, 0.25f, 0.75f}, 5000.0, 200.0, -2.0, false},
+         {3.0f, {}, 61.0, 9000.0, 1.0, true}},
+    };
+    for (const auto& pair : voices) {
+        std::vector<float> in[2], cutoff[2], alone[2][2], together[2][2];
+        for (int v = 0; v < 2; ++v) {
+            const Voice& d = pair[v];
+            in[v].resize(n);
+            cutoff[v].resize(n);
+            for (int side = 0; side < 2; ++side) {
+                alone[v][side].resize(n);
+                together[v][side].resize(n);
+            }
+            for (int32_t k = 0; k < n; ++k) {
+                in[v][size_t(k)] = float(std::sin(2.0 * M_PI * d.hz * k / kRate));
+                cutoff[v][size_t(k)] = centsOf(d.cutoffHz * std::exp2(d.sweep * k / n));
+            }
+            if (d.bad) {
+                in[v][300] = NAN;
+            }
+        }
+        const auto io = [&](int v, std::vector<float>(&out)[2][2]) {
+            return LowpassFilter::Stereo{in[v].data(),     in[v].data(),     cutoff[v].data(),
+                                         out[v][0].data(), out[v][1].data(), pair[v].pan};
+        };
+        LowpassFilter one[2] = {LowpassFilter(kRate), LowpassFilter(kRate)};
+        LowpassFilter two[2] = {LowpassFilter(kRate), LowpassFilter(kRate)};
+        for (int v = 0; v < 2; ++v) {
+            one[v].setResonance(pair[v].resonance);
+            two[v].setResonance(pair[v].resonance);
+        }
+        for (int32_t from = 0; from < n; from += 77) {
+            const int32_t to = std::min(n, from + 77);
+            ASSERT_TRUE(two[0].sidesAlike(io(0, together), from, to));
+            ASSERT_TRUE(two[1].sidesAlike(io(1, together), from, to));
+            for (int v = 0; v < 2; ++v) {
+                one[v].process(io(v, alone), from, to);
+            }
+            LowpassFilter::processTwoAlike(two[0], io(0, together), two[1], io(1, together), from,
+                                           to);
+        }
+        for (int v = 0; v < 2; ++v) {
+            EXPECT_EQ(two[v].resets(), one[v].resets());
+            for (int side = 0; side < 2; ++side) {
+                for (int32_t k = 0; k < n; ++k) {
+                    const float a = alone[v][side][size_t(k)], b = together[v][side][size_t(k)];
+                    ASSERT_TRUE(std::memcmp(&a, &b, sizeof a) == 0)
+                        << "voice " << v << " side " << side << " sample " << k << ": " << a
+                        << " alone, " << b << " together";
+                }
+            }
+        }
+    }
+    // A stereo input's sides are not alike; after it, a mono input's are not either, until the
+    // filter rests.
+    LowpassFilter filter(kRate);
+    std::vector<float> left(64, 0.5f), right(64, -0.5f), cutoff(64, centsOf(500.0)), out(64),
+        out2(64);
+    const LowpassFilter::Stereo stereo{left.data(), right.data(), cutoff.data(),
+                                       out.data(),  out2.data(),  {}};
+    const LowpassFilter::Stereo mono{left.data(), left.data(), cutoff.data(),
+                                     out.data(),  out2.data(), {}};
+    EXPECT_TRUE(filter.sidesAlike(mono, 0, 64));
+    EXPECT_FALSE(filter.sidesAlike(stereo, 0, 64));
+    filter.process(stereo, 0, 64);
+    EXPECT_FALSE(filter.sidesAlike(mono, 0, 64));
+    filter.rest();
+    EXPECT_TRUE(filter.sidesAlike(mono, 0, 64));
 }
 
 } // namespace
