@@ -42,10 +42,10 @@ measure() {
     shift
     local before
     before=$(grep -c XRun "$work/jackd.log" || true)
-    timeout -s INT "$seconds" "$@" >/dev/null 2>&1 &
+    timeout -k 3 -s INT "$seconds" "$@" >/dev/null 2>&1 &
     local player=$!
     sleep "$settle"
-    timeout $((seconds - settle - 1)) jack_cpu_load 2>/dev/null >"$work/load.txt" || true
+    timeout -k 2 $((seconds - settle - 1)) jack_cpu_load 2>/dev/null >"$work/load.txt" || true
     wait "$player" || true
     local after
     after=$(grep -c XRun "$work/jackd.log" || true)

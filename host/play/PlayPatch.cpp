@@ -149,8 +149,17 @@ bool PlayPatch::build(const PlayOptions& po, std::vector<std::string>& warnings,
     // Nothing the blocks queue or send grows on the process thread: the most a block brings,
     // the live messages and the song's, twice over for what the nodes add.
     patch.makeRoom(static_cast<int32_t>(std::min<size_t>(midiRoom_ * 4, 1 << 16)));
+    // One block of silence before the first cycle: every node's first call (a module's defaults
+    // and start, its first process) happens here, not on the process thread, where thousands of
+    // them at once would overrun the cycle. What plays starts one block later in the patch's time.
+    std::vector<float> primed(static_cast<size_t>(patch.blockSize()) * 2);
+    left_ = primed.data();
+    right_ = primed.data() + patch.blockSize();
+    patch.runBlock(patch.blockSize());
+    left_ = right_ = nullptr;
+    const uint64_t origin = patch.now();
     for (const render::SongMessage& m : po.song) {
-        song_.push_back({render::hostTime(m.seconds, o.sampleRate), m.message});
+        song_.push_back({origin + render::hostTime(m.seconds, o.sampleRate), m.message});
     }
     std::stable_sort(
         song_.begin(), song_.end(),
