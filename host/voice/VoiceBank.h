@@ -103,6 +103,8 @@ public:
 
     void process(uint64_t blockStart, int32_t frames) override;
     void receive(int32_t input, const patch::PatchEvent& event) override;
+    // No voice sounded in the last block and no message waits: a block would only mark time.
+    bool resting() const override { return awake_.empty() && pending_.empty() && waiting_ == 0; }
     void makeRoom(int32_t events) override {
         PatchNode::makeRoom(std::min(events, patch::kVoiceEventRoom)); // each voice's outputs
         pending_.reserve(events);
