@@ -44,8 +44,11 @@ public:
         std::erase_if(inbox_, [&](const PatchEvent& e) { return e.time < end; });
     }
     void receive(int32_t, const PatchEvent& e) override { inbox_.push_back(e); }
+    // Rests, when asked to, while nothing waits in its inbox.
+    bool resting() const override { return rests && inbox_.empty(); }
 
     std::vector<uint64_t> received;
+    bool rests = false;
 
 private:
     std::string name_;
@@ -75,6 +78,33 @@ TEST(Patch, RunsUpstreamFirstAndDeliversWithinTheBlock) {
     EXPECT_EQ(b.received, (std::vector<uint64_t>{5, 15}));
     EXPECT_EQ(c.received, (std::vector<uint64_t>{6, 16}));
     EXPECT_EQ(patch.now(), 32u);
+}
+
+// A node that rests is left uncalled until something reaches it; it then runs in the block of the
+// delivery, at that block's start, and rests again once its inbox is empty. A node that never
+// rests runs every block.
+TEST(Patch, LeavesARestingNodeUncalledUntilSomethingReachesIt) {
+    std::vector<std::string> log;
+    Patch patch(16);
+    auto& a = patch.add(std::make_unique<Relay>("a", log));
+    auto& b = patch.add(std::make_unique<Relay>("b", log));
+    auto& c = patch.add(std::make_unique<Relay>("c", log));
+    patch.connect(a, 0, b, 0);
+    patch.connect(b, 0, c, 0);
+    b.rests = true;
+    c.rests = true;
+    PatchEvent e;
+    e.time = 40;
+    a.script.push_back(e);
+    e.time = 79; // b passes it on at 80: c waits with it into the next block
+    a.script.push_back(e);
+    patch.run(112);
+
+    const std::vector<std::string> expected{"a@0",  "b@0",  "c@0",  "a@16", "a@32", "b@32", "c@32",
+                                            "a@48", "a@64", "b@64", "c@64", "a@80", "c@80", "a@96"};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(b.received, (std::vector<uint64_t>{40, 79}));
+    EXPECT_EQ(c.received, (std::vector<uint64_t>{41, 80}));
 }
 
 TEST(Patch, RefusesALoop) {
