@@ -1,7 +1,9 @@
 // plughost play's faults against a real server: no server, the server going away while playing,
 // the signals that end it, and a MIDI port flooded with more events than a cycle holds.
 #include "tests/play/PlayFixture.h"
+#include "tests/support/RunPlughost.h"
 
+#include <algorithm>
 #include <csignal>
 
 namespace playtest {
@@ -20,6 +22,53 @@ TEST_F(PlayTest, NoServerSaysHowToStartOneAndExits1) {
     EXPECT_EQ(lines(out), 1u) << out;
     EXPECT_NE(out.find("no JACK server"), std::string::npos) << out;
     EXPECT_NE(out.find("jackd -d"), std::string::npos) << out;
+}
+
+// A server at a rate the voices are not made for: plughost says so once and plays on (the song
+// ends and it exits 0).
+TEST_F(PlayTest, ARateTheVoicesAreNotMadeForIsSaidOnce) {
+    JackServer slow(4000);
+    std::string why;
+    if (!slow.start(why)) {
+        GTEST_SKIP() << why; // a dummy backend that refuses 4000 Hz is not ours to test
+    }
+    ASSERT_TRUE(writeSong({{0, {0x90, 60, 100}}, {400, {0x80, 60, 0}}}, path("short.mid")));
+    auto play =
+        startPlay({"--server", slow.name(), "--sf2", DEMO_SOUNDFONT, "--midi", path("short.mid")});
+    ASSERT_EQ(play->wait(30.0), 0) << play->output();
+    const std::string out = play->output();
+    size_t said = 0;
+    for (size_t at = out.find("4000 Hz"); at != std::string::npos;
+         at = out.find("4000 Hz", at + 1)) {
+        ++said;
+    }
+    EXPECT_EQ(said, 1u) << out;
+    EXPECT_NE(out.find("warning: the JACK server runs at 4000 Hz"), std::string::npos) << out;
+}
+
+// On a terminal (a pseudo-terminal of script(1)) one status line is refreshed in place; its output
+// to a file has none.
+TEST_F(PlayTest, TheStatusLineShowsOnATerminalOnly) {
+    ASSERT_TRUE(writeSong({{0, {0x90, 60, 100}}, {30000, {0x80, 60, 0}}}, path("short.mid")));
+    auto toFile = startPlay({"--sf2", DEMO_SOUNDFONT, "--midi", path("short.mid")});
+    ASSERT_EQ(toFile->wait(30.0), 0) << toFile->output();
+    EXPECT_EQ(toFile->output().find("DSP load"), std::string::npos) << toFile->output();
+
+    std::string command;
+    for (const std::string& word : testsupport::plughostCommand()) {
+        command += "'" + word + "' ";
+    }
+    command += "play --server '" + server_->name() + "' --sf2 '" + DEMO_SOUNDFONT + "' --midi '" +
+               path("short.mid") + "'";
+    Child onTerminal({"/usr/bin/script", "-qec", command, "/dev/null"}, path("terminal.log"));
+    ASSERT_TRUE(onTerminal.started());
+    ASSERT_EQ(onTerminal.wait(30.0), 0) << onTerminal.output();
+    const std::string out = onTerminal.output();
+    EXPECT_NE(out.find("\rvoices "), std::string::npos) << out;
+    EXPECT_NE(out.find("DSP load"), std::string::npos) << out;
+    EXPECT_NE(out.find("xruns"), std::string::npos) << out;
+    // Refreshed in place: carriage returns, and the line ended once, at the end.
+    EXPECT_LE(std::count(out.begin(), out.end(), '\n'), 2) << out;
 }
 
 // plughost play, started live and connected to a recorder of ours (so it is running).

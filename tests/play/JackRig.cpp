@@ -92,7 +92,7 @@ std::string jackdPath() {
     return "";
 }
 
-JackServer::JackServer() {
+JackServer::JackServer(int32_t rate) : rate_(rate) {
     static std::atomic<int> count{0};
     name_ = "plugkit_play_" + std::to_string(getpid()) + "_" + std::to_string(count++);
 }
@@ -108,7 +108,7 @@ bool JackServer::start(std::string& why) {
         return false;
     }
     pid_ = spawn({jackd, "--no-realtime", "--sync", "-n", name_, "-d", "dummy", "-r",
-                  std::to_string(kRate), "-p", std::to_string(kPeriod)},
+                  std::to_string(rate_), "-p", std::to_string(kPeriod)},
                  "/dev/null", {});
     if (pid_ <= 0) {
         why = "jackd did not start";

@@ -26,8 +26,8 @@ std::string jackdPath();
 // (without it, the recording test saw sender and plughost a cycle apart in some runs).
 class JackServer {
 public:
-    JackServer();
-    ~JackServer(); // SIGTERM, then SIGKILL after 3 s; always reaped
+    explicit JackServer(int32_t rate = kRate); // the server's sample rate
+    ~JackServer();                             // SIGTERM, then SIGKILL after 3 s; always reaped
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
 
@@ -38,6 +38,7 @@ public:
 
 private:
     std::string name_;
+    int32_t rate_;
     int pid_ = -1;
 };
 
