@@ -5,6 +5,10 @@
 #include <cstring>
 #include <numbers>
 
+// Four-lane vectors pass between this file's own functions only: their calling convention
+// without AVX is no one else's concern.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace plughost::voice {
 
 namespace {
@@ -77,77 +81,121 @@ void runPeriod(const LowpassFilter::Stereo& io, int32_t k, int32_t end,
     s2 = y;
 }
 
-// Two voices whose sides are alike (a mono sample: both sides' inputs and memories the same
-// bits), one lane each: the same arithmetic as runPeriod gives each side, so each voice's results
-// are the bits it gets alone, at half the work (one lane per voice instead of two) and with the
-// two voices' recurrences overlapping instead of each waiting on itself.
-void runMonoPair(const LowpassFilter::Stereo& ioA, const LowpassFilter::Stereo& ioB, int32_t k,
-                 int32_t end, const LowpassFilter::Coefficients& a,
-                 const LowpassFilter::Coefficients& b, double gainA, double gainB, Pair& s1,
-                 Pair& s2) {
-    const float* inA = ioA.inLeft;
-    const float* inB = ioB.inLeft;
-    float* leftA = ioA.outLeft;
-    float* rightA = ioA.outRight;
-    float* leftB = ioB.outLeft;
-    float* rightB = ioB.outRight;
+// Voices whose sides are alike (a mono sample: both sides' inputs and memories the same bits),
+// one lane each: the same arithmetic as runPeriod gives each side, so each voice's results are
+// the bits it gets alone, at a fraction of the work (one lane per voice instead of two) and with
+// the voices' recurrences overlapping instead of each waiting on itself. Lanes: N doubles.
+template <int N> struct MonoLanes;
+template <> struct MonoLanes<2> {
+    using Doubles = double __attribute__((vector_size(16)));
+    using Singles = float __attribute__((vector_size(8)));
+};
+template <> struct MonoLanes<4> {
+    using Doubles = double __attribute__((vector_size(32)));
+    using Singles = float __attribute__((vector_size(16)));
+};
+
+template <int N>
+[[gnu::always_inline]] inline void runMono(const LowpassFilter::Stereo* const* io, int32_t k,
+                                           int32_t end, const LowpassFilter::Coefficients* const* c,
+                                           const double* gain, typename MonoLanes<N>::Doubles& s1,
+                                           typename MonoLanes<N>::Doubles& s2) {
+    using Lanes = typename MonoLanes<N>::Doubles;
+    using Singles = typename MonoLanes<N>::Singles;
+    const float* in[N];
+    float* left[N];
+    float* right[N];
     // Each side's output is y * direct + y * cross (the pan's factors, the mean's half and the
     // gain folded in), as runPeriod's placing comes to when both sides are alike.
-    const double halfA = 0.5 * gainA, halfB = 0.5 * gainB;
-    const Pair directLeft = {halfA * ioA.pan.leftToLeft, halfB * ioB.pan.leftToLeft};
-    const Pair crossLeft = {halfA * ioA.pan.rightToLeft, halfB * ioB.pan.rightToLeft};
-    const Pair directRight = {halfA * ioA.pan.rightToRight, halfB * ioB.pan.rightToRight};
-    const Pair crossRight = {halfA * ioA.pan.leftToRight, halfB * ioB.pan.leftToRight};
-    const Pair a11 = {a.a11, b.a11}, a12 = {a.a12, b.a12}, a21 = {a.a21, b.a21},
-               a22 = {a.a22, b.a22}, b1 = {a.b1, b.b1}, b2 = {a.b2, b.b2};
-    const Pair aa11 = {a.a11 * a.a11 + a.a12 * a.a21, b.a11 * b.a11 + b.a12 * b.a21};
-    const Pair aa12 = {a.a11 * a.a12 + a.a12 * a.a22, b.a11 * b.a12 + b.a12 * b.a22};
-    const Pair aa21 = {a.a21 * a.a11 + a.a22 * a.a21, b.a21 * b.a11 + b.a22 * b.a21};
-    const Pair aa22 = {a.a21 * a.a12 + a.a22 * a.a22, b.a21 * b.a12 + b.a22 * b.a22};
-    const Pair ab1 = {a.a11 * a.b1 + a.a12 * a.b2, b.a11 * b.b1 + b.a12 * b.b2};
-    const Pair ab2 = {a.a21 * a.b1 + a.a22 * a.b2, b.a21 * b.b1 + b.a22 * b.b2};
-    // Both voices' two samples to single precision at once, each voice's pair in one store.
-    const auto store = [&](Pair p0, Pair p1, const Pair& direct, const Pair& cross, float* outA,
-                           float* outB, int32_t i) {
-        const Floats f0 = __builtin_convertvector(p0 * direct + p0 * cross, Floats);
-        const Floats f1 = __builtin_convertvector(p1 * direct + p1 * cross, Floats);
-        const Floats pairA = __builtin_shufflevector(f0, f1, 0, 2);
-        const Floats pairB = __builtin_shufflevector(f0, f1, 1, 3);
-        std::memcpy(outA + i, &pairA, sizeof pairA);
-        std::memcpy(outB + i, &pairB, sizeof pairB);
+    Lanes directLeft, crossLeft, directRight, crossRight;
+    Lanes a11, a12, a21, a22, b1, b2, aa11, aa12, aa21, aa22, ab1, ab2;
+    for (int v = 0; v < N; ++v) {
+        in[v] = io[v]->inLeft;
+        left[v] = io[v]->outLeft;
+        right[v] = io[v]->outRight;
+        const double half = 0.5 * gain[v];
+        directLeft[v] = half * io[v]->pan.leftToLeft;
+        crossLeft[v] = half * io[v]->pan.rightToLeft;
+        directRight[v] = half * io[v]->pan.rightToRight;
+        crossRight[v] = half * io[v]->pan.leftToRight;
+        const LowpassFilter::Coefficients& x = *c[v];
+        a11[v] = x.a11, a12[v] = x.a12, a21[v] = x.a21, a22[v] = x.a22, b1[v] = x.b1;
+        b2[v] = x.b2;
+        aa11[v] = x.a11 * x.a11 + x.a12 * x.a21;
+        aa12[v] = x.a11 * x.a12 + x.a12 * x.a22;
+        aa21[v] = x.a21 * x.a11 + x.a22 * x.a21;
+        aa22[v] = x.a21 * x.a12 + x.a22 * x.a22;
+        ab1[v] = x.a11 * x.b1 + x.a12 * x.b2;
+        ab2[v] = x.a21 * x.b1 + x.a22 * x.b2;
+    }
+    const auto input = [&](int32_t i) {
+        Lanes x;
+        for (int v = 0; v < N; ++v) {
+            x[v] = in[v][i];
+        }
+        return x;
     };
-    Pair x = s1, y = s2;
+    // Every voice's two samples to single precision at once, each voice's pair in one store.
+    const auto store = [&](Lanes p0, Lanes p1, const Lanes& direct, const Lanes& cross,
+                           float* const* out, int32_t i) {
+        const Singles f0 = __builtin_convertvector(p0 * direct + p0 * cross, Singles);
+        const Singles f1 = __builtin_convertvector(p1 * direct + p1 * cross, Singles);
+        for (int v = 0; v < N; ++v) {
+            const float pair[2] = {f0[v], f1[v]};
+            std::memcpy(out[v] + i, pair, sizeof pair);
+        }
+    };
+    Lanes x = s1, y = s2;
     int32_t i = k;
     for (; i + 1 < end; i += 2) {
-        const Pair in0 = {inA[i], inB[i]};
-        const Pair in1 = {inA[i + 1], inB[i + 1]};
-        const Pair u1 = ab1 * in0 + b1 * in1;
-        const Pair u2 = ab2 * in0 + b2 * in1;
-        const Pair middle = a21 * x + a22 * y + b2 * in0;
-        const Pair nextX = aa11 * x + (aa12 * y + u1);
-        const Pair nextY = aa21 * x + (aa22 * y + u2);
-        const Pair out0 = y + middle, out1 = middle + nextY;
+        const Lanes in0 = input(i);
+        const Lanes in1 = input(i + 1);
+        const Lanes u1 = ab1 * in0 + b1 * in1;
+        const Lanes u2 = ab2 * in0 + b2 * in1;
+        const Lanes middle = a21 * x + a22 * y + b2 * in0;
+        const Lanes nextX = aa11 * x + (aa12 * y + u1);
+        const Lanes nextY = aa21 * x + (aa22 * y + u2);
+        const Lanes out0 = y + middle, out1 = middle + nextY;
         x = nextX;
         y = nextY;
-        store(out0, out1, directLeft, crossLeft, leftA, leftB, i);
-        store(out0, out1, directRight, crossRight, rightA, rightB, i);
+        store(out0, out1, directLeft, crossLeft, left, i);
+        store(out0, out1, directRight, crossRight, right, i);
     }
     for (; i < end; ++i) {
-        const Pair in = {inA[i], inB[i]};
-        const Pair nextX = a11 * x + a12 * y + b1 * in;
-        const Pair nextY = a21 * x + a22 * y + b2 * in;
-        const Pair out = y + nextY;
+        const Lanes in0 = input(i);
+        const Lanes nextX = a11 * x + a12 * y + b1 * in0;
+        const Lanes nextY = a21 * x + a22 * y + b2 * in0;
+        const Lanes out = y + nextY;
         x = nextX;
         y = nextY;
-        const Pair l = out * directLeft + out * crossLeft;
-        const Pair r = out * directRight + out * crossRight;
-        leftA[i] = static_cast<float>(l[0]);
-        leftB[i] = static_cast<float>(l[1]);
-        rightA[i] = static_cast<float>(r[0]);
-        rightB[i] = static_cast<float>(r[1]);
+        const Lanes l = out * directLeft + out * crossLeft;
+        const Lanes r = out * directRight + out * crossRight;
+        for (int v = 0; v < N; ++v) {
+            left[v][i] = static_cast<float>(l[v]);
+            right[v][i] = static_cast<float>(r[v]);
+        }
     }
     s1 = x;
     s2 = y;
+}
+
+// The four-voice form in AVX's 256-bit registers where the processor has them (the same
+// operations, no fused multiply-add: the bits do not change), else in SSE2's halves.
+[[gnu::target("avx")]] void runMonoFourAvx(const LowpassFilter::Stereo* const* io, int32_t k,
+                                           int32_t end, const LowpassFilter::Coefficients* const* c,
+                                           const double* gain, MonoLanes<4>::Doubles& s1,
+                                           MonoLanes<4>::Doubles& s2) {
+    runMono<4>(io, k, end, c, gain, s1, s2);
+}
+void runMonoFourPlain(const LowpassFilter::Stereo* const* io, int32_t k, int32_t end,
+                      const LowpassFilter::Coefficients* const* c, const double* gain,
+                      MonoLanes<4>::Doubles& s1, MonoLanes<4>::Doubles& s2) {
+    runMono<4>(io, k, end, c, gain, s1, s2);
+}
+void runMonoTwo(const LowpassFilter::Stereo* const* io, int32_t k, int32_t end,
+                const LowpassFilter::Coefficients* const* c, const double* gain,
+                MonoLanes<2>::Doubles& s1, MonoLanes<2>::Doubles& s2) {
+    runMono<2>(io, k, end, c, gain, s1, s2);
 }
 
 // A state that has died away to nothing is set to zero before it turns subnormal, where the
@@ -227,29 +275,57 @@ bool LowpassFilter::sidesAlike(const Stereo& io, int32_t from, int32_t to) const
                        sizeof(float) * static_cast<size_t>(std::max(to - from, 0))) == 0;
 }
 
-void LowpassFilter::processTwoAlike(LowpassFilter& a, const Stereo& ioA, LowpassFilter& b,
-                                    const Stereo& ioB, int32_t from, int32_t to) {
-    Pair s1 = {a.s1_[0], b.s1_[0]}, s2 = {a.s2_[0], b.s2_[0]};
+template <int N>
+void LowpassFilter::processAlike(LowpassFilter* const* filters, const Stereo* const* io,
+                                 int32_t from, int32_t to) {
+    using Lanes = typename MonoLanes<N>::Doubles;
+    Lanes s1, s2;
+    const Coefficients* c[N];
+    double gain[N];
+    for (int v = 0; v < N; ++v) {
+        s1[v] = filters[v]->s1_[0];
+        s2[v] = filters[v]->s2_[0];
+        c[v] = &filters[v]->c_;
+    }
+    static const bool avx = __builtin_cpu_supports("avx");
     for (int32_t k = from; k < to;) {
-        a.followCutoff(ioA.cutoff[k]);
-        b.followCutoff(ioB.cutoff[k]);
+        for (int v = 0; v < N; ++v) {
+            filters[v]->followCutoff(io[v]->cutoff[k]);
+            gain[v] = filters[v]->gain_;
+        }
         const int32_t end = std::min(to, k + kCoefficientPeriod);
-        runMonoPair(ioA, ioB, k, end, a.c_, b.c_, a.gain_, b.gain_, s1, s2);
+        if constexpr (N == 4) {
+            (avx ? runMonoFourAvx : runMonoFourPlain)(io, k, end, c, gain, s1, s2);
+        } else {
+            runMonoTwo(io, k, end, c, gain, s1, s2);
+        }
         // Each voice's memory settled on its own, both its sides alike, as when filtered alone.
-        for (const auto& [filter, lane] : {std::pair{&a, 0}, std::pair{&b, 1}}) {
-            Pair v1 = {s1[lane], s1[lane]}, v2 = {s2[lane], s2[lane]};
+        for (int v = 0; v < N; ++v) {
+            Pair v1 = {s1[v], s1[v]}, v2 = {s2[v], s2[v]};
             if (!settle(v1, v2)) {
-                ++filter->resets_;
+                ++filters[v]->resets_;
             }
-            s1[lane] = v1[0];
-            s2[lane] = v2[0];
+            s1[v] = v1[0];
+            s2[v] = v2[0];
         }
         k = end;
     }
-    a.s1_ = {s1[0], s1[0]};
-    a.s2_ = {s2[0], s2[0]};
-    b.s1_ = {s1[1], s1[1]};
-    b.s2_ = {s2[1], s2[1]};
+    for (int v = 0; v < N; ++v) {
+        filters[v]->s1_ = {s1[v], s1[v]};
+        filters[v]->s2_ = {s2[v], s2[v]};
+    }
+}
+
+void LowpassFilter::processTwoAlike(LowpassFilter& a, const Stereo& ioA, LowpassFilter& b,
+                                    const Stereo& ioB, int32_t from, int32_t to) {
+    LowpassFilter* const filters[2] = {&a, &b};
+    const Stereo* const io[2] = {&ioA, &ioB};
+    processAlike<2>(filters, io, from, to);
+}
+
+void LowpassFilter::processFourAlike(LowpassFilter* const* filters, const Stereo* const* io,
+                                     int32_t from, int32_t to) {
+    processAlike<4>(filters, io, from, to);
 }
 
 void LowpassFilter::followCutoff(float cents) {

@@ -53,6 +53,9 @@ public:
     // (one side computed for both, and the two voices' recurrences fill each other's waits).
     static void processTwoAlike(LowpassFilter& a, const Stereo& ioA, LowpassFilter& b,
                                 const Stereo& ioB, int32_t from, int32_t to);
+    // Four such voices at once (in AVX's registers where the processor has them).
+    static void processFourAlike(LowpassFilter* const* filters, const Stereo* const* io,
+                                 int32_t from, int32_t to);
     // How many times the memory had to start again from rest because it was no longer finite.
     int64_t resets() const { return resets_; }
 
@@ -66,6 +69,9 @@ public:
 private:
     void setCutoff(float cents);
     void followCutoff(float cents); // new coefficients when the cutoff moved by over a cent
+    template <int N>
+    static void processAlike(LowpassFilter* const* filters, const Stereo* const* io, int32_t from,
+                             int32_t to);
 
     double sampleRate_;
     double q_ = 0.70710678; // the filter's Q

@@ -20,6 +20,7 @@ ToneBank::ToneBank(int32_t voices, int32_t blockSize, double sampleRate) {
     marked_.assign(count, false);
     busy_.reserve(count);
     pairable_.reserve(count);
+    alike_.reserve(count);
     declareOutputs(static_cast<int32_t>(count) * OUTPUTS_PER_VOICE);
 }
 
@@ -135,32 +136,46 @@ void ToneBank::process(uint64_t blockStart, int32_t frames) {
     for (const int32_t voice : busy_) {
         Tone& t = tones_[static_cast<size_t>(voice)];
         const int32_t n = soundOf(t, frames);
-        if (n > 0 && t.cutoff.size() >= static_cast<size_t>(n) && !t.pending.due(end)) {
+        if (n == frames && t.cutoff.size() >= static_cast<size_t>(n) && !t.pending.due(end)) {
             pairable_.push_back(voice); // filtered whole with the voices beside it, below
         } else {
             renderAlone(t, blockStart, frames, n);
         }
     }
-    // Voices of a mono sample two at a time over the same samples (every voice's sound spans the
-    // block); the others, and one left over, alone.
-    int32_t waiting = -1; // a mono voice without a partner yet
+    // Voices of mono samples four at a time, then two, over the same samples (every voice's
+    // sound spans the block); the others, and one left over, alone.
+    alike_.clear();
     for (const int32_t voice : pairable_) {
         Tone& t = tones_[static_cast<size_t>(voice)];
         const int32_t n = soundOf(t, frames);
-        if (!t.filter.sidesAlike(streamsOf(t), 0, n)) {
-            t.filter.process(streamsOf(t), 0, n);
-        } else if (waiting < 0) {
-            waiting = voice;
+        if (t.filter.sidesAlike(streamsOf(t), 0, n)) {
+            alike_.push_back(voice);
         } else {
-            Tone& other = tones_[static_cast<size_t>(waiting)];
-            LowpassFilter::processTwoAlike(other.filter, streamsOf(other), t.filter, streamsOf(t),
-                                           0, n);
-            waiting = -1;
+            t.filter.process(streamsOf(t), 0, n);
         }
     }
-    if (waiting >= 0) {
-        Tone& t = tones_[static_cast<size_t>(waiting)];
-        t.filter.process(streamsOf(t), 0, soundOf(t, frames));
+    const int32_t n = std::max(frames, 0); // pairable voices sound for the whole block
+    size_t next = 0;
+    for (; next + 4 <= alike_.size(); next += 4) {
+        LowpassFilter* filters[4];
+        LowpassFilter::Stereo streams[4];
+        const LowpassFilter::Stereo* io[4];
+        for (size_t v = 0; v < 4; ++v) {
+            Tone& t = tones_[static_cast<size_t>(alike_[next + v])];
+            filters[v] = &t.filter;
+            streams[v] = streamsOf(t);
+            io[v] = &streams[v];
+        }
+        LowpassFilter::processFourAlike(filters, io, 0, n);
+    }
+    for (; next + 2 <= alike_.size(); next += 2) {
+        Tone& a = tones_[static_cast<size_t>(alike_[next])];
+        Tone& b = tones_[static_cast<size_t>(alike_[next + 1])];
+        LowpassFilter::processTwoAlike(a.filter, streamsOf(a), b.filter, streamsOf(b), 0, n);
+    }
+    if (next < alike_.size()) {
+        Tone& t = tones_[static_cast<size_t>(alike_[next])];
+        t.filter.process(streamsOf(t), 0, n);
     }
     // The outputs; a voice that sounded is visited in the next block too (a silence there rests
     // its filter), one that waits for a value as well.

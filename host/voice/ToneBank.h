@@ -1,8 +1,9 @@
 // The tone of a channel's voices between their players and the mix: each voice's SoundFont lowpass
 // filter (LowpassFilter) and pan (factors from the player's left and right outputs to the voice's:
 // Voice::Pan). One node for all the voices of a channel: a block visits only the voices that sound
-// or have something queued, and filters the voices of mono samples two at a time
-// (LowpassFilter::processTwoAlike), each voice's results the same bits as when filtered alone.
+// or have something queued, and filters the voices of mono samples four or two at a time
+// (LowpassFilter::processFourAlike, processTwoAlike), each voice's results the same bits as when
+// filtered alone.
 //
 // Inputs of voice v, input(v, ...): the player's left and right audio; the voice's cutoff in
 // absolute cents (audio; a block without it passes the sound unfiltered); each SoundFont note's
@@ -68,6 +69,7 @@ private:
     std::vector<int32_t> busy_;
     std::vector<bool> marked_;
     std::vector<int32_t> pairable_; // this block's voices filtered whole, without a value inside
+    std::vector<int32_t> alike_;    // those of them whose two sides are alike (mono samples)
 };
 
 } // namespace plughost::voice

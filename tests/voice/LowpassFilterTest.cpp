@@ -253,6 +253,55 @@ TEST(LowpassFilter, TwoMonoVoicesAtOnceGiveEachTheBitsItGetsAlone) {
             }
         }
     }
+    // Four at once (the AVX form where the processor has it) as well.
+    {
+        std::vector<float> in[4], cutoff[4], alone[4][2], together[4][2];
+        LowpassFilter one[4] = {LowpassFilter(kRate), LowpassFilter(kRate), LowpassFilter(kRate),
+                                LowpassFilter(kRate)};
+        LowpassFilter four[4] = {LowpassFilter(kRate), LowpassFilter(kRate), LowpassFilter(kRate),
+                                 LowpassFilter(kRate)};
+        LowpassFilter::Stereo aloneIo[4], togetherIo[4];
+        for (int v = 0; v < 4; ++v) {
+            const Voice& d = voices[v / 2][v % 2];
+            in[v].resize(n);
+            cutoff[v].resize(n);
+            for (int32_t k = 0; k < n; ++k) {
+                in[v][size_t(k)] = float(std::sin(2.0 * M_PI * d.hz * k / kRate));
+                cutoff[v][size_t(k)] = centsOf(d.cutoffHz * std::exp2(d.sweep * k / n));
+            }
+            if (d.bad) {
+                in[v][500] = INFINITY;
+            }
+            for (int side = 0; side < 2; ++side) {
+                alone[v][side].resize(n);
+                together[v][side].resize(n);
+            }
+            aloneIo[v] = {in[v].data(),       in[v].data(),       cutoff[v].data(),
+                          alone[v][0].data(), alone[v][1].data(), d.pan};
+            togetherIo[v] = {in[v].data(),          in[v].data(),          cutoff[v].data(),
+                             together[v][0].data(), together[v][1].data(), d.pan};
+            one[v].setResonance(d.resonance);
+            four[v].setResonance(d.resonance);
+        }
+        LowpassFilter* const filters[4] = {&four[0], &four[1], &four[2], &four[3]};
+        const LowpassFilter::Stereo* const io[4] = {&togetherIo[0], &togetherIo[1], &togetherIo[2],
+                                                    &togetherIo[3]};
+        for (int32_t from = 0; from < n; from += 130) {
+            const int32_t to = std::min(n, from + 130);
+            for (int v = 0; v < 4; ++v) {
+                one[v].process(aloneIo[v], from, to);
+            }
+            LowpassFilter::processFourAlike(filters, io, from, to);
+        }
+        for (int v = 0; v < 4; ++v) {
+            EXPECT_EQ(four[v].resets(), one[v].resets());
+            for (int side = 0; side < 2; ++side) {
+                ASSERT_TRUE(std::memcmp(alone[v][side].data(), together[v][side].data(),
+                                        sizeof(float) * size_t(n)) == 0)
+                    << "voice " << v << " of four, side " << side;
+            }
+        }
+    }
     // A stereo input's sides are not alike; after it, a mono input's are not either, until the
     // filter rests.
     LowpassFilter filter(kRate);
