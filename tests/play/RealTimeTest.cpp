@@ -22,7 +22,24 @@ std::map<std::string, long> readCounts(const std::string& path) {
     return counts;
 }
 
+// A sanitizer's runtime must come first among the loaded libraries and brings its own allocator:
+// the counter cannot be preloaded beside it, so sanitized builds leave the count to the others.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST_F(PlayTest, ProcessThreadNeitherAllocatesNorFreesAfterTheFirstCycles) {
+    if (kSanitized) {
+        GTEST_SKIP() << "the allocation counter cannot be preloaded beside a sanitizer's runtime";
+    }
     // The song twice over, the second time with notes on every channel that have other zones.
     std::vector<SongEvent> song = testSong();
     for (int channel = 0; channel < 16; ++channel) {
