@@ -286,9 +286,18 @@ double Envelope::advanceStage(double left) {
     return 0.0;
 }
 
+double Envelope::power(double factor, double samples) {
+    if (factor != powerFactor_ || samples != powerSamples_) {
+        powerFactor_ = factor;
+        powerSamples_ = samples;
+        power_ = std::pow(factor, samples);
+    }
+    return power_;
+}
+
 double Envelope::advanceDecay(double left) {
     if (shape_.decayFall == Fall::Decibels) {
-        level_ = std::max(shape_.sustain, level_ * std::pow(shape_.decayStep, left));
+        level_ = std::max(shape_.sustain, level_ * power(shape_.decayStep, left));
         left = 0.0;
     } else {
         const double perSample = shape_.decayStep;
@@ -305,7 +314,7 @@ double Envelope::advanceDecay(double left) {
 
 void Envelope::advanceRelease(double samples) {
     if (shape_.releaseFall == Fall::Decibels) {
-        level_ *= std::pow(shape_.releaseStep, samples);
+        level_ *= power(shape_.releaseStep, samples);
         level_ = level_ > kSilent ? level_ : 0.0;
     } else {
         level_ = std::max(0.0, level_ - samples * shape_.releaseStep);

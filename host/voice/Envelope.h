@@ -87,6 +87,9 @@ private:
     double advanceStage(double samples); // returns the samples left for the next stage
     double advanceDecay(double samples);
     void advanceRelease(double samples);
+    // factor^samples, kept for the last pair asked for: at control rate the same factor is raised
+    // to the same period again and again (the same bits as computing it each time).
+    double power(double factor, double samples);
 
     EnvelopeShape shape_;
     Stage stage_ = Stage::Idle;
@@ -94,6 +97,7 @@ private:
     double level_ = 0.0;                   // holds a single-precision value at audio rate
     std::array<float, 8> decayPowers_{};   // a decibel decay's factor^1 .. ^8
     std::array<float, 8> releasePowers_{}; // a decibel release's factor^1 .. ^8
+    double powerFactor_ = 0.0, powerSamples_ = -1.0, power_ = 1.0; // power()'s last
 };
 
 } // namespace plughost::voice
