@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
 
 #define STB_VORBIS_HEADER_ONLY
 #define STB_VORBIS_NO_STDIO
@@ -20,6 +21,14 @@ namespace {
 // Samples asked of the decoder at a time.
 constexpr size_t kPiece = 4096;
 
+// The decoder writes its one CRC table again at every open (the same values each time): opens on
+// the load's several threads take turns, so those writes never meet. Decoding itself reads no
+// table another open writes.
+std::mutex& openTurns() {
+    static std::mutex turns;
+    return turns;
+}
+
 // The stream opened with every allocation in the given workspace; null when it does not open.
 stb_vorbis* openStream(const uint8_t* bytes, size_t size, char* workspace) {
     if (bytes == nullptr || size == 0 || size > size_t(INT_MAX) ||
@@ -28,6 +37,7 @@ stb_vorbis* openStream(const uint8_t* bytes, size_t size, char* workspace) {
     }
     stb_vorbis_alloc alloc{workspace, int(VorbisStreamDecoder::kWorkspaceBytes)};
     int error = 0;
+    const std::lock_guard<std::mutex> turn(openTurns());
     return stb_vorbis_open_memory(bytes, int(size), &error, &alloc);
 }
 
