@@ -240,9 +240,12 @@ void ProcessingDriver::holdOutputs(int32_t count) {
         if (pin.datatype != mp::PDT_AUDIO || pin.direction != common::PinDirection::Out) {
             continue;
         }
-        std::vector<float>& b = buffers_[pin.index];
-        const float last = lastCount_ > 0 ? b[static_cast<size_t>(lastCount_ - 1)] : 0.0f;
-        std::fill(b.begin(), b.begin() + count, last);
+        float* b = buffer(pin.index);
+        if (b == nullptr) {
+            continue;
+        }
+        const float last = lastCount_ > 0 ? b[lastCount_ - 1] : 0.0f;
+        std::fill(b, b + count, last);
     }
 }
 
