@@ -5,9 +5,6 @@
 #include <cstring>
 #include <numbers>
 
-// Four-lane vectors pass between this file's own functions only: their calling convention
-// without AVX is no one else's concern.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace plughost::voice {
 
@@ -128,16 +125,18 @@ template <int N>
         ab1[v] = x.a11 * x.b1 + x.a12 * x.b2;
         ab2[v] = x.a21 * x.b1 + x.a22 * x.b2;
     }
-    const auto input = [&](int32_t i) {
-        Lanes x;
+    // Vectors pass to these helpers by reference and they are inlined: a vector wider than
+    // SSE's passed by value between the AVX form and code built without AVX would not agree on
+    // where it travels.
+    const auto input = [&](int32_t i, Lanes & x) __attribute__((always_inline)) {
         for (int v = 0; v < N; ++v) {
             x[v] = in[v][i];
         }
-        return x;
     };
     // Every voice's two samples to single precision at once, each voice's pair in one store.
-    const auto store = [&](Lanes p0, Lanes p1, const Lanes& direct, const Lanes& cross,
-                           float* const* out, int32_t i) {
+    const auto store = [&](const Lanes& p0, const Lanes& p1, const Lanes& direct,
+                           const Lanes& cross, float* const* out, int32_t i)
+        __attribute__((always_inline)) {
         const Singles f0 = __builtin_convertvector(p0 * direct + p0 * cross, Singles);
         const Singles f1 = __builtin_convertvector(p1 * direct + p1 * cross, Singles);
         for (int v = 0; v < N; ++v) {
@@ -148,8 +147,9 @@ template <int N>
     Lanes x = s1, y = s2;
     int32_t i = k;
     for (; i + 1 < end; i += 2) {
-        const Lanes in0 = input(i);
-        const Lanes in1 = input(i + 1);
+        Lanes in0, in1;
+        input(i, in0);
+        input(i + 1, in1);
         const Lanes u1 = ab1 * in0 + b1 * in1;
         const Lanes u2 = ab2 * in0 + b2 * in1;
         const Lanes middle = a21 * x + a22 * y + b2 * in0;
@@ -162,7 +162,8 @@ template <int N>
         store(out0, out1, directRight, crossRight, right, i);
     }
     for (; i < end; ++i) {
-        const Lanes in0 = input(i);
+        Lanes in0;
+        input(i, in0);
         const Lanes nextX = a11 * x + a12 * y + b1 * in0;
         const Lanes nextY = a21 * x + a22 * y + b2 * in0;
         const Lanes out = y + nextY;
