@@ -87,7 +87,9 @@ void Chorus::addVoice(const DelayLine& line, float from, float to, float* sum, s
     const float step = (to - from) / static_cast<float>(n);
     for (size_t k = 0; k < n; ++k) {
         const float back = from + step * static_cast<float>(k); // samples before frame k
-        const auto whole = static_cast<size_t>(back);
+        // Through a 32-bit integer: one instruction where the conversion to an unsigned 64-bit
+        // one takes a branch (the same value: a delay is a few thousand samples at most).
+        const auto whole = static_cast<size_t>(static_cast<int32_t>(back));
         const float fraction = back - static_cast<float>(whole);
         const size_t at = first + k - whole;
         const float a = line.at(at);
