@@ -1,8 +1,8 @@
 // plughost play: the render's patch as a JACK instrument (host/play).
 #include "host/cli/Command.h"
 #include "host/cli/OptionTable.h"
+#include "host/cli/VoiceOptions.h"
 #include "host/midi/SmfReader.h"
-#include "host/nodes/PolyphonyControl.h"
 #include "host/play/JackPlay.h"
 #include "host/render/PluginPaths.h"
 #include "host/render/Render.h"
@@ -57,31 +57,20 @@ OptionTable playOptions(PlayArgs& a) {
              "the JACK server to play on (default: the default server)"},
             {"--name", "CLIENT", text(), &a.name, "plughost",
              "our JACK client's name (default {default})"},
-            {"--bank", "B", integer(0, 65535), &a.bank, "",
-             "force this bank on every channel, {range} (with --preset alone: the file's first "
-             "preset's bank)"},
-            {"--preset", "P", integer(0, 65535), &a.preset, "",
-             "force this preset on every channel, {range} (with --bank alone: the file's first "
-             "preset's number)"},
+            bankOption(a.bank),
+            presetOption(a.preset),
             {"--channel", "C", integer(1, 16), &a.channel, "",
              "play this MIDI channel alone, {range} (default: all 16)"},
-            {"--voices", "N", integer(nodes::kMinPolyphony, nodes::kMaxPolyphony), &a.voices, "8",
-             "Max Polyphony per channel, {range} (default {default}); the host adds " +
-                 std::to_string(render::hostVoicesFor(0)) + " voices"},
-            {"--interp", "K", choice({"0", "1", "4", "8"}, {0, 1, 4, 8}), &a.interp, "1",
-             "interpolation: 0 none, 1 linear, 4 cubic, 8 sinc (default {default})"},
-            {"--release", "SECONDS", number(0.0, 60.0), &a.release, "",
-             "release every voice over this time, {range} (default: each note's SoundFont "
-             "volume envelope)"},
-            {"--mute-fade", "MS", number(0.0, 10000.0), &a.muteFade, "5",
-             "the voice mute's fade, {range} (default {default})"},
+            voicesOption(a.voices),
+            interpOption(a.interp),
+            releaseOption(a.release),
+            muteFadeOption(a.muteFade),
             {"--gain", "DB", number(-60.0, 40.0), &a.gainDb, "-6.8",
              "master gain on the mix, {range} (default {default})"},
             {"--velocity-filter", "", flag(), &a.velocityFilter, "",
              "soft notes close the filter by up to 2400 cents (default: off, as fluidsynth "
              "plays them)"},
-            {"--plugins", "DIR", text(), &a.plugins, "",
-             "where the plug-ins are (default: ../plugins beside plughost)"},
+            pluginsOption(a.plugins),
         });
 }
 

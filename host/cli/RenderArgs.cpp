@@ -1,9 +1,8 @@
 #include "host/cli/RenderArgs.h"
 
 #include "host/cli/OptionTable.h"
+#include "host/cli/VoiceOptions.h"
 #include "host/effects/Chorus.h"
-#include "host/nodes/PolyphonyControl.h"
-#include "host/render/Render.h"
 
 namespace plughost::cli {
 namespace {
@@ -26,21 +25,14 @@ OptionTable renderOptions(RenderArgs& a) {
              "",
              "the SoundFont; given again, a stack: each preset from the first file that has it "
              "(default: the demo's drum kit over the demo SoundFont, both made by the build)"},
-            {"--bank", "B", integer(0, 65535), &a.bank, "",
-             "force this bank on every channel, {range} (with --preset alone: the file's first "
-             "preset's bank)"},
-            {"--preset", "P", integer(0, 65535), &a.preset, "",
-             "force this preset on every channel, {range} (with --bank alone: the file's first "
-             "preset's number)"},
+            bankOption(a.bank),
+            presetOption(a.preset),
             {"--midi", "FILE", text(), &a.midi, "",
              "Standard MIDI File (default: the built-in tune)"},
             {"--channel", "C", integer(1, 16), &a.channel, "",
              "render this MIDI channel alone, {range} (default: every channel)"},
-            {"--voices", "N", integer(nodes::kMinPolyphony, nodes::kMaxPolyphony), &a.voices, "8",
-             "Max Polyphony per channel, {range} (default {default}); the host adds " +
-                 std::to_string(render::hostVoicesFor(0)) + " voices"},
-            {"--interp", "K", choice({"0", "1", "4", "8"}, {0, 1, 4, 8}), &a.interp, "1",
-             "interpolation: 0 none, 1 linear, 4 cubic, 8 sinc (default {default})"},
+            voicesOption(a.voices),
+            interpOption(a.interp),
             {"--rate", "R", integer(8000, 192000), &a.rate, "44100",
              "sample rate, {range} (default {default})"},
             // The patch's work around the modules is per block: at 512 a song renders in 0.79 of
@@ -48,11 +40,8 @@ OptionTable renderOptions(RenderArgs& a) {
             // 1.35 s), and the two renders agree (envelope correlation 1.000, level 0.0 dB).
             {"--block", "B", integer(1, 4096), &a.block, "512",
              "block size, {range} (default {default})"},
-            {"--release", "SECONDS", number(0.0, 60.0), &a.release, "",
-             "release every voice over this time, {range} (default: each note's SoundFont "
-             "volume envelope)"},
-            {"--mute-fade", "MS", number(0.0, 10000.0), &a.muteFade, "5",
-             "the voice mute's fade, {range} (default {default})"},
+            releaseOption(a.release),
+            muteFadeOption(a.muteFade),
             // The default puts General MIDI songs where fluidsynth's default gain puts them:
             // measured by scripts/bench-songs.sh, the median level difference of its 40 renders
             // (-0.4 dB at -7.2).
@@ -100,8 +89,7 @@ OptionTable renderOptions(RenderArgs& a) {
              "the chorus's return level, {range} (default {default})"},
             {"--pcm16", "", flag(), &a.pcm16, "",
              "16-bit PCM instead of 32-bit float; samples over full scale are clamped to it"},
-            {"--plugins", "DIR", text(), &a.plugins, "",
-             "where the plug-ins are (default: ../plugins beside plughost)"},
+            pluginsOption(a.plugins),
         });
 }
 
