@@ -29,6 +29,18 @@ struct Comparison {
 
 class RecordingTest : public PlayTest {
 protected:
+    // The test song written to song.mid and rendered as plughost play runs it (44100 Hz, the
+    // test server's block size): the reference both tests compare against.
+    void renderSong(const std::vector<SongEvent>& song, rendertest::Wav& wav) {
+        ASSERT_TRUE(writeSong(song, path("song.mid")));
+        const auto render = testsupport::runPlughost({"render", "--sf2", DEMO_SOUNDFONT, "--midi",
+                                                      path("song.mid"), "--rate", "44100",
+                                                      "--block", "64", "-o", path("render.wav")});
+        ASSERT_EQ(render.exitCode, 0) << render.err;
+        wav = rendertest::readWav(path("render.wav"));
+        ASSERT_TRUE(wav.ok);
+    }
+
     // One run of the song through plughost play against the render's samples.
     void playAndCompare(const std::vector<SongEvent>& song, const rendertest::Wav& wav,
                         Comparison& c) {
@@ -78,13 +90,8 @@ protected:
 
 TEST_F(RecordingTest, RecordingFromTheFirstCycleEqualsTheRender) {
     const std::vector<SongEvent> song = testSong();
-    ASSERT_TRUE(writeSong(song, path("song.mid")));
-    const auto render =
-        testsupport::runPlughost({"render", "--sf2", DEMO_SOUNDFONT, "--midi", path("song.mid"),
-                                  "--rate", "44100", "--block", "64", "-o", path("render.wav")});
-    ASSERT_EQ(render.exitCode, 0) << render.err;
-    const rendertest::Wav wav = rendertest::readWav(path("render.wav"));
-    ASSERT_TRUE(wav.ok);
+    rendertest::Wav wav;
+    ASSERT_NO_FATAL_FAILURE(renderSong(song, wav));
     ASSERT_EQ(wav.channels, 2);
     ASSERT_GT(wav.peak(), 0.05f);
 
@@ -108,13 +115,8 @@ TEST_F(RecordingTest, RecordingFromTheFirstCycleEqualsTheRender) {
 // away from the render's.
 TEST_F(RecordingTest, SongFilePlaysThroughTheSamePathAndExits0WhenSilent) {
     const std::vector<SongEvent> song = testSong();
-    ASSERT_TRUE(writeSong(song, path("song.mid")));
-    const auto render =
-        testsupport::runPlughost({"render", "--sf2", DEMO_SOUNDFONT, "--midi", path("song.mid"),
-                                  "--rate", "44100", "--block", "64", "-o", path("render.wav")});
-    ASSERT_EQ(render.exitCode, 0) << render.err;
-    const rendertest::Wav wav = rendertest::readWav(path("render.wav"));
-    ASSERT_TRUE(wav.ok);
+    rendertest::Wav wav;
+    ASSERT_NO_FATAL_FAILURE(renderSong(song, wav));
 
     std::vector<float> renderLeft;
     for (size_t k = 0; k < wav.frames(); ++k) {
