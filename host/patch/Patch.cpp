@@ -143,16 +143,6 @@ void Patch::runBlock(int32_t frames) {
     // The awake nodes in order; a node woken by a delivery lies further on (downstream), so its
     // word is read again after each node.
     const auto count = static_cast<int32_t>(order_.size());
-    // The awake nodes' objects asked for at once: between real-time cycles they fall out of the
-    // caches, and fetched one by one, as each call reaches them, their misses add up.
-    for (size_t word = 0; word < awake_.size(); ++word) {
-        for (uint64_t bits = awake_[word]; bits != 0; bits &= bits - 1) {
-            const size_t position = word * 64 + static_cast<size_t>(std::countr_zero(bits));
-            if (position < order_.size()) {
-                __builtin_prefetch(nodes_[static_cast<size_t>(order_[position])].node.get());
-            }
-        }
-    }
     for (int32_t position = 0; position < count; ++position) {
         const size_t word = static_cast<size_t>(position) / 64;
         const uint64_t ahead = awake_[word] >> (position % 64);

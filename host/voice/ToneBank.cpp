@@ -19,7 +19,6 @@ ToneBank::ToneBank(int32_t voices, int32_t blockSize, double sampleRate) {
     }
     marked_.assign(count, false);
     busy_.reserve(count);
-    pairable_.reserve(count);
     alike_.reserve(count);
     declareOutputs(static_cast<int32_t>(count) * OUTPUTS_PER_VOICE);
 }
@@ -132,29 +131,21 @@ void ToneBank::process(uint64_t blockStart, int32_t frames) {
     // In the order of the voices: each voice's work is its own, the order only keeps runs alike.
     std::sort(busy_.begin(), busy_.end());
     const uint64_t end = blockStart + static_cast<uint64_t>(std::max(frames, 0));
-    pairable_.clear();
+    alike_.clear();
     for (const int32_t voice : busy_) {
         Tone& t = tones_[static_cast<size_t>(voice)];
         const int32_t n = soundOf(t, frames);
-        if (n == frames && t.cutoff.size() >= static_cast<size_t>(n) && !t.pending.due(end)) {
-            pairable_.push_back(voice); // filtered whole with the voices beside it, below
-        } else {
-            renderAlone(t, blockStart, frames, n);
-        }
-    }
-    // Voices of mono samples four at a time, then two, over the same samples (every voice's
-    // sound spans the block); the others, and one left over, alone.
-    alike_.clear();
-    for (const int32_t voice : pairable_) {
-        Tone& t = tones_[static_cast<size_t>(voice)];
-        const int32_t n = soundOf(t, frames);
-        if (t.filter.sidesAlike(streamsOf(t), 0, n)) {
-            alike_.push_back(voice);
+        if (n < frames || t.cutoff.size() < static_cast<size_t>(n) || t.pending.due(end)) {
+            renderAlone(t, blockStart, frames, n); // values inside, or no filter, or no sound
+        } else if (t.filter.sidesAlike(streamsOf(t), 0, n)) {
+            alike_.push_back(voice); // filtered with the mono voices beside it, below
         } else {
             t.filter.process(streamsOf(t), 0, n);
         }
     }
-    const int32_t n = std::max(frames, 0); // pairable voices sound for the whole block
+    // Voices of mono samples four at a time, then two, over the whole block; one left over
+    // alone.
+    const int32_t n = std::max(frames, 0); // each of them sounds for the whole block
     size_t next = 0;
     for (; next + 4 <= alike_.size(); next += 4) {
         LowpassFilter* filters[4];

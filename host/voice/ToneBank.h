@@ -68,8 +68,8 @@ private:
     // something, sounded in the last block (a silence then rests the filter) or wait for a value.
     std::vector<int32_t> busy_;
     std::vector<bool> marked_;
-    std::vector<int32_t> pairable_; // this block's voices filtered whole, without a value inside
-    std::vector<int32_t> alike_;    // those of them whose two sides are alike (mono samples)
+    // This block's voices of mono samples (both sides alike) filtered whole, no value inside.
+    std::vector<int32_t> alike_;
 };
 
 } // namespace plughost::voice
